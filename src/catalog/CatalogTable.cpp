@@ -1,0 +1,528 @@
+#include "CatalogTable.h"
+
+#include "CatalogError.h"
+#include "CatalogSchema.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using CamletRecord::FieldType;
+using CamletRecord::Fields;
+
+namespace {
+
+QString quoted(int field)
+{
+    return u'"' + QLatin1String(Fields[field].name) + u'"';
+}
+
+QString stateName(CatalogTable::State state)
+{
+    switch (state) {
+    case CatalogTable::State::Inactive:
+        return QStringLiteral("closed");
+    case CatalogTable::State::Browse:
+        return QStringLiteral("browse");
+    case CatalogTable::State::Edit:
+        return QStringLiteral("edit");
+    case CatalogTable::State::Insert:
+        return QStringLiteral("insert");
+    }
+    return {};
+}
+
+} // namespace
+
+CatalogTable::CatalogTable(QObject *parent) : QObject(parent) {}
+
+CatalogTable::~CatalogTable() = default;
+
+void CatalogTable::open(const QString &folder, const QString &table)
+{
+    close();
+    if (!QFileInfo(folder).isDir())
+        throw CatalogError(QStringLiteral("Cannot open table '%1': the folder '%2' does not exist").arg(table, folder));
+    const QString file = CatalogSchema::tableFile(folder, table);
+    if (!QFileInfo(file).isFile())
+        throw CatalogError(QStringLiteral("Cannot open table '%1': the file '%2' does not exist").arg(table, file));
+    std::unique_ptr<SqliteDatabase> db;
+    try {
+        db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
+        db->exec("PRAGMA synchronous = FULL");
+        SqliteStatement check(*db, "PRAGMA quick_check");
+        check.step();
+        if (check.text(0) != QLatin1String("ok"))
+            throw CatalogError(QStringLiteral("Cannot open table '%1': the file '%2' is damaged (%3)")
+                                   .arg(table, file, check.text(0)));
+        // Proves that the table is there with every field the program uses.
+        SqliteStatement probe(*db, QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
+        probe.step();
+    } catch (const SqliteError &error) {
+        throw CatalogError(QStringLiteral("Cannot open table '%1' in '%2': %3").arg(table, file, QString::fromUtf8(error.what())));
+    }
+    m_db = std::move(db);
+    m_table = table;
+    m_state = State::Browse;
+    m_filtered = false;
+    reloadView(-1);
+    setPosition(m_ids.empty() ? -1 : 0);
+    notifyData();
+}
+
+void CatalogTable::close()
+{
+    if (!m_db)
+        return;
+    m_db.reset();
+    m_state = State::Inactive;
+    m_ids.clear();
+    m_pos = -1;
+    m_eof = true;
+    m_buffer.clear();
+    m_currentLoadedId = -1;
+    notifyData();
+}
+
+void CatalogTable::requireOpen() const
+{
+    if (!m_db)
+        throw CatalogError(QStringLiteral("Cannot perform this operation on a closed table"));
+}
+
+void CatalogTable::requireBrowse(const char *operation) const
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        throw CatalogError(QStringLiteral("Cannot %1 while the table is in %2 state")
+                               .arg(QLatin1String(operation), stateName(m_state)));
+}
+
+int CatalogTable::requireField(const QString &field) const
+{
+    const auto index = CamletRecord::fieldIndex(field);
+    if (!index)
+        throw CatalogError(QStringLiteral("Field '%1' not found").arg(field));
+    return *index;
+}
+
+void CatalogTable::setFilter(const QString &field, const QVariant &value)
+{
+    m_filterField = requireField(field);
+    m_filterValue = value;
+    if (m_filtered && m_db) {
+        reloadView(-1);
+        setPosition(m_ids.empty() ? -1 : 0);
+        notifyData();
+    }
+}
+
+void CatalogTable::setFilterCaseInsensitive(bool caseInsensitive)
+{
+    m_filterCaseInsensitive = caseInsensitive;
+}
+
+void CatalogTable::setFiltered(bool filtered)
+{
+    m_filtered = filtered;
+    if (m_db) {
+        reloadView(-1);
+        setPosition(m_ids.empty() ? -1 : 0);
+        notifyData();
+    }
+}
+
+void CatalogTable::reloadView(qint64 keepId)
+{
+    const qint64 previous = keepId >= 0 ? keepId : currentId();
+    const int previousPos = m_pos;
+    m_ids.clear();
+    const bool useFilter = m_filtered && m_filterField >= 0;
+    QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"").arg(m_table);
+    QVariant filterValue;
+    if (useFilter) {
+        filterValue = converted(m_filterField, m_filterValue);
+        const bool text = Fields[m_filterField].type == FieldType::Text;
+        sql += QStringLiteral(" WHERE %1 = ?1%2").arg(quoted(m_filterField),
+                                                     text && m_filterCaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+    }
+    sql += QStringLiteral(" ORDER BY \"ID\"");
+    try {
+        SqliteStatement query(*m_db, sql);
+        if (useFilter)
+            query.bind(1, filterValue);
+        while (query.step())
+            m_ids.push_back(query.integer(0));
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+    // Stay on the same row where it is still in the view, else near where it was.
+    m_pos = -1;
+    if (previous >= 0) {
+        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), previous);
+        if (it != m_ids.end() && *it == previous) {
+            m_pos = int(it - m_ids.begin());
+        }
+    }
+    if (m_pos < 0 && !m_ids.empty())
+        m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
+    m_eof = m_ids.empty();
+    m_currentLoadedId = -1;
+}
+
+int CatalogTable::recordCount() const
+{
+    return int(m_ids.size());
+}
+
+void CatalogTable::setPosition(int pos)
+{
+    const qint64 before = currentId();
+    m_pos = pos;
+    if (currentId() != before)
+        notifyCurrent();
+}
+
+void CatalogTable::first()
+{
+    requireBrowse("move");
+    m_eof = m_ids.empty();
+    setPosition(m_ids.empty() ? -1 : 0);
+}
+
+void CatalogTable::next()
+{
+    requireBrowse("move");
+    if (m_pos + 1 < int(m_ids.size()))
+        setPosition(m_pos + 1);
+    else
+        m_eof = true;
+}
+
+void CatalogTable::prior()
+{
+    requireBrowse("move");
+    m_eof = m_ids.empty();
+    if (m_pos > 0)
+        setPosition(m_pos - 1);
+}
+
+void CatalogTable::last()
+{
+    requireBrowse("move");
+    m_eof = m_ids.empty();
+    setPosition(int(m_ids.size()) - 1);
+}
+
+bool CatalogTable::moveToId(qint64 id)
+{
+    requireBrowse("move");
+    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+    if (it == m_ids.end() || *it != id)
+        return false;
+    m_eof = false;
+    setPosition(int(it - m_ids.begin()));
+    return true;
+}
+
+qint64 CatalogTable::currentId() const
+{
+    if (m_pos < 0 || m_pos >= int(m_ids.size()))
+        return -1;
+    return m_ids[size_t(m_pos)];
+}
+
+void CatalogTable::loadCurrent() const
+{
+    const qint64 id = currentId();
+    if (id == m_currentLoadedId)
+        return;
+    m_current.clear();
+    if (id >= 0) {
+        try {
+            SqliteStatement query(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
+                                             .arg(CatalogSchema::columnList(), m_table));
+            query.bind(1, id);
+            if (query.step()) {
+                for (int i = 0; i < CamletRecord::FieldCount; ++i)
+                    m_current << query.value(i);
+            }
+        } catch (const SqliteError &error) {
+            throw CatalogError(QString::fromUtf8(error.what()));
+        }
+    }
+    m_currentLoadedId = id;
+}
+
+QVariant CatalogTable::fieldValue(const QString &field) const
+{
+    requireOpen();
+    const int index = requireField(field);
+    if (m_state != State::Browse)
+        return m_buffer.value(index);
+    loadCurrent();
+    return m_current.value(index);
+}
+
+QString CatalogTable::fieldAsString(const QString &field) const
+{
+    const QVariant value = fieldValue(field);
+    if (value.isNull())
+        return {};
+    if (Fields[requireField(field)].type == FieldType::Boolean)
+        return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    return value.toString();
+}
+
+qint64 CatalogTable::fieldAsInteger(const QString &field) const
+{
+    const QVariant value = fieldValue(field);
+    if (value.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok)
+        throw CatalogError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+    return number;
+}
+
+bool CatalogTable::fieldAsBoolean(const QString &field) const
+{
+    const QVariant value = fieldValue(field);
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return value.toLongLong() != 0;
+}
+
+QVariant CatalogTable::converted(int field, const QVariant &value) const
+{
+    if (value.isNull())
+        return {};
+    const bool isText = value.typeId() == QMetaType::QString;
+    switch (Fields[field].type) {
+    case FieldType::Text:
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return value.toString();
+    case FieldType::Integer: {
+        if (isText && value.toString().trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        qint64 number = isText ? value.toString().trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+        if (!ok)
+            throw CatalogError(QStringLiteral("'%1' is not a valid integer value").arg(value.toString()));
+        if (field == CamletRecord::Color) // a 32-bit colour: 0x80000008 is a system colour code
+            number = qint32(quint32(quint64(number)));
+        return number;
+    }
+    case FieldType::Boolean: {
+        if (!isText)
+            return qint64(value.toBool() ? 1 : 0);
+        const QString text = value.toString().trimmed();
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return qint64(1);
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return qint64(0);
+        if (text.isEmpty())
+            return {};
+        throw CatalogError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    }
+    }
+    return {};
+}
+
+void CatalogTable::edit()
+{
+    requireBrowse("edit");
+    if (currentId() < 0)
+        throw CatalogError(QStringLiteral("Cannot edit: the table has no current row"));
+    loadCurrent();
+    m_buffer = m_current;
+    m_state = State::Edit;
+}
+
+void CatalogTable::insert()
+{
+    requireBrowse("insert");
+    m_buffer = QVariantList();
+    for (int i = 0; i < CamletRecord::FieldCount; ++i)
+        m_buffer << QVariant();
+    m_state = State::Insert;
+}
+
+void CatalogTable::setFieldValue(const QString &field, const QVariant &value)
+{
+    requireOpen();
+    const int index = requireField(field);
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw CatalogError(QStringLiteral("Table is not in edit or insert state"));
+    if (index == CamletRecord::ID)
+        throw CatalogError(QStringLiteral("Field 'ID' cannot be modified"));
+    m_buffer[index] = converted(index, value);
+}
+
+void CatalogTable::setFieldValues(const QVariantList &values)
+{
+    requireOpen();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw CatalogError(QStringLiteral("Table is not in edit or insert state"));
+    if (values.size() > CamletRecord::AssignableFieldCount)
+        throw CatalogError(QStringLiteral("Too many values: the table has %1 assignable fields")
+                               .arg(CamletRecord::AssignableFieldCount));
+    // Convert everything first so that a bad value leaves the row untouched.
+    QVariantList buffer = m_buffer;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].isValid())
+            buffer[i] = converted(i, values[i]);
+    }
+    m_buffer = buffer;
+}
+
+void CatalogTable::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        return;
+    qint64 id = -1;
+    try {
+        if (m_state == State::Insert) {
+            QString placeholders;
+            for (int i = 1; i <= CamletRecord::AssignableFieldCount; ++i)
+                placeholders += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
+            QString columns = CatalogSchema::columnList();
+            columns.chop(QStringLiteral(", \"ID\"").size());
+            SqliteStatement insert(*m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+                insert.bind(i + 1, m_buffer[i]);
+            insert.step();
+            id = m_db->lastInsertRowId();
+        } else {
+            id = m_buffer[CamletRecord::ID].toLongLong();
+            QString assignments;
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+                assignments += (i ? QStringLiteral(", ") : QString()) + quoted(i) + QStringLiteral(" = ?") + QString::number(i + 1);
+            SqliteStatement update(*m_db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
+                                              .arg(m_table, assignments)
+                                              .arg(CamletRecord::AssignableFieldCount + 1));
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+                update.bind(i + 1, m_buffer[i]);
+            update.bind(CamletRecord::AssignableFieldCount + 1, id);
+            update.step();
+            if (m_db->changes() == 0)
+                throw CatalogError(QStringLiteral("Record not found: it was deleted by another user"));
+        }
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what())); // the row stays in edit or insert state
+    }
+    m_state = State::Browse;
+    m_buffer.clear();
+    const qint64 before = currentId();
+    reloadView(id);
+    notifyData();
+    if (currentId() != before)
+        notifyCurrent();
+}
+
+void CatalogTable::cancel()
+{
+    requireOpen();
+    m_state = State::Browse;
+    m_buffer.clear();
+}
+
+void CatalogTable::deleteRow(qint64 id)
+{
+    requireBrowse("delete");
+    try {
+        SqliteStatement remove(*m_db, QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(m_table));
+        remove.bind(1, id);
+        remove.step();
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+    const qint64 before = currentId();
+    reloadView(before == id ? -1 : before);
+    notifyData();
+    if (currentId() != before)
+        notifyCurrent();
+}
+
+QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const
+{
+    requireOpen();
+    const int key = requireField(keyField);
+    const int result = requireField(resultField);
+    try {
+        SqliteStatement query(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 = ?1 ORDER BY \"ID\" LIMIT 1")
+                                         .arg(quoted(result), m_table, quoted(key)));
+        query.bind(1, converted(key, keyValue));
+        if (!query.step())
+            return {};
+        const QVariant value = query.value(0);
+        if (Fields[result].type == FieldType::Boolean && !value.isNull())
+            return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+        return value.isNull() ? QVariant(QString()) : value;
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+}
+
+bool CatalogTable::locate(const QString &field, const QVariant &value)
+{
+    requireBrowse("locate");
+    const int index = requireField(field);
+    try {
+        QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\" WHERE %2 = ?1").arg(m_table, quoted(index));
+        if (m_filtered && m_filterField >= 0) {
+            sql += QStringLiteral(" AND %1 = ?2%2").arg(quoted(m_filterField),
+                                                       Fields[m_filterField].type == FieldType::Text && m_filterCaseInsensitive
+                                                           ? QStringLiteral(" COLLATE NOCASE") : QString());
+        }
+        sql += QStringLiteral(" ORDER BY \"ID\" LIMIT 1");
+        SqliteStatement query(*m_db, sql);
+        query.bind(1, converted(index, value));
+        if (m_filtered && m_filterField >= 0)
+            query.bind(2, converted(m_filterField, m_filterValue));
+        if (!query.step())
+            return false;
+        return moveToId(query.integer(0));
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+}
+
+void CatalogTable::disableControls()
+{
+    ++m_disableCount;
+}
+
+void CatalogTable::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    if (std::exchange(m_pendingData, false))
+        Q_EMIT dataChanged();
+    if (std::exchange(m_pendingCurrent, false))
+        Q_EMIT currentChanged();
+}
+
+void CatalogTable::notifyData()
+{
+    if (controlsDisabled())
+        m_pendingData = true;
+    else
+        Q_EMIT dataChanged();
+}
+
+void CatalogTable::notifyCurrent()
+{
+    if (controlsDisabled())
+        m_pendingCurrent = true;
+    else
+        Q_EMIT currentChanged();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QtGlobal>
+
+class SqliteDatabase;
+struct sqlite3_stmt;
+
+// A prepared statement with bound parameters. Values from outside never become
+// part of the SQL text; they are always bound here.
+class SqliteStatement final
+{
+public:
+    SqliteStatement(const SqliteDatabase &db, const char *sql);
+    SqliteStatement(const SqliteDatabase &db, const QString &sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    void bind(int index, const QString &value);
+    void bind(int index, qint64 value);
+    void bindNull(int index);
+    void bind(int index, const QVariant &value);
+
+    // Advances to the next result row; false when the statement is done.
+    bool step();
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    QVariant value(int column) const;
+
+private:
+    const SqliteDatabase &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
