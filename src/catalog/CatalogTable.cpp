@@ -138,20 +138,11 @@ void CatalogTable::reloadView(qint64 keepId)
     const qint64 previous = keepId >= 0 ? keepId : currentId();
     const int previousPos = m_pos;
     m_ids.clear();
-    const bool useFilter = m_filtered && m_filterField >= 0;
-    QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"").arg(m_table);
-    QVariant filterValue;
-    if (useFilter) {
-        filterValue = converted(m_filterField, m_filterValue);
-        const bool text = Fields[m_filterField].type == FieldType::Text;
-        sql += QStringLiteral(" WHERE %1 = ?1%2").arg(quoted(m_filterField),
-                                                     text && m_filterCaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
-    }
-    sql += QStringLiteral(" ORDER BY \"ID\"");
+    const QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filterClause(1));
     try {
         SqliteStatement query(*m_db, sql);
-        if (useFilter)
-            query.bind(1, filterValue);
+        if (!filterClause(1).isEmpty())
+            query.bind(1, converted(m_filterField, m_filterValue));
         while (query.step())
             m_ids.push_back(query.integer(0));
     } catch (const SqliteError &error) {
@@ -169,6 +160,49 @@ void CatalogTable::reloadView(qint64 keepId)
         m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
     m_eof = m_ids.empty();
     m_currentLoadedId = -1;
+}
+
+QString CatalogTable::filterClause(int parameter) const
+{
+    if (!m_filtered || m_filterField < 0)
+        return {};
+    const bool text = Fields[m_filterField].type == FieldType::Text;
+    return QStringLiteral(" WHERE %1 = ?%2%3")
+        .arg(quoted(m_filterField))
+        .arg(parameter)
+        .arg(text && m_filterCaseInsensitive ? QStringLiteral(" COLLATE NOCASE") : QString());
+}
+
+std::vector<CamletListRow> CatalogTable::listRows() const
+{
+    requireOpen();
+    std::vector<CamletListRow> rows;
+    rows.reserve(m_ids.size());
+    const QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
+                                       " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY \"ID\"")
+                            .arg(m_table, filterClause(1));
+    try {
+        SqliteStatement query(*m_db, sql);
+        if (!filterClause(1).isEmpty())
+            query.bind(1, converted(m_filterField, m_filterValue));
+        while (query.step()) {
+            CamletListRow row;
+            row.id = query.integer(0);
+            row.name = query.text(1);
+            row.country = query.text(2);
+            row.continent = query.text(3);
+            row.type = query.text(4);
+            row.favorites = query.integer(5) != 0;
+            row.bold = query.integer(6) != 0;
+            row.italic = query.integer(7) != 0;
+            row.underline = query.integer(8) != 0;
+            row.color = qint32(query.integer(9));
+            rows.push_back(std::move(row));
+        }
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+    return rows;
 }
 
 int CatalogTable::recordCount() const
@@ -474,15 +508,11 @@ bool CatalogTable::locate(const QString &field, const QVariant &value)
 {
     requireBrowse("locate");
     const int index = requireField(field);
+    QString clause = filterClause(2);
+    clause = clause.isEmpty() ? QStringLiteral(" WHERE ") : clause + QStringLiteral(" AND ");
     try {
-        QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\" WHERE %2 = ?1").arg(m_table, quoted(index));
-        if (m_filtered && m_filterField >= 0) {
-            sql += QStringLiteral(" AND %1 = ?2%2").arg(quoted(m_filterField),
-                                                       Fields[m_filterField].type == FieldType::Text && m_filterCaseInsensitive
-                                                           ? QStringLiteral(" COLLATE NOCASE") : QString());
-        }
-        sql += QStringLiteral(" ORDER BY \"ID\" LIMIT 1");
-        SqliteStatement query(*m_db, sql);
+        SqliteStatement query(*m_db, QStringLiteral("SELECT \"ID\" FROM \"%1\"%2%3 = ?1 ORDER BY \"ID\" LIMIT 1")
+                                         .arg(m_table, clause, quoted(index)));
         query.bind(1, converted(index, value));
         if (m_filtered && m_filterField >= 0)
             query.bind(2, converted(m_filterField, m_filterValue));

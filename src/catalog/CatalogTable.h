@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CamletListRow.h"
 #include "CamletRecord.h"
 
 #include <QObject>
@@ -76,6 +77,9 @@ public:
     // Makes the first row of the view whose field equals the value current.
     bool locate(const QString &field, const QVariant &value);
 
+    // Every row of the view, in ID order, as the list shows it; one query.
+    std::vector<CamletListRow> listRows() const;
+
     Bookmark bookmark() const { return currentId(); }
     void gotoBookmark(Bookmark bookmark) { moveToId(bookmark); }
 
@@ -95,6 +99,7 @@ private:
     int requireField(const QString &field) const;
     QVariant converted(int field, const QVariant &value) const;
     void reloadView(qint64 keepId);
+    QString filterClause(int parameter) const;
     void loadCurrent() const;
     void setPosition(int pos);
     void notifyData();

@@ -1,0 +1,142 @@
+#include "CamletListModel.h"
+
+#include "CatalogTable.h"
+#include "NameStyle.h"
+
+#include <QCollatorSortKey>
+#include <algorithm>
+#include <numeric>
+
+CamletListModel::CamletListModel(CatalogTable *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
+{
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+    m_collator.setNumericMode(false);
+}
+
+int CamletListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int CamletListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+const QString &CamletListModel::cellText(const CamletListRow &row, int column) const
+{
+    switch (column) {
+    case CountryColumn:
+        return row.country;
+    case ContinentColumn:
+        return row.continent;
+    case TypeColumn:
+        return row.type;
+    default:
+        return row.name;
+    }
+}
+
+QVariant CamletListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const CamletListRow &row = rowAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(row, index.column());
+    case Qt::FontRole:
+        if (index.column() == NameColumn && (row.bold || row.italic || row.underline))
+            return NameStyle::font(row, QFont());
+        return {};
+    case Qt::ForegroundRole:
+        if (index.column() == NameColumn) {
+            if (const auto color = NameStyle::color(row.color))
+                return *color;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CamletListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char *const captions[] = {"Name", "Country (State)", "Continent", "Type"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(captions[section]) : QVariant();
+}
+
+Qt::ItemFlags CamletListModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void CamletListModel::reload()
+{
+    beginResetModel();
+    m_rows = m_table && m_table->isOpen() ? m_table->listRows() : std::vector<CamletListRow>();
+    applySort();
+    endResetModel();
+}
+
+void CamletListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<qint64> ids;
+    ids.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        ids.push_back(rowAt(index.row()).id);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    applySort();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after << index(rowOfId(ids[size_t(i)]), before[i].column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CamletListModel::applySort()
+{
+    const size_t n = m_rows.size();
+    m_order.resize(n);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    // One collation key per row, then plain byte comparisons: far cheaper
+    // than asking the collator for every comparison of a large view.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (const CamletListRow &row : m_rows)
+        keys.push_back(m_collator.sortKey(cellText(row, m_sortColumn)));
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+        return ascending ? c < 0 : c > 0;
+    });
+    m_position.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        m_position[size_t(m_order[i])] = int(i);
+}
+
+int CamletListModel::rowOfId(qint64 id) const
+{
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
+                                     [](const CamletListRow &row, qint64 value) { return row.id < value; });
+    if (it == m_rows.end() || it->id != id)
+        return -1;
+    return m_position[size_t(it - m_rows.begin())];
+}
+
+int CamletListModel::findNamePrefix(const QString &prefix) const
+{
+    for (int i = 0; i < rowCount(); ++i) {
+        if (rowAt(i).name.startsWith(prefix, Qt::CaseInsensitive))
+            return i;
+    }
+    return -1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CamletListRow.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <vector>
+
+class CatalogTable;
+
+// The rows of the current category view as the list shows them: loaded from
+// the catalogue table in one query whenever the table's rows change, sorted by
+// the chosen column in the locale's order without regard to case.
+class CamletListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CamletListModel)
+
+public:
+    enum Column { NameColumn, CountryColumn, ContinentColumn, TypeColumn, ColumnCount };
+
+    explicit CamletListModel(CatalogTable *table, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+    const CamletListRow &rowAt(int row) const { return m_rows[m_order[size_t(row)]]; }
+    // The list row of a table ID, or -1 when it is not in the view.
+    int rowOfId(qint64 id) const;
+    // The first row, in list order, whose name begins with the text (any case).
+    int findNamePrefix(const QString &prefix) const;
+
+    // Reloads the rows from the table (keeps the sort column and order).
+    void reload();
+
+private:
+    const QString &cellText(const CamletListRow &row, int column) const;
+    void applySort();
+
+    CatalogTable *m_table;
+    std::vector<CamletListRow> m_rows; // in ID order, as the table gives them
+    std::vector<int> m_order;          // list position -> index into m_rows
+    std::vector<int> m_position;       // index into m_rows -> list position
+    int m_sortColumn = NameColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QCollator m_collator;
+};

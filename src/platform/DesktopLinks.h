@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Hands web and "mailto:" addresses to the user's default browser or mail
+// program. Never through a shell command line. Tests replace the opener.
+class DesktopLinks final
+{
+public:
+    using Opener = std::function<void(const QString &)>;
+
+    static void open(const QString &address);
+    static void setOpener(Opener opener);
+};
