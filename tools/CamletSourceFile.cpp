@@ -11,8 +11,8 @@
 #include <limits>
 #include <optional>
 
-using CamletRecord::FieldType;
 using CamletRecord::Fields;
+using CamletRecord::FieldType;
 
 namespace {
 
@@ -42,7 +42,8 @@ QVariantList emptyRow()
     return values;
 }
 
-struct Range {
+struct Range
+{
     qint64 min;
     qint64 max;
     const char *hint;
@@ -94,15 +95,17 @@ std::optional<QString> unescape(const QString &text, QString *problem)
         } else if (next == u'\\') {
             result += u'\\';
         } else {
-            *problem = QStringLiteral("unknown escape '\\%1' in Description: write \\n for a line break, \\\\ for a backslash")
-                           .arg(next);
+            *problem =
+                QStringLiteral("unknown escape '\\%1' in Description: write \\n for a line break, \\\\ for a backslash")
+                    .arg(next);
             return std::nullopt;
         }
     }
     return result;
 }
 
-struct PendingCamlet {
+struct PendingCamlet
+{
     int firstLine = 0;
     std::array<int, FieldCount> givenOn{}; // 0: not given
     QVariantList values = emptyRow();
@@ -197,7 +200,9 @@ CamletSourceFile CamletSourceFile::parse(const QString &text)
         if (!pending)
             pending = PendingCamlet{lineNumber};
         if (const int earlier = pending->givenOn[field]; earlier != 0) {
-            error(lineNumber, QStringLiteral("%1 given twice for one camlet (first on line %2)").arg(fieldName(field)).arg(earlier));
+            error(
+                lineNumber,
+                QStringLiteral("%1 given twice for one camlet (first on line %2)").arg(fieldName(field)).arg(earlier));
             continue;
         }
         pending->givenOn[field] = lineNumber;
@@ -210,14 +215,16 @@ CamletSourceFile CamletSourceFile::parse(const QString &text)
             else if (value == QLatin1String("False"))
                 converted = false;
             else
-                error(lineNumber, QStringLiteral("bad Boolean '%1' for %2: write True or False").arg(value, fieldName(field)));
+                error(lineNumber,
+                      QStringLiteral("bad Boolean '%1' for %2: write True or False").arg(value, fieldName(field)));
             break;
         case FieldType::Integer: {
             const Range range = rangeOf(field);
             if (const auto number = parseNumber(value, range))
                 converted = *number;
             else
-                error(lineNumber, QStringLiteral("bad number '%1' for %2: expected %3").arg(value, fieldName(field), QLatin1String(range.hint)));
+                error(lineNumber, QStringLiteral("bad number '%1' for %2: expected %3")
+                                      .arg(value, fieldName(field), QLatin1String(range.hint)));
             break;
         }
         case FieldType::Text:
@@ -228,7 +235,8 @@ CamletSourceFile CamletSourceFile::parse(const QString &text)
                 else
                     error(lineNumber, problem);
             } else if (field == CamletRecord::Category && !categories().contains(value)) {
-                error(lineNumber, QStringLiteral("category '%1' is not one of %2").arg(value, categories().join(QStringLiteral(", "))));
+                error(lineNumber, QStringLiteral("category '%1' is not one of %2")
+                                      .arg(value, categories().join(QStringLiteral(", "))));
             } else if (field == CamletRecord::Country && !CountryList::isCountry(value)) {
                 error(lineNumber, QStringLiteral("country '%1' is not in the editor's country list").arg(value));
             } else if (field == CamletRecord::Continent && !value.isEmpty() && !CountryList::isContinent(value)) {

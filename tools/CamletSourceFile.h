@@ -13,11 +13,13 @@
 class CamletSourceFile final
 {
 public:
-    struct Row {
+    struct Row
+    {
         int line = 0;        // line of the camlet's first field
         QVariantList values; // the seventeen assignable fields, in table order
     };
-    struct Error {
+    struct Error
+    {
         int line = 0; // 0: the file itself could not be read
         QString message;
     };

@@ -41,7 +41,8 @@ CatalogMaker::Outcome CatalogMaker::make(const CamletSourceFile &source, const Q
     // file system; the folder and whatever is left in it vanish on any failure.
     QTemporaryDir work(dataFolder + QStringLiteral("/.") + tableName() + QStringLiteral("-build-XXXXXX"));
     if (!work.isValid())
-        throw CatalogError(QStringLiteral("Cannot create a work folder in '%1': %2").arg(dataFolder, work.errorString()));
+        throw CatalogError(
+            QStringLiteral("Cannot create a work folder in '%1': %2").arg(dataFolder, work.errorString()));
 
     CatalogSchema::create(work.path(), tableName());
     {
@@ -53,7 +54,8 @@ CatalogMaker::Outcome CatalogMaker::make(const CamletSourceFile &source, const Q
                 table.setFieldValues(row.values);
                 table.post();
             } catch (const CatalogError &error) {
-                throw CatalogError(QStringLiteral("Camlet on line %1: %2").arg(row.line).arg(QString::fromStdString(error.what())));
+                throw CatalogError(
+                    QStringLiteral("Camlet on line %1: %2").arg(row.line).arg(QString::fromStdString(error.what())));
             }
         }
         table.close();

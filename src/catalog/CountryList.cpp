@@ -315,12 +315,9 @@ const QStringList &CountryList::countries()
 const QStringList &CountryList::continents()
 {
     static const QStringList list = {
-        QStringLiteral("Africa"),
-        QStringLiteral("Antarctica"),
-        QStringLiteral("Asia"),
-        QStringLiteral("Australia & Oceania"),
-        QStringLiteral("Europe"),
-        QStringLiteral("North America"),
+        QStringLiteral("Africa"),        QStringLiteral("Antarctica"),
+        QStringLiteral("Asia"),          QStringLiteral("Australia & Oceania"),
+        QStringLiteral("Europe"),        QStringLiteral("North America"),
         QStringLiteral("South America"),
     };
     return list;

@@ -13,7 +13,8 @@ QString field(const CamletSourceFile::Row &row, CamletRecord::Field f)
     return row.values[f].toString();
 }
 
-struct BadInput {
+struct BadInput
+{
     const char *what;
     const char *text;
     int line;
@@ -62,15 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "country 'Libyan Arab Jamahiriya'"},
         BadInput{"country in wrong case", "Name: A\nCategory: World\nCountry: germany\n", 3, "country 'germany'"},
         BadInput{"continent", "Name: A\nCategory: World\nContinent: Oceania\n", 3, "continent 'Oceania'"},
-        BadInput{"field twice", "Name: A\nCategory: World\nname: B\n", 3, "Name given twice for one camlet (first on line 1)"},
+        BadInput{"field twice", "Name: A\nCategory: World\nname: B\n", 3,
+                 "Name given twice for one camlet (first on line 1)"},
         BadInput{"no name", "\n# a camlet\nCategory: World\nUpdate: 5\n", 3, "camlet without a Name"},
         BadInput{"no category", "Name: A\nUpdate: 5\n", 1, "camlet without a Category"},
         BadInput{"same name twice", "Name: A\nCategory: World\n\n\nName: A\nCategory: Space\n", 5,
                  "camlet 'A' already given on line 1"},
         BadInput{"unknown escape", "Name: A\nCategory: World\nDescription: tab\\there\n", 3, "unknown escape '\\t'"},
         BadInput{"lone backslash", "Name: A\nCategory: World\nDescription: ends in \\\n", 3, "lone backslash"},
-        BadInput{"line numbers count comments and CR LF", "# one\r\n# two\r\n\r\nName: A\r\nCategory: World\r\nUpdate: x\r\n",
-                 6, "bad number 'x' for Update"}),
+        BadInput{"line numbers count comments and CR LF",
+                 "# one\r\n# two\r\n\r\nName: A\r\nCategory: World\r\nUpdate: x\r\n", 6, "bad number 'x' for Update"}),
     [](const ::testing::TestParamInfo<BadInput> &info) {
         std::string name = info.param.what;
         for (char &c : name)
@@ -91,29 +93,29 @@ TEST(CamletSourceFileTest, collectsEveryProblemRatherThanStoppingAtTheFirst)
 
 TEST(CamletSourceFileTest, readsEveryFieldInTableOrderWithDefaultsForOmittedOnes)
 {
-    const CamletSourceFile source = CamletSourceFile::parse(QStringLiteral(
-        "# header\n"
-        "Name:   Harbour  \n"
-        "PictureURL: http://example.org/cam.jpg?size=large&x=1\n"
-        "Description: first line\\nsecond: with colon\\\\path\n"
-        "Update: 0x3C\n"
-        "Category: User cams\n"
-        "Continent: Australia & Oceania\n"
-        "Type: Harbour\n"
-        "Favorites: True\n"
-        "Homepage: http://example.org/\n"
-        "Email: cam@example.org\n"
-        "ICQ: 12345678\n"
-        "Country: Cote d'Ivoire\n"
-        "Ownername: Jo\n"
-        "Bold: True\n"
-        "Italic: False\n"
-        "Underline: True\n"
-        "Color: 0x80000008\n"
-        "\n"
-        "Name: Bare\n"
-        "Category: Favorites\n"
-        "Color: -2147483640\n"));
+    const CamletSourceFile source =
+        CamletSourceFile::parse(QStringLiteral("# header\n"
+                                               "Name:   Harbour  \n"
+                                               "PictureURL: http://example.org/cam.jpg?size=large&x=1\n"
+                                               "Description: first line\\nsecond: with colon\\\\path\n"
+                                               "Update: 0x3C\n"
+                                               "Category: User cams\n"
+                                               "Continent: Australia & Oceania\n"
+                                               "Type: Harbour\n"
+                                               "Favorites: True\n"
+                                               "Homepage: http://example.org/\n"
+                                               "Email: cam@example.org\n"
+                                               "ICQ: 12345678\n"
+                                               "Country: Cote d'Ivoire\n"
+                                               "Ownername: Jo\n"
+                                               "Bold: True\n"
+                                               "Italic: False\n"
+                                               "Underline: True\n"
+                                               "Color: 0x80000008\n"
+                                               "\n"
+                                               "Name: Bare\n"
+                                               "Category: Favorites\n"
+                                               "Color: -2147483640\n"));
     ASSERT_TRUE(source.isValid()) << qPrintable(source.errors().front().message);
     ASSERT_EQ(source.rows().size(), 2u);
 

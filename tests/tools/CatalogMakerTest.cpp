@@ -1,6 +1,6 @@
+#include "CatalogMaker.h"
 #include "CamletSourceFile.h"
 #include "CatalogError.h"
-#include "CatalogMaker.h"
 #include "CatalogTable.h"
 
 #include <QCoreApplication>
@@ -12,7 +12,8 @@
 
 namespace {
 
-struct RunResult {
+struct RunResult
+{
     int exitCode = -1;
     QString out;
     QString err;
@@ -63,7 +64,8 @@ TEST_F(CatalogMakerTest, builtTableHoldsEverySuppliedCamletAsTheProgramReadsIt)
     table.setFiltered(true);
     int userCams = 0;
     for (const auto &row : m_source.rows())
-        userCams += row.values[CamletRecord::Category].toString().compare(QLatin1String("User Cams"), Qt::CaseInsensitive) == 0;
+        userCams +=
+            row.values[CamletRecord::Category].toString().compare(QLatin1String("User Cams"), Qt::CaseInsensitive) == 0;
     EXPECT_EQ(table.recordCount(), userCams);
 
     table.setFiltered(false);

@@ -16,10 +16,10 @@ TEST(CountryListTest, countryListStartsWithNoCountryAndHoldsEveryEditorEntry)
 
 TEST(CountryListTest, oddSpellingsAndNearDuplicatesStayAsTheEditorOffersThem)
 {
-    for (const char *name : {"LLibyan Arab Jamahiriya", "United States (Mississipi)", "Cote d'Ivoire", "Antigua",
-                             "Antigua and Barbuda", "Barbuda", "Cocos (Keeling) Islands", "Cocos-Keeling Islands",
-                             "Saint Kitts and Nevis", "St. Kitts", "Nevis", "Guam (U.S. Territory)", "Scotland",
-                             "Wales", "United States (D.C.)", "Sao Tome & Principe"})
+    for (const char *name :
+         {"LLibyan Arab Jamahiriya", "United States (Mississipi)", "Cote d'Ivoire", "Antigua", "Antigua and Barbuda",
+          "Barbuda", "Cocos (Keeling) Islands", "Cocos-Keeling Islands", "Saint Kitts and Nevis", "St. Kitts", "Nevis",
+          "Guam (U.S. Territory)", "Scotland", "Wales", "United States (D.C.)", "Sao Tome & Principe"})
         EXPECT_TRUE(CountryList::isCountry(QString::fromUtf8(name))) << name;
     for (const char *name : {"Libyan Arab Jamahiriya", "United States (Mississippi)", "United States", "USA"})
         EXPECT_FALSE(CountryList::isCountry(QString::fromUtf8(name))) << name;
