@@ -108,11 +108,13 @@ void CamletListModel::applySort()
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0);
     // One collation key per row, then plain byte comparisons: far cheaper
-    // than asking the collator for every comparison of a large view.
+    // than asking the collator for every comparison of a large view. The text
+    // is case-folded first because not every collator back end honours its
+    // case-insensitive setting in sort keys.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(n);
     for (const CamletListRow &row : m_rows)
-        keys.push_back(m_collator.sortKey(cellText(row, m_sortColumn)));
+        keys.push_back(m_collator.sortKey(cellText(row, m_sortColumn).toCaseFolded()));
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const int c = keys[size_t(a)].compare(keys[size_t(b)]);

@@ -1,0 +1,284 @@
+#include "CatalogError.h"
+#include "CatalogFixture.h"
+#include "CatalogSchema.h"
+#include "CatalogTable.h"
+#include "SqliteDatabase.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Glimdeck = QStringLiteral("Glimdeck");
+
+class Catalog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = dir.filePath(QStringLiteral("Data"));
+        makeCatalog(folder, {
+                                {QStringLiteral("Harbour"), QStringLiteral("World")},
+                                {QStringLiteral("Otters"), QStringLiteral("Animals"), true},
+                                {QStringLiteral("Desk"), QStringLiteral("User Cams")},
+                                {QStringLiteral("Garden"), QStringLiteral("User cams"), true},
+                                {QStringLiteral("Square"), QStringLiteral("World")},
+                                {QStringLiteral("Odd one"), QStringLiteral("Favorites"), true},
+                            });
+        table.open(folder, Glimdeck);
+    }
+    void filter(const char *field, const char *value)
+    {
+        table.setFilterCaseInsensitive(true);
+        table.setFilter(QString::fromLatin1(field), QString::fromLatin1(value));
+        table.setFiltered(true);
+    }
+    QStringList namesInView()
+    {
+        QStringList names;
+        for (table.first(); !table.eof(); table.next())
+            names << table.fieldAsString(QStringLiteral("Name"));
+        return names;
+    }
+    QString error(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const CatalogError &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+    QByteArray fileBytes(const QString &name)
+    {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    CatalogTable table;
+};
+
+TEST_F(Catalog, filterDecidesRecordCountAndNavigation)
+{
+    EXPECT_EQ(table.recordCount(), 6);
+    filter("Category", "World");
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(namesInView(), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Square")}));
+    filter("Category", "User Cams");
+    EXPECT_EQ(namesInView(), (QStringList{QStringLiteral("Desk"), QStringLiteral("Garden")}));
+    filter("Favorites", "True");
+    EXPECT_EQ(namesInView(), (QStringList{QStringLiteral("Otters"), QStringLiteral("Garden"), QStringLiteral("Odd one")}));
+    filter("Category", "Nothing");
+    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(table.currentId(), -1);
+    table.setFiltered(false);
+    EXPECT_EQ(table.recordCount(), 6);
+}
+
+TEST_F(Catalog, readsFieldsByNameInAnyCaseWithBooleansAsText)
+{
+    ASSERT_TRUE(table.locate(QStringLiteral("name"), QStringLiteral("Otters")));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("FAVORITES")), QStringLiteral("True"));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Bold")), QStringLiteral("False"));
+    EXPECT_TRUE(table.fieldAsBoolean(QStringLiteral("Favorites")));
+    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("ICQ")), 0);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Ownername")), QStringLiteral("Owner"));
+    EXPECT_FALSE(error([&] { table.fieldAsString(QStringLiteral("Nope")); }).isEmpty());
+}
+
+TEST_F(Catalog, positionalWriteChangesOnlyTheGivenFields)
+{
+    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Harbour")));
+    const qint64 id = table.currentId();
+    table.edit();
+    table.setFieldValues({QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("User cams")});
+    table.post();
+    table.edit();
+    table.setFieldValues({{}, {}, {}, {}, {}, {}, {}, QStringLiteral("True")});
+    table.post();
+    ASSERT_TRUE(table.moveToId(id));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Harbour"));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("User cams"));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Favorites")), QStringLiteral("True"));
+    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 30);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Country")), QStringLiteral("France"));
+}
+
+TEST_F(Catalog, assignmentConvertsTextToTheFieldsType)
+{
+    table.insert();
+    table.setFieldValue(QStringLiteral("Update"), QStringLiteral(" 45 "));
+    table.setFieldValue(QStringLiteral("Bold"), QStringLiteral("True"));
+    table.setFieldValue(QStringLiteral("Color"), qint64(0x80000008));
+    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 45);
+    EXPECT_TRUE(table.fieldAsBoolean(QStringLiteral("Bold")));
+    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Color")), qint64(qint32(0x80000008)));
+    EXPECT_EQ(error([&] { table.setFieldValue(QStringLiteral("Update"), QStringLiteral("soon")); }),
+              QStringLiteral("'soon' is not a valid integer value"));
+    EXPECT_EQ(error([&] { table.setFieldValue(QStringLiteral("Italic"), QStringLiteral("maybe")); }),
+              QStringLiteral("'maybe' is not a valid boolean value"));
+    // A bad value in a positional write leaves every field of the row as it was.
+    table.setFieldValue(QStringLiteral("Name"), QStringLiteral("Kept"));
+    EXPECT_FALSE(error([&] { table.setFieldValues({QStringLiteral("Lost"), {}, {}, QStringLiteral("x")}); }).isEmpty());
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Kept"));
+    table.cancel();
+}
+
+TEST_F(Catalog, cancelledInsertLeavesNoRowAndPostedRowsGetUniqueIds)
+{
+    table.insert();
+    EXPECT_EQ(table.state(), CatalogTable::State::Insert);
+    table.setFieldValue(QStringLiteral("Name"), QStringLiteral("Ghost"));
+    table.cancel();
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+    EXPECT_EQ(table.recordCount(), 6);
+    EXPECT_FALSE(table.locate(QStringLiteral("Name"), QStringLiteral("Ghost")));
+
+    std::set<qint64> ids(table.viewIds().begin(), table.viewIds().end());
+    for (int i = 0; i < 3; ++i) {
+        table.insert();
+        table.setFieldValue(QStringLiteral("Name"), QStringLiteral("New %1").arg(i));
+        table.post();
+        EXPECT_TRUE(ids.insert(table.currentId()).second);
+        EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("New %1").arg(i));
+    }
+    // A deleted row's key is never handed out again.
+    const qint64 last = table.currentId();
+    table.deleteRow(last);
+    table.insert();
+    table.post();
+    EXPECT_GT(table.currentId(), last);
+}
+
+TEST_F(Catalog, refusedPostKeepsTheStateAndTheText)
+{
+    {
+        SqliteDatabase db(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Glimdeck WHEN NEW.Name = 'Refused'"
+                " BEGIN SELECT RAISE(ABORT, 'the disk said no'); END");
+    }
+    table.insert();
+    table.setFieldValue(QStringLiteral("Name"), QStringLiteral("Refused"));
+    EXPECT_EQ(error([&] { table.post(); }), QStringLiteral("the disk said no"));
+    EXPECT_EQ(table.state(), CatalogTable::State::Insert);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Refused"));
+    table.cancel();
+    EXPECT_EQ(table.recordCount(), 6);
+}
+
+TEST_F(Catalog, textIsStoredLiterallyNeverAsSql)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE Glimdeck; --\"");
+    table.insert();
+    table.setFieldValue(QStringLiteral("Name"), hostile);
+    table.setFieldValue(QStringLiteral("Category"), hostile);
+    table.post();
+    filter("Category", hostile.toUtf8().constData());
+    ASSERT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), hostile);
+    EXPECT_EQ(table.lookup(QStringLiteral("Category"), hostile, QStringLiteral("Name")).toString(), hostile);
+}
+
+TEST_F(Catalog, lookupSeesTheWholeTableLocateOnlyTheView)
+{
+    filter("Category", "World");
+    EXPECT_EQ(table.lookup(QStringLiteral("Name"), QStringLiteral("Desk"), QStringLiteral("Category")).toString(),
+              QStringLiteral("User Cams"));
+    EXPECT_FALSE(table.lookup(QStringLiteral("PictureURL"), QStringLiteral("http://none/"), QStringLiteral("Name")).isValid());
+    EXPECT_FALSE(table.locate(QStringLiteral("Name"), QStringLiteral("Desk")));
+    EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Square")));
+    const auto mark = table.bookmark();
+    table.first();
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Harbour"));
+    table.gotoBookmark(mark);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Square"));
+}
+
+TEST_F(Catalog, disabledControlsHearOfChangesOnceWhenEnabled)
+{
+    QSignalSpy data(&table, &CatalogTable::dataChanged);
+    table.disableControls();
+    for (int i = 0; i < 5; ++i) {
+        table.insert();
+        table.post();
+    }
+    filter("Category", "World");
+    EXPECT_EQ(data.count(), 0);
+    table.enableControls();
+    EXPECT_EQ(data.count(), 1);
+}
+
+TEST_F(Catalog, postSurvivesAKillRightAfterIt)
+{
+    table.close();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CatalogTable t;
+        t.open(folder, Glimdeck);
+        t.insert();
+        t.setFieldValue(QStringLiteral("Name"), QStringLiteral("Durable"));
+        t.post();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    table.open(folder, Glimdeck);
+    EXPECT_EQ(table.recordCount(), 7);
+    EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Durable")));
+}
+
+TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
+{
+    table.close();
+    CatalogTable t;
+    EXPECT_TRUE(error([&] { t.open(dir.filePath(QStringLiteral("Nowhere")), Glimdeck); }).contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(error([&] { t.open(folder, QStringLiteral("Other")); }).contains(QStringLiteral("does not exist")));
+    EXPECT_FALSE(QFile::exists(CatalogSchema::tableFile(folder, QStringLiteral("Other"))));
+    EXPECT_FALSE(t.isOpen());
+
+    const QString file = CatalogSchema::tableFile(folder, Glimdeck);
+    struct Case {
+        const char *what;
+        std::function<void(QByteArray &)> spoil;
+    };
+    const Case cases[] = {
+        {"not a database", [](QByteArray &bytes) { bytes = QByteArray(8192, 'z'); }},
+        {"damaged pages", [](QByteArray &bytes) {
+             for (qsizetype i = 4096; i < bytes.size(); i += 7)
+                 bytes[i] = char(0xA5);
+         }},
+    };
+    const QByteArray original = fileBytes(file);
+    for (const Case &c : cases) {
+        QByteArray spoiled = original;
+        c.spoil(spoiled);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(spoiled);
+        out.close();
+        const QString text = error([&] { t.open(folder, Glimdeck); });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open table 'Glimdeck'"))) << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(t.isOpen()) << c.what;
+        EXPECT_EQ(fileBytes(file), spoiled) << c.what;
+    }
+}
+
+TEST_F(Catalog, operationsOnAClosedTableAreErrors)
+{
+    table.close();
+    EXPECT_FALSE(error([&] { table.insert(); }).isEmpty());
+    EXPECT_FALSE(error([&] { table.fieldAsString(QStringLiteral("Name")); }).isEmpty());
+    EXPECT_EQ(table.recordCount(), 0);
+}
+
+} // namespace
