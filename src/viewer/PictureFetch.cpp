@@ -1,0 +1,514 @@
+#include "PictureFetch.h"
+
+#include "PictureFetchError.h"
+#include "Registry.h"
+#include "SettingsKeys.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const QString ConnectingText = QStringLiteral("Connecting...");
+const QString AbortedText = QStringLiteral("Connection aborted on request");
+const QString ResolveFailedText = QStringLiteral("can't resolve hostname to IP address");
+const QString TooManyRedirectsText = QStringLiteral("Too many redirects (more than %1)");
+const QString InvalidResponseText = QStringLiteral("Invalid response from server");
+
+const QByteArray AcceptText = QByteArrayLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
+const QByteArray AgentText = QByteArrayLiteral("Mozilla/3.0 (compatible)");
+
+// The failure texts of socket errors carry the numbers the program has always
+// shown (those of Windows Sockets), so that the status line maps them the same.
+QString socketErrorText(int error)
+{
+    static const struct
+    {
+        int error;
+        int number;
+        const char *text;
+    } known[] = {
+        {ECONNREFUSED, 10061, "Connection refused"},
+        {ETIMEDOUT, 10060, "Connection timed out"},
+        {ENETUNREACH, 10051, "Network is unreachable"},
+        {ENETDOWN, 10050, "Network is down"},
+        {EHOSTUNREACH, 10065, "No route to host"},
+        {ECONNRESET, 10054, "Connection reset by peer"},
+        {ECONNABORTED, 10053, "Software caused connection abort"},
+        {EADDRNOTAVAIL, 10049, "Cannot assign requested address"},
+        {EACCES, 10013, "Permission denied"},
+        {EINVAL, 10022, "Invalid argument"},
+        {EPROTONOSUPPORT, 10043, "Protocol not supported"},
+    };
+    for (const auto &k : known) {
+        if (k.error == error)
+            return QStringLiteral("%1 (Error #%2)").arg(QLatin1String(k.text)).arg(k.number);
+    }
+    return QStringLiteral("%1 (Error #%2)").arg(QString::fromLocal8Bit(std::strerror(error))).arg(error);
+}
+
+QString cannotConnectText(int error)
+{
+    return QStringLiteral("can't connect: ") + socketErrorText(error);
+}
+
+QString durationText(int ms)
+{
+    if (ms % 1000 == 0)
+        return ms == 1000 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+// A picture address taken apart the way the request needs it: the text is
+// kept as written (no re-encoding), only split.
+struct SplitUrl
+{
+    QString failure; // why it cannot be used; empty when it can
+    QByteArray scheme;
+    QByteArray authority; // as written, credentials included
+    bool hasUser = false;
+    QByteArray user;
+    QByteArray password;
+    QByteArray host; // an IPv6 literal keeps its brackets
+    QByteArray port; // as written; empty when the address names none
+    QByteArray path; // path and query, "/" at least
+};
+
+bool validPort(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 5)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    const int port = text.toInt();
+    return port >= 1 && port <= 65535;
+}
+
+SplitUrl splitUrl(const QString &url)
+{
+    SplitUrl u;
+    const QByteArray text = url.toUtf8();
+    const qsizetype schemeEnd = text.indexOf("://");
+    if (schemeEnd <= 0) {
+        u.failure = cannotConnectText(EINVAL);
+        return u;
+    }
+    u.scheme = text.left(schemeEnd).toLower();
+    if (u.scheme != "http" && u.scheme != "https") {
+        u.failure = cannotConnectText(EPROTONOSUPPORT);
+        return u;
+    }
+    const qsizetype authorityStart = schemeEnd + 3;
+    qsizetype authorityEnd = text.size();
+    for (char stop : {'/', '?', '#'}) {
+        const qsizetype at = text.indexOf(stop, authorityStart);
+        if (at >= 0 && at < authorityEnd)
+            authorityEnd = at;
+    }
+    u.authority = text.mid(authorityStart, authorityEnd - authorityStart);
+    QByteArray hostPort = u.authority;
+    const qsizetype at = u.authority.lastIndexOf('@');
+    if (at >= 0) {
+        const QByteArray userInfo = u.authority.left(at);
+        hostPort = u.authority.mid(at + 1);
+        const qsizetype colon = userInfo.indexOf(':');
+        u.user = QByteArray::fromPercentEncoding(colon >= 0 ? userInfo.left(colon) : userInfo);
+        u.password = colon >= 0 ? QByteArray::fromPercentEncoding(userInfo.mid(colon + 1)) : QByteArray();
+        u.hasUser = !u.user.isEmpty();
+    }
+    if (hostPort.startsWith('[')) {
+        const qsizetype close = hostPort.indexOf(']');
+        if (close < 0) {
+            u.failure = cannotConnectText(EINVAL);
+            return u;
+        }
+        u.host = hostPort.left(close + 1);
+        const QByteArray rest = hostPort.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(':')) {
+            u.failure = cannotConnectText(EINVAL);
+            return u;
+        }
+        u.port = rest.mid(1);
+    } else {
+        const qsizetype colon = hostPort.lastIndexOf(':');
+        u.host = colon >= 0 ? hostPort.left(colon) : hostPort;
+        u.port = colon >= 0 ? hostPort.mid(colon + 1) : QByteArray();
+    }
+    if (u.host.isEmpty() || u.host == "[]" || (!u.port.isEmpty() && !validPort(u.port))) {
+        u.failure = cannotConnectText(EINVAL);
+        return u;
+    }
+    u.path = text.mid(authorityEnd);
+    const qsizetype fragment = u.path.indexOf('#');
+    if (fragment >= 0)
+        u.path.truncate(fragment);
+    if (!u.path.startsWith('/'))
+        u.path.prepend('/');
+    return u;
+}
+
+// Where a Location header points, as an absolute address.
+QString resolveLocation(const QString &base, const QByteArray &location)
+{
+    const QByteArray loc = location.trimmed();
+    const qsizetype schemeEnd = loc.indexOf("://");
+    const qsizetype firstSlash = loc.indexOf('/');
+    if (schemeEnd > 0 && (firstSlash < 0 || schemeEnd < firstSlash))
+        return QString::fromUtf8(loc);
+    const SplitUrl b = splitUrl(base);
+    if (loc.startsWith("//"))
+        return QString::fromUtf8(b.scheme + ':' + loc);
+    const QByteArray origin = b.scheme + "://" + b.authority;
+    if (loc.startsWith('/'))
+        return QString::fromUtf8(origin + loc);
+    QByteArray path = b.path;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    if (loc.startsWith('?'))
+        return QString::fromUtf8(origin + path + loc);
+    return QString::fromUtf8(origin + path.left(path.lastIndexOf('/') + 1) + loc);
+}
+
+QByteArray basicCredentials(const QByteArray &user, const QByteArray &password)
+{
+    return "Basic " + (user + ':' + password).toBase64();
+}
+
+} // namespace
+
+PictureFetch::PictureFetch(QObject *parent, const QString &settingsFile) : QObject(parent), m_settingsFile(settingsFile)
+{
+}
+
+PictureFetch::~PictureFetch()
+{
+    if (m_transfer && m_driver)
+        m_driver->cancel(m_transfer);
+}
+
+QString PictureFetch::statusTextFor(const QString &failureText)
+{
+    if (failureText == QLatin1String("Not Found"))
+        return QStringLiteral("File not found");
+    if (failureText == AbortedText)
+        return QStringLiteral("Connection aborted");
+    if (failureText == ResolveFailedText)
+        return QStringLiteral("Can't resolve hostname to IP address");
+    if (failureText == QLatin1String("Connection refused (Error #10061)"))
+        return QStringLiteral("Connection refused");
+    return failureText;
+}
+
+void PictureFetch::start(const QString &url, const QString &targetPath)
+{
+    if (isRunning())
+        throw PictureFetchError(QStringLiteral("A download is already running"));
+    applyProxySettings();
+
+    auto file = std::make_unique<QFile>(targetPath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw PictureFetchError(QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(QDir::toNativeSeparators(targetPath), file->errorString()));
+    }
+    m_file = std::move(file);
+    ++m_generation;
+    m_endQueued = false;
+    m_aborted = false;
+    m_redirects = 0;
+    m_failureText.clear();
+    resetResponse();
+
+    QPointer<PictureFetch> self(this);
+    Q_EMIT statusText(ConnectingText);
+    if (!self || m_aborted)
+        return;
+    sendRequest(url);
+}
+
+void PictureFetch::applyProxySettings()
+{
+    Registry registry(m_settingsFile);
+    registry.setRootKey(Registry::RootKey::CurrentUser);
+    registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+    struct KeyCloser
+    {
+        Registry &registry;
+        ~KeyCloser() { registry.closeKey(); }
+    } closer{registry};
+
+    if (!registry.readBool(QStringLiteral("UseProxy")))
+        return; // what an earlier download applied stays in force
+    QString server = registry.readString(QStringLiteral("Server"));
+    QString port = registry.readString(QStringLiteral("Port"));
+    QString user = registry.readString(QStringLiteral("User"));
+    QString password = registry.readString(QStringLiteral("Password"));
+    m_proxyServer = std::move(server);
+    m_proxyPort = std::move(port);
+    m_proxyUser = std::move(user);
+    m_proxyPassword = std::move(password);
+}
+
+void PictureFetch::resetResponse()
+{
+    m_verdict = Verdict::Pending;
+    m_statusLineSeen = false;
+    m_statusCode = 0;
+    m_reason.clear();
+    m_location.clear();
+    m_received = 0;
+    m_contentLength = -1;
+}
+
+void PictureFetch::sendRequest(const QString &url)
+{
+    m_currentUrl = url;
+    resetResponse();
+    const SplitUrl u = splitUrl(url);
+    if (!u.failure.isEmpty()) {
+        fail(u.failure);
+        endLater(false);
+        return;
+    }
+
+    CurlMultiDriver::Request request;
+    request.url = u.scheme + "://" + u.host + (u.port.isEmpty() ? QByteArray() : ':' + u.port) + u.path;
+    request.headers = {
+        "Accept: " + AcceptText,
+        "User-Agent: " + AgentText,
+        "Host: " + u.host,
+        QByteArrayLiteral("Pragma: no-cache"),
+    };
+    if (u.hasUser)
+        request.headers += "Authorization: " + basicCredentials(u.user, u.password);
+    if (!m_proxyServer.isEmpty()) {
+        const QByteArray port = m_proxyPort.toUtf8();
+        if (!validPort(port)) {
+            fail(cannotConnectText(EINVAL));
+            endLater(false);
+            return;
+        }
+        request.proxyHost = m_proxyServer.toUtf8();
+        request.proxyPort = port.toInt();
+        if (!m_proxyUser.isEmpty()) {
+            request.proxyHeaders +=
+                "Proxy-Authorization: " + basicCredentials(m_proxyUser.toUtf8(), m_proxyPassword.toUtf8());
+        }
+    }
+    request.connectTimeoutMs = m_connectTimeoutMs;
+    request.stallTimeoutMs = m_stallTimeoutMs;
+
+    m_driver = &CurlMultiDriver::forCurrentThread();
+    m_transfer = m_driver->start(request, this);
+}
+
+bool PictureFetch::onHeaderLine(const QByteArray &raw)
+{
+    QByteArray line = raw;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+
+    if (!m_statusLineSeen) {
+        if (!line.startsWith("HTTP/1.0") && !line.startsWith("HTTP/1.1")) {
+            fail(InvalidResponseText);
+            return false;
+        }
+        // The code is at characters 10 to 12, the reason phrase from 14 on.
+        const QByteArray code = line.mid(9, 3);
+        bool ok = code.size() == 3;
+        for (char c : code)
+            ok = ok && c >= '0' && c <= '9';
+        if (!ok) {
+            fail(InvalidResponseText);
+            return false;
+        }
+        m_statusCode = code.toInt();
+        m_reason = QString::fromLatin1(line.mid(13));
+        m_statusLineSeen = true;
+        return true;
+    }
+    if (m_verdict != Verdict::Pending)
+        return true;
+
+    if (line.isEmpty()) {
+        if (m_statusCode < 200) { // an interim answer; the real one follows
+            m_statusLineSeen = false;
+            m_location.clear();
+            m_contentLength = -1;
+            return true;
+        }
+        if (m_statusCode >= 400) {
+            fail(m_reason);
+            return false;
+        }
+        if (!m_location.isEmpty()) {
+            m_verdict = Verdict::Redirect;
+            return false;
+        }
+        m_verdict = Verdict::Body;
+        return true;
+    }
+
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return true;
+    const QByteArray name = line.left(colon).trimmed();
+    qsizetype valueStart = colon + 1;
+    while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
+        ++valueStart;
+    const QByteArray value = line.mid(valueStart);
+    if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        const qint64 length = value.trimmed().toLongLong(&ok);
+        if (ok && length >= 0)
+            m_contentLength = length;
+    } else if (name.compare("Location", Qt::CaseInsensitive) == 0) {
+        m_location = value.trimmed();
+    }
+    return true;
+}
+
+bool PictureFetch::onBodyData(const char *data, qsizetype size)
+{
+    if (m_verdict != Verdict::Body || !m_file)
+        return false;
+    if (m_file->write(data, size) != size) {
+        fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
+        return false;
+    }
+    m_received += size;
+    const QString text = m_contentLength < 0
+                             ? QStringLiteral("%1 bytes recieved").arg(m_received)
+                             : QStringLiteral("%1 bytes of total %2 recieved").arg(m_received).arg(m_contentLength);
+    QPointer<PictureFetch> self(this);
+    Q_EMIT statusText(text);
+    if (!self)
+        return false;
+    return !m_aborted;
+}
+
+void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
+{
+    using Kind = CurlMultiDriver::Result::Kind;
+    m_transfer = 0;
+    if (!isRunning())
+        return;
+
+    switch (result.kind) {
+    case Kind::Ok:
+        if (!m_statusLineSeen)
+            fail(InvalidResponseText);
+        break;
+    case Kind::Stopped:
+        if (m_verdict == Verdict::Redirect) {
+            if (++m_redirects > MaxRedirects) {
+                fail(TooManyRedirectsText.arg(MaxRedirects));
+                break;
+            }
+            sendRequest(resolveLocation(m_currentUrl, m_location));
+            return;
+        }
+        if (m_failureText.isEmpty())
+            fail(InvalidResponseText);
+        break;
+    case Kind::ResolveFailed:
+        fail(ResolveFailedText);
+        break;
+    case Kind::ConnectFailed:
+        fail(result.systemError ? socketErrorText(result.systemError) : result.message);
+        break;
+    case Kind::ConnectTimedOut:
+        fail(socketErrorText(ETIMEDOUT));
+        break;
+    case Kind::InvalidRequest:
+        fail(cannotConnectText(EINVAL));
+        break;
+    case Kind::Stalled:
+        fail(QStringLiteral("No data from the server for %1").arg(durationText(m_stallTimeoutMs)));
+        break;
+    case Kind::TlsFailed:
+        fail((result.certificateRejected ? QStringLiteral("Server certificate not accepted: ")
+                                         : QStringLiteral("Secure connection failed: ")) +
+             result.message);
+        break;
+    case Kind::NetworkError:
+        fail(result.systemError ? socketErrorText(result.systemError) : result.message);
+        break;
+    case Kind::Failed:
+        fail(result.message.isEmpty() ? InvalidResponseText : result.message);
+        break;
+    }
+
+    if (!m_failureText.isEmpty()) {
+        end(false);
+        return;
+    }
+    if (m_received > 0) {
+        m_file->flush();
+        m_ending = true;
+        QPointer<PictureFetch> self(this);
+        Q_EMIT documentEnd();
+        if (!self)
+            return;
+        m_ending = false;
+        if (m_aborted || !isRunning()) {
+            if (isRunning())
+                end(false);
+            return;
+        }
+    }
+    end(true);
+}
+
+void PictureFetch::fail(const QString &failureText)
+{
+    m_verdict = Verdict::Failed;
+    m_failureText = failureText;
+}
+
+void PictureFetch::abort()
+{
+    if (!isRunning() || m_aborted)
+        return;
+    m_aborted = true;
+    m_failureText = AbortedText;
+    if (m_ending)
+        return; // the document end is running; its caller reports the abort
+    if (m_transfer && m_driver)
+        m_driver->cancel(m_transfer);
+    m_transfer = 0;
+    endLater(false);
+}
+
+void PictureFetch::endLater(bool success)
+{
+    if (m_endQueued)
+        return;
+    m_endQueued = true;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, success] {
+            if (generation == m_generation && isRunning())
+                end(success);
+        },
+        Qt::QueuedConnection);
+}
+
+void PictureFetch::end(bool success)
+{
+    m_endQueued = false;
+    m_file->close();
+    m_file.reset();
+    const QString failure = success ? QString() : m_failureText;
+    QPointer<PictureFetch> self(this);
+    if (!success)
+        Q_EMIT statusText(statusTextFor(failure));
+    if (self)
+        Q_EMIT finished(success, failure);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "CurlMultiDriver.h"
+#include "SettingsFile.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+// Downloads one camlet picture over HTTP into a file while the interface stays
+// live: the download unit of a viewer window and of the editor's preview.
+// Everything runs on the owner's thread; the events arrive as signals:
+//  - statusText: every text for the owner's status line ("Connecting...", the
+//    progress texts, and the status text of a failure);
+//  - documentEnd: the whole body of a good response is in the file (flushed);
+//    at most once per download and never for an aborted one;
+//  - finished: the download has ended, after documentEnd if there was one.
+//    The unit is idle again by then, so the slot may start the next download
+//    or delete the unit.
+class PictureFetch final : public QObject, private CurlMultiDriver::Handler
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PictureFetch)
+
+public:
+    static constexpr int DefaultConnectTimeoutMs = 30'000;
+    static constexpr int DefaultStallTimeoutMs = 60'000;
+    static constexpr int MaxRedirects = 20;
+
+    explicit PictureFetch(QObject *parent = nullptr, const QString &settingsFile = SettingsFile::defaultPath());
+    ~PictureFetch() override;
+
+    // Reads the proxy settings, creates the target file (empty), shows
+    // "Connecting..." and sends the request; returns at once. Throws
+    // SettingsError when the proxy settings cannot be read, and
+    // PictureFetchError when the file cannot be created or a download is
+    // already running; nothing has been started or shown then.
+    void start(const QString &url, const QString &targetPath);
+    // Ends a running download as failed ("Connection aborted on request");
+    // that end is reported once control is back in the event loop.
+    void abort();
+    // True exactly while the target file is open.
+    bool isRunning() const { return m_file != nullptr; }
+
+    qint64 receivedCount() const { return m_received; }
+    qint64 contentLength() const { return m_contentLength; }
+    QString failureText() const { return m_failureText; }
+
+    // The proxy applied by the last start that found "UseProxy" set.
+    QString proxyServer() const { return m_proxyServer; }
+    QString proxyPort() const { return m_proxyPort; }
+    QString proxyUser() const { return m_proxyUser; }
+
+    // A dead server must not hold a window forever: the connection (name
+    // lookup included) must be made within the first, and once connected a
+    // silence longer than the second ends the download.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
+    int connectTimeout() const { return m_connectTimeoutMs; }
+    int stallTimeout() const { return m_stallTimeoutMs; }
+
+    // The text the status line shows for a failure text.
+    static QString statusTextFor(const QString &failureText);
+
+Q_SIGNALS:
+    void statusText(const QString &text);
+    void documentEnd();
+    void finished(bool success, const QString &failureText);
+
+private:
+    enum class Verdict { Pending, Body, Redirect, Failed };
+
+    void applyProxySettings();
+    void sendRequest(const QString &url);
+    void resetResponse();
+    bool onHeaderLine(const QByteArray &line) override;
+    bool onBodyData(const char *data, qsizetype size) override;
+    void onFinished(const CurlMultiDriver::Result &result) override;
+    void fail(const QString &failureText);
+    void end(bool success);
+    void endLater(bool success);
+
+    QString m_settingsFile;
+    QString m_proxyServer;
+    QString m_proxyPort = QStringLiteral("80");
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    int m_connectTimeoutMs = DefaultConnectTimeoutMs;
+    int m_stallTimeoutMs = DefaultStallTimeoutMs;
+
+    std::unique_ptr<QFile> m_file;
+    QPointer<CurlMultiDriver> m_driver;
+    quint64 m_generation = 0;
+    bool m_endQueued = false;
+    CurlMultiDriver::TransferId m_transfer = 0;
+    QString m_currentUrl;
+    int m_redirects = 0;
+    qint64 m_received = 0;
+    qint64 m_contentLength = -1;
+    QString m_failureText;
+    bool m_aborted = false;
+    bool m_ending = false;
+
+    // The response being read.
+    Verdict m_verdict = Verdict::Pending;
+    int m_statusCode = 0;
+    QString m_reason;
+    QByteArray m_location;
+    bool m_statusLineSeen = false;
+};

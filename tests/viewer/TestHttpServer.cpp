@@ -1,0 +1,112 @@
+#include "TestHttpServer.h"
+
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+TestHttpServer::Reply &TestHttpServer::Reply::then(QByteArray bytes, int delayMs)
+{
+    pieces.append({delayMs, std::move(bytes)});
+    return *this;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::http(int code, const QByteArray &reason, const QList<QByteArray> &headers,
+                                                  const QByteArray &body)
+{
+    QByteArray text = "HTTP/1.0 " + QByteArray::number(code) + ' ' + reason + "\r\n";
+    for (const QByteArray &h : headers)
+        text += h + "\r\n";
+    text += "\r\n" + body;
+    Reply r;
+    r.then(text);
+    return r;
+}
+
+TestHttpServer::Reply TestHttpServer::Reply::silence()
+{
+    Reply r;
+    r.closeAtEnd = false;
+    return r;
+}
+
+TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+    setReply(Reply::http(200, "OK", {}, "hello"));
+}
+
+TestHttpServer::~TestHttpServer() = default;
+
+bool TestHttpServer::listen(const QHostAddress &address)
+{
+    return m_server->listen(address, 0);
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString TestHttpServer::url(const QString &path) const
+{
+    const QHostAddress a = m_server->serverAddress();
+    const QString host =
+        a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
+    return QStringLiteral("http://%1:%2%3").arg(host).arg(port()).arg(path);
+}
+
+void TestHttpServer::setReply(const Reply &reply)
+{
+    m_script = [reply](const QByteArray &) { return reply; };
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connections;
+        socket->setParent(this);
+        struct Incoming
+        {
+            QByteArray bytes;
+            bool answered = false;
+        };
+        auto incoming = std::make_shared<Incoming>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, incoming] {
+            const QByteArray more = socket->readAll();
+            if (incoming->answered)
+                return; // whatever follows the request head is not ours to judge
+            incoming->bytes += more;
+            const qsizetype end = incoming->bytes.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            incoming->answered = true;
+            incoming->bytes.truncate(end + 4);
+            m_requests.append(incoming->bytes);
+            answer(socket, m_script(incoming->bytes), 0);
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index)
+{
+    QPointer<QTcpSocket> guarded(socket);
+    if (index == reply.pieces.size()) {
+        if (reply.closeAtEnd)
+            socket->disconnectFromHost();
+        return;
+    }
+    const Reply::Piece &piece = reply.pieces[index];
+    auto send = [this, guarded, reply, index] {
+        if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
+            return;
+        guarded->write(reply.pieces[index].bytes);
+        guarded->flush();
+        answer(guarded, reply, index + 1);
+    };
+    if (piece.delayMs > 0)
+        QTimer::singleShot(piece.delayMs, this, send);
+    else
+        send();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A loopback HTTP server for tests: it records each request's raw bytes (up to
+// the empty line) and answers with whatever the test scripts, byte for byte,
+// in pieces with pauses, then closes the connection or keeps it open and
+// silent. Also serves as a fake proxy, since it records what it is sent.
+class TestHttpServer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TestHttpServer)
+
+public:
+    struct Reply
+    {
+        struct Piece
+        {
+            int delayMs = 0; // pause before the piece is sent
+            QByteArray bytes;
+        };
+        QList<Piece> pieces;
+        bool closeAtEnd = true; // false: the connection stays open and silent
+
+        Reply &then(QByteArray bytes, int delayMs = 0);
+
+        // A complete answer: status line, the header lines given, an empty
+        // line and the body, sent in one piece and closed.
+        static Reply http(int code, const QByteArray &reason, const QList<QByteArray> &headers = {},
+                          const QByteArray &body = {});
+        // Accepts and never says anything.
+        static Reply silence();
+    };
+    using Script = std::function<Reply(const QByteArray &request)>;
+
+    explicit TestHttpServer(QObject *parent = nullptr);
+    ~TestHttpServer() override;
+
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" + path (the bracketed form for IPv6).
+    QString url(const QString &path = QString()) const;
+
+    void setScript(Script script) { m_script = std::move(script); }
+    void setReply(const Reply &reply);
+
+    QList<QByteArray> requests() const { return m_requests; }
+    int connectionCount() const { return m_connections; }
+
+private:
+    void onNewConnection();
+    void answer(QTcpSocket *socket, const Reply &reply, int index);
+
+    QTcpServer *m_server = nullptr;
+    Script m_script;
+    QList<QByteArray> m_requests;
+    int m_connections = 0;
+};
