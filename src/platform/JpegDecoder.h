@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Turns a downloaded JPEG picture into an image for display. Colour, greyscale
+// and CMYK pictures all come out as QImage::Format_RGB32. A broken picture
+// gives the JPEG library's own message; a picture whose declared size would
+// need more than MaxPixelBytes of pixels is refused before anything is
+// allocated for it.
+class JpegDecoder final
+{
+public:
+    JpegDecoder() = delete;
+
+    static constexpr qint64 MaxPixelBytes = qint64(256) * 1024 * 1024;
+
+    struct Result
+    {
+        QImage image;    // null on failure
+        QString error;   // empty on success
+        QString warning; // a recoverable flaw the library reported (corrupt data it skipped)
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    static Result decodeData(const QByteArray &jpegBytes);
+    static Result decodeFile(const QString &path);
+};

@@ -1,0 +1,74 @@
+#include "PictureFileName.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace {
+const QString FirstMask = QStringLiteral("Cam Name__YYYY_MM_DD__HH_MM_SS");
+const QString SecondMask = QStringLiteral("Cam Name__MM_YYYY_DD_HH_MM_SS");
+const QString ThirdMask = QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS");
+const QString FourthMask = QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs");
+const QString FifthMask = QStringLiteral("Cam Name__DD_HH_MM_SS");
+
+// Numbers go in as plain decimals: no leading zeros, no grouping.
+QString joined(const QString &name, std::initializer_list<std::pair<const char *, int>> parts)
+{
+    QString result = name;
+    for (const auto &[separator, number] : parts) {
+        result += QLatin1String(separator);
+        result += QString::number(number);
+    }
+    return result + QStringLiteral(".jpg");
+}
+} // namespace
+
+const QStringList &PictureFileName::maskTexts()
+{
+    static const QStringList masks{FirstMask, SecondMask, ThirdMask, FourthMask, FifthMask};
+    return masks;
+}
+
+QString PictureFileName::cleanName(const QString &camName)
+{
+    QString cleaned = camName;
+    for (QChar &c : cleaned) {
+        switch (c.unicode()) {
+        case u'/':
+        case u'\\':
+        case u'*':
+        case u'|':
+        case u'?':
+        case u':':
+        case u'"':
+        case u'\'':
+            c = u'-';
+            break;
+        default:
+            break;
+        }
+    }
+    return cleaned;
+}
+
+QString PictureFileName::BuildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask)
+{
+    const QString n = cleanName(camName);
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    const int y = date.year(), mo = date.month(), d = date.day();
+    const int h = time.hour(), mi = time.minute(), s = time.second(), ms = time.msec();
+
+    if (mask == FirstMask)
+        return joined(n, {{"__", y}, {"_", mo}, {"_", d}, {"__", h}, {"_", mi}, {"_", s}});
+    // Its mask text shows a single underscore before the hour, but the names
+    // users already have on disk carry a double one; keep them sorting together.
+    if (mask == SecondMask)
+        return joined(n, {{"__", mo}, {"_", y}, {"_", d}, {"__", h}, {"_", mi}, {"_", s}});
+    if (mask == ThirdMask)
+        return joined(n, {{"__", d}, {"_", mo}, {"_", y}, {"__", h}, {"_", mi}, {"_", s}});
+    if (mask == FourthMask)
+        return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}, {"_", ms}});
+    if (mask == FifthMask)
+        return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}});
+    return {};
+}

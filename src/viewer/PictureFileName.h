@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The name under which a viewer keeps each downloaded picture: the camlet's
+// name made safe for a file name, then the moment of the download in the
+// layout that the user picked as the file-name mask. The same name serves the
+// temporary download file, the autosaved picture and the Save Picture proposal.
+class PictureFileName final
+{
+public:
+    PictureFileName() = delete;
+
+    // The five mask texts as the preferences store them, in the order the
+    // preferences list them. The third is the first-run default.
+    static const QStringList &maskTexts();
+
+    // The camlet name with each of / \ * | ? : " ' replaced by "-".
+    static QString cleanName(const QString &camName);
+
+    // Empty when mask is none of the five texts (compared with case).
+    static QString BuildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
+};

@@ -1,0 +1,156 @@
+#include "AutosaveWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes that any re-encoding or text-mode translation would change.
+QByteArray pictureBytes(int size = 3000)
+{
+    QByteArray bytes("\xFF\xD8\xFF\xE0\r\n\x00\x1A", 8);
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes.append(char(i * 37 % 256));
+    return bytes;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class AutosaveWriterTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("Harbour Cam__7_5_2001__9_3_8.jpg");
+};
+
+TEST_F(AutosaveWriterTest, writesTheDownloadedBytesUnchanged)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray bytes = pictureBytes();
+    EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, bytes), QString());
+    EXPECT_EQ(readAll(dir.path() + u'/' + name), bytes);
+    // Only the picture: no temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+TEST_F(AutosaveWriterTest, replacesAnEarlierPictureOfTheSameName)
+{
+    const QString path = dir.path() + u'/' + name;
+    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, pictureBytes(5000)), QString());
+    const QByteArray second("\xFF\xD8second\xFF\xD9");
+    EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, second), QString());
+    EXPECT_EQ(readAll(path), second);
+}
+
+TEST_F(AutosaveWriterTest, folderEndingInASeparatorGivesOneSeparator)
+{
+    EXPECT_EQ(AutosaveWriter::autosavePath(QStringLiteral("/pics"), name), QStringLiteral("/pics/") + name);
+    EXPECT_EQ(AutosaveWriter::autosavePath(QStringLiteral("/pics/"), name), QStringLiteral("/pics/") + name);
+    EXPECT_EQ(AutosaveWriter::writePicture(dir.path() + u'/', name, pictureBytes()), QString());
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + u'/' + name));
+}
+
+TEST_F(AutosaveWriterTest, emptyFolderIsRefusedInsteadOfWritingToTheRoot)
+{
+    EXPECT_TRUE(AutosaveWriter::autosavePath(QString(), name).isEmpty());
+    const QString error = AutosaveWriter::writePicture(QString(), name, pictureBytes());
+    EXPECT_TRUE(error.contains(QLatin1String("no autosave folder"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(u'/' + name));
+}
+
+TEST_F(AutosaveWriterTest, emptyOrEscapingFileNameIsRefused)
+{
+    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QString(), pictureBytes()).isEmpty());
+    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QStringLiteral(".."), pictureBytes()).isEmpty());
+    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QStringLiteral("a/b.jpg"), pictureBytes()).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(AutosaveWriterTest, missingFolderGivesAnErrorText)
+{
+    const QString missing = dir.path() + QStringLiteral("/gone");
+    const QString error = AutosaveWriter::writePicture(missing, name, pictureBytes());
+    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+TEST_F(AutosaveWriterTest, folderUnderARegularFileGivesAnErrorText)
+{
+    // Root may write anywhere; a path through a regular file fails for anyone.
+    QFile plain(dir.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString error = AutosaveWriter::writePicture(plain.fileName() + QStringLiteral("/sub"), name, pictureBytes());
+    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+}
+
+TEST_F(AutosaveWriterTest, readOnlyFolderGivesAnErrorAndKeepsTheOldPicture)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    const QString path = dir.path() + u'/' + name;
+    const QByteArray old = pictureBytes(100);
+    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, old), QString());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const QString error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes());
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+    EXPECT_EQ(readAll(path), old);
+}
+
+// A file-size limit makes the write fail part way, as a full disk does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+TEST_F(AutosaveWriterTest, diskFullDuringTheWriteKeepsTheOldPictureWhole)
+{
+    const QString path = dir.path() + u'/' + name;
+    const QByteArray old = pictureBytes(1000);
+    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, old), QString());
+
+    QString error;
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes(64 * 1024));
+    }
+    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+    EXPECT_EQ(readAll(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "PictureFileName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 7 May 2001, 09:03:08.045 local time: every field has a single digit or a
+// leading zero that must not appear.
+QDateTime harbourMoment()
+{
+    return QDateTime(QDate(2001, 5, 7), QTime(9, 3, 8, 45));
+}
+
+struct MaskCase
+{
+    const char *mask;
+    const char *expected;
+};
+
+class EveryMask : public ::testing::TestWithParam<MaskCase>
+{
+};
+
+TEST_P(EveryMask, joinsTheFieldsInTheMasksOrder)
+{
+    const MaskCase c = GetParam();
+    EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(),
+                                                    QString::fromLatin1(c.mask)),
+              QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureFileName, EveryMask,
+    ::testing::Values(MaskCase{"Cam Name__YYYY_MM_DD__HH_MM_SS", "Harbour Cam__2001_5_7__9_3_8.jpg"},
+                      // The second name has "__" before the hour, unlike its mask text.
+                      MaskCase{"Cam Name__MM_YYYY_DD_HH_MM_SS", "Harbour Cam__5_2001_7__9_3_8.jpg"},
+                      MaskCase{"Cam Name__DD_MM_YYYY__HH_MM_SS", "Harbour Cam__7_5_2001__9_3_8.jpg"},
+                      MaskCase{"Cam Name__DD_HH_MM_SS_MsMs", "Harbour Cam__7_9_3_8_45.jpg"},
+                      MaskCase{"Cam Name__DD_HH_MM_SS", "Harbour Cam__7_9_3_8.jpg"}));
+
+TEST(PictureFileName, twoDigitFieldsAreWrittenWhole)
+{
+    const QDateTime moment(QDate(1999, 12, 31), QTime(23, 59, 58, 999));
+    EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("X"), moment,
+                                                    QStringLiteral("Cam Name__YYYY_MM_DD__HH_MM_SS")),
+              QStringLiteral("X__1999_12_31__23_59_58.jpg"));
+    EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("X"), moment,
+                                                    QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
+              QStringLiteral("X__31_23_59_58_999.jpg"));
+}
+
+TEST(PictureFileName, midnightAndZeroMillisecondsAreZeroNotEmpty)
+{
+    const QDateTime moment(QDate(2024, 1, 1), QTime(0, 0, 0, 0));
+    EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("X"), moment,
+                                                    QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
+              QStringLiteral("X__1_0_0_0_0.jpg"));
+}
+
+struct CleanCase
+{
+    const char *name;
+    const char *cleaned;
+};
+
+class Cleaning : public ::testing::TestWithParam<CleanCase>
+{
+};
+
+TEST_P(Cleaning, replacesTheEightCharactersOnly)
+{
+    EXPECT_EQ(PictureFileName::cleanName(QString::fromUtf8(GetParam().name)), QString::fromUtf8(GetParam().cleaned));
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureFileName, Cleaning,
+                         ::testing::Values(CleanCase{"Pier: East/West \"Live\"", "Pier- East-West -Live-"},
+                                           CleanCase{"Joe's", "Joe-s"}, CleanCase{"a\\b*c|d?e", "a-b-c-d-e"},
+                                           CleanCase{"/\\*|?:\"'", "--------"},
+                                           // Characters a Windows file system refuses too, but not in the eight.
+                                           CleanCase{"<Top> Cam.  ~ #1", "<Top> Cam.  ~ #1"},
+                                           CleanCase{"Zürich Großmünster", "Zürich Großmünster"}, CleanCase{"", ""}));
+
+TEST(PictureFileName, cleanedNameGoesIntoTheFileName)
+{
+    EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("Pier: East/West \"Live\""), harbourMoment(),
+                                                    QStringLiteral("Cam Name__DD_HH_MM_SS")),
+              QStringLiteral("Pier- East-West -Live-__7_9_3_8.jpg"));
+}
+
+TEST(PictureFileName, unknownEmptyOrOtherCaseMaskGivesNoName)
+{
+    for (const char *mask : {"", "Cam Name", "YYYY_MM_DD", "cam name__DD_HH_MM_SS", "CAM NAME__DD_MM_YYYY__HH_MM_SS",
+                             "Cam Name__DD_HH_MM_SS ", "Cam Name__dd_hh_mm_ss"}) {
+        EXPECT_TRUE(PictureFileName::BuildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(),
+                                                          QString::fromLatin1(mask))
+                        .isEmpty())
+            << mask;
+    }
+}
+
+TEST(PictureFileName, theFiveMasksAreKnownInTheirOrder)
+{
+    const QStringList &masks = PictureFileName::maskTexts();
+    ASSERT_EQ(masks.size(), 5);
+    EXPECT_EQ(masks.at(2), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
+    for (const QString &mask : masks)
+        EXPECT_FALSE(PictureFileName::BuildPictureFileName(QStringLiteral("C"), harbourMoment(), mask).isEmpty())
+            << mask.toStdString();
+}
+
+TEST(PictureFileName, sameSecondGivesSameNameExceptWithMilliseconds)
+{
+    const QDateTime a(QDate(2001, 5, 7), QTime(9, 3, 8, 10));
+    const QDateTime b(QDate(2001, 5, 7), QTime(9, 3, 8, 900));
+    for (const QString &mask : PictureFileName::maskTexts()) {
+        const bool withMs = mask.endsWith(QLatin1String("MsMs"));
+        EXPECT_EQ(PictureFileName::BuildPictureFileName(QStringLiteral("C"), a, mask) ==
+                      PictureFileName::BuildPictureFileName(QStringLiteral("C"), b, mask),
+                  !withMs)
+            << mask.toStdString();
+    }
+}
+
+} // namespace
