@@ -75,6 +75,7 @@ void CatalogTable::close()
 {
     if (!m_db)
         return;
+    m_rowQuery.reset();
     m_db.reset();
     m_state = State::Inactive;
     m_ids.clear();
@@ -275,13 +276,17 @@ void CatalogTable::loadCurrent() const
     m_current.clear();
     if (id >= 0) {
         try {
-            SqliteStatement query(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
-                                             .arg(CatalogSchema::columnList(), m_table));
+            if (!m_rowQuery)
+                m_rowQuery = std::make_unique<SqliteStatement>(
+                    *m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1").arg(CatalogSchema::columnList(), m_table));
+            SqliteStatement &query = *m_rowQuery;
+            query.reset();
             query.bind(1, id);
             if (query.step()) {
                 for (int i = 0; i < CamletRecord::FieldCount; ++i)
                     m_current << query.value(i);
             }
+            query.reset();
         } catch (const SqliteError &error) {
             throw CatalogError(QString::fromUtf8(error.what()));
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class SqliteDatabase;
+class SqliteStatement;
 
 // The catalogue table: the one store of camlets that the main window holds for
 // the whole run. It keeps a current row, a single-field filter that every
@@ -106,6 +107,7 @@ private:
     void notifyCurrent();
 
     std::unique_ptr<SqliteDatabase> m_db;
+    mutable std::unique_ptr<SqliteStatement> m_rowQuery; // prepared once: a walk reads every row
     QString m_table;
     State m_state = State::Inactive;
 

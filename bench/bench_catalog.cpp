@@ -1,0 +1,186 @@
+// Catalogue and list speed with 100,000 camlets, each figure next to the bare
+// SQLite query that fetches the same rows (the floor), measured in this run.
+#include "CamletGrid.h"
+#include "CamletListModel.h"
+#include "CatalogSchema.h"
+#include "CatalogTable.h"
+#include "ErrorBox.h"
+#include "Registry.h"
+#include "SettingsKeys.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+#include "TfrMain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+constexpr int Camlets = 100000;
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void report(const char *what, double ms, double floorMs)
+{
+    std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %6.1f\n", what, ms, floorMs, floorMs > 0 ? ms / floorMs : 0.0);
+}
+
+void generate(const QString &folder)
+{
+    CatalogSchema::create(folder, QStringLiteral("Glimdeck"));
+    SqliteDatabase db(CatalogSchema::tableFile(folder, QStringLiteral("Glimdeck")), SqliteDatabase::Mode::ReadWriteExisting);
+    const char *categories[] = {"World", "Animals", "People", "Space", "Weather", "User Cams", "User cams"};
+    const char *countries[] = {"France", "Norway", "Brazil", "Japan", "Kenya", "Canada", "Peru", "Italy"};
+    std::mt19937 random(7);
+    db.exec("BEGIN");
+    SqliteStatement insert(db, "INSERT INTO Glimdeck (Name, PictureURL, Description, \"Update\", Category, Continent,"
+                               " Type, Favorites, Country, Bold, Color) VALUES (?1, ?2, ?3, 30, ?4, 'Europe', 'Street',"
+                               " ?5, ?6, ?7, ?8)");
+    for (int i = 0; i < Camlets; ++i) {
+        insert.reset();
+        insert.bind(1, QStringLiteral("Camlet %1 %2").arg(random() % 100000).arg(i));
+        insert.bind(2, QStringLiteral("http://cams.example/%1.jpg").arg(i));
+        insert.bind(3, QStringLiteral("A public webcam somewhere, number %1").arg(i));
+        insert.bind(4, QString::fromLatin1(categories[i % 7]));
+        insert.bind(5, qint64(i % 13 == 0));
+        insert.bind(6, QString::fromLatin1(countries[random() % 8]));
+        insert.bind(7, qint64(i % 5 == 0));
+        insert.bind(8, qint64(i % 11 == 0 ? 255 : 0));
+        insert.step();
+    }
+    db.exec("COMMIT");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    const QString program = dir.path() + u'/';
+    const QString data = program + QStringLiteral("Data");
+    QDir().mkpath(data);
+    QElapsedTimer t;
+    t.start();
+    generate(data);
+    std::printf("generated %d camlets in %.0f ms\n\n", Camlets, double(t.elapsed()));
+    const QString file = CatalogSchema::tableFile(data, QStringLiteral("Glimdeck"));
+
+    // Table engine against bare SQLite.
+    CatalogTable table;
+    const double open = medianMs(5, [&] { table.open(data, QStringLiteral("Glimdeck")); });
+    const double openFloor = medianMs(5, [&] {
+        SqliteDatabase db(file, SqliteDatabase::Mode::ReadWriteExisting);
+        SqliteStatement q(db, "SELECT ID FROM Glimdeck ORDER BY ID");
+        while (q.step()) {
+        }
+    });
+    report("open (with integrity check)", open, openFloor);
+
+    const double filter = medianMs(9, [&] {
+        table.setFilterCaseInsensitive(true);
+        table.setFilter(QStringLiteral("Category"), QStringLiteral("World"));
+        table.setFiltered(true);
+        (void)table.recordCount();
+    });
+    SqliteDatabase floorDb(file, SqliteDatabase::Mode::ReadWriteExisting);
+    const double filterFloor = medianMs(9, [&] {
+        SqliteStatement q(floorDb, "SELECT ID FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY ID");
+        q.bind(1, QStringLiteral("World"));
+        while (q.step()) {
+        }
+    });
+    report("category filter + record count", filter, filterFloor);
+
+    table.setFiltered(false);
+    const double walk = medianMs(3, [&] {
+        for (table.first(); !table.eof(); table.next())
+            (void)table.fieldAsString(QStringLiteral("Name"));
+    });
+    const double walkFloor = medianMs(3, [&] {
+        SqliteStatement q(floorDb, "SELECT Name FROM Glimdeck ORDER BY ID");
+        while (q.step())
+            (void)q.text(0);
+    });
+    report("full walk reading Name", walk, walkFloor);
+    table.close();
+
+    // The main window's list.
+    {
+        Registry r;
+        r.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        r.writeBool(QStringLiteral("Splash"), false);
+        r.writeString(QStringLiteral("Category"), QStringLiteral("Animals"));
+    }
+    const long before = rssKb();
+    TfrMain w(program);
+    w.show();
+    app.processEvents();
+    const double listFloor = medianMs(9, [&] {
+        SqliteStatement q(floorDb, "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
+                                   " FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY ID");
+        q.bind(1, QStringLiteral("World"));
+        while (q.step())
+            for (int c = 0; c < 10; ++c)
+                (void)q.value(c);
+    });
+    int flip = 0;
+    const double category = medianMs(9, [&] {
+        (flip++ % 2 ? w.bWorldClick() : w.bPeopleClick());
+        app.processEvents();
+    });
+    report("category switch (list of ~14,000)", category, listFloor);
+    bool ascending = true;
+    const double sort = medianMs(9, [&] {
+        w.CamletsModel->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        ascending = !ascending;
+        app.processEvents();
+    });
+    report("header sort by country", sort, listFloor);
+    int row = 0;
+    const double move = medianMs(51, [&] {
+        w.Camlets->setCurrentIndex(w.CamletsModel->index(row += 97, 0));
+        app.processEvents();
+    });
+    report("move of the current row", move, listFloor);
+
+    // The whole catalogue in the list: the worst case for memory and sorting.
+    w.EasyTable1->setFiltered(false);
+    const double all = medianMs(3, [&] {
+        w.CamletsModel->reload();
+        app.processEvents();
+    });
+    report("list of all 100,000 camlets", all, listFloor * 7);
+    std::printf("\nlist memory with all camlets loaded: %.1f MB (window and model, RSS growth)\n",
+                double(rssKb() - before) / 1024.0);
+    return 0;
+}
