@@ -1,6 +1,6 @@
 #include "AutosaveWriter.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QString AutosaveWriter::autosavePath(const QString &directory, const QString &fileName)
@@ -25,13 +25,20 @@ QString AutosaveWriter::writePicture(const QString &directory, const QString &fi
 
     const QString path = autosavePath(directory, fileName);
     if (!QFileInfo(directory).isDir())
-        return QStringLiteral("Autosave failed: folder %1 does not exist").arg(QDir::toNativeSeparators(directory));
+        return QStringLiteral("Autosave failed: folder %1 does not exist").arg(directory);
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and the size checked before the rename: when a buffered
+    // write is cut short part way (disk full, file-size limit), QSaveFile can
+    // report success and put the truncated file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, file.errorString());
-    if (file.write(jpegBytes) != jpegBytes.size()) {
-        const QString reason = file.errorString();
+    const qint64 written = file.write(jpegBytes);
+    if (written != jpegBytes.size() || file.size() != jpegBytes.size()) {
+        const QString reason =
+            written < 0 || file.error() != QFileDevice::NoError
+                ? file.errorString()
+                : QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size());
         file.cancelWriting();
         return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, reason);
     }

@@ -136,7 +136,11 @@ private:
     bool m_active = false;
 };
 
-TEST_F(AutosaveWriterTest, diskFullDuringTheWriteKeepsTheOldPictureWhole)
+class DiskFull : public AutosaveWriterTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(DiskFull, duringTheWriteKeepsTheOldPictureWhole)
 {
     const QString path = dir.path() + u'/' + name;
     const QByteArray old = pictureBytes(1000);
@@ -146,11 +150,15 @@ TEST_F(AutosaveWriterTest, diskFullDuringTheWriteKeepsTheOldPictureWhole)
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes(64 * 1024));
+        error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes(GetParam()));
     }
     EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
+
+// Pictures smaller and larger than the file layer's write buffer take
+// different paths to the disk; both must notice the short write.
+INSTANTIATE_TEST_SUITE_P(AutosaveWriter, DiskFull, ::testing::Values(5000, 64 * 1024));
 
 } // namespace
