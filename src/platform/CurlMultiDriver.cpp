@@ -168,6 +168,8 @@ CurlMultiDriver::TransferId CurlMultiDriver::start(const Request &request, Handl
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.extraCaFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, request.extraCaFile.constData()); // the folder of the system's stays
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     // The settings decide about proxies, never the environment.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");

@@ -40,6 +40,8 @@ public:
         int connectTimeoutMs = 30000;
         // Once connected, the transfer fails when no byte arrives for this long.
         int stallTimeoutMs = 60000;
+        // A PEM file of certificate authorities trusted besides the system's.
+        QByteArray extraCaFile;
     };
 
     struct Result

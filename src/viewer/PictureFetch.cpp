@@ -302,6 +302,7 @@ void PictureFetch::sendRequest(const QString &url)
     }
     request.connectTimeoutMs = m_connectTimeoutMs;
     request.stallTimeoutMs = m_stallTimeoutMs;
+    request.extraCaFile = QFile::encodeName(m_extraCaFile);
 
     m_driver = &CurlMultiDriver::forCurrentThread();
     m_transfer = m_driver->start(request, this);

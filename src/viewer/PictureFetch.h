@@ -62,6 +62,10 @@ public:
     int connectTimeout() const { return m_connectTimeoutMs; }
     int stallTimeout() const { return m_stallTimeoutMs; }
 
+    // https: certificates are checked against the system's authorities and
+    // those in this PEM file (for a private camera network, and for tests).
+    void setExtraCertificateAuthorities(const QString &pemFile) { m_extraCaFile = pemFile; }
+
     // The text the status line shows for a failure text.
     static QString statusTextFor(const QString &failureText);
 
@@ -90,6 +94,7 @@ private:
     QString m_proxyPassword;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_stallTimeoutMs = DefaultStallTimeoutMs;
+    QString m_extraCaFile;
 
     std::unique_ptr<QFile> m_file;
     QPointer<CurlMultiDriver> m_driver;

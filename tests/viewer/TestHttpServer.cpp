@@ -1,6 +1,8 @@
 #include "TestHttpServer.h"
 
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -38,6 +40,17 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new 
 
 TestHttpServer::~TestHttpServer() = default;
 
+void TestHttpServer::useTls(const QSslConfiguration &configuration)
+{
+    delete m_server;
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    // Handshakes end after the accept: the socket is pending only then.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, &TestHttpServer::onNewConnection);
+    m_server = server;
+    m_tls = true;
+}
+
 bool TestHttpServer::listen(const QHostAddress &address)
 {
     return m_server->listen(address, 0);
@@ -53,7 +66,10 @@ QString TestHttpServer::url(const QString &path) const
     const QHostAddress a = m_server->serverAddress();
     const QString host =
         a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
-    return QStringLiteral("http://%1:%2%3").arg(host).arg(port()).arg(path);
+    return QStringLiteral("%1://%2:%3%4")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+        .arg(port())
+        .arg(path);
 }
 
 void TestHttpServer::setReply(const Reply &reply)

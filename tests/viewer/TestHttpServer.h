@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -45,9 +46,13 @@ public:
     explicit TestHttpServer(QObject *parent = nullptr);
     ~TestHttpServer() override;
 
+    // From now on connections are TLS with this certificate and key; call
+    // before listen().
+    void useTls(const QSslConfiguration &configuration);
     bool listen(const QHostAddress &address = QHostAddress::LocalHost);
     quint16 port() const;
-    // "http://127.0.0.1:<port>" + path (the bracketed form for IPv6).
+    // "http://127.0.0.1:<port>" + path ("https" with TLS, the bracketed form
+    // for IPv6).
     QString url(const QString &path = QString()) const;
 
     void setScript(Script script) { m_script = std::move(script); }
@@ -64,4 +69,5 @@ private:
     Script m_script;
     QList<QByteArray> m_requests;
     int m_connections = 0;
+    bool m_tls = false;
 };

@@ -9,6 +9,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +19,11 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -118,12 +126,14 @@ protected:
     }
 
     // Runs one download to its end and returns what its owner saw.
-    Observer run(const QString &url, const QString &target = {})
+    Observer run(const QString &url, const std::function<void(PictureFetch &)> &configure = {})
     {
         auto fetch = makeFetch();
+        if (configure)
+            configure(*fetch);
         Observer seen;
         seen.watch(*fetch);
-        fetch->start(url, target.isEmpty() ? path(QStringLiteral("pic.jpg")) : target);
+        fetch->start(url, path(QStringLiteral("pic.jpg")));
         EXPECT_TRUE(fetch->isRunning());
         EXPECT_TRUE(waitFor([&] { return seen.ended; })) << "no end for " << url.toStdString();
         EXPECT_FALSE(fetch->isRunning());
@@ -368,6 +378,56 @@ TEST_F(PictureFetchTest, silentServerEndsByStallTimeout)
         EXPECT_EQ(seen.failure, QStringLiteral("No data from the server for 300 ms"));
         EXPECT_EQ(seen.documentEnds, c.documentEnds);
     }
+}
+
+// A listener that never accepts, with its queue filled, drops further
+// connection attempts: they neither succeed nor get refused.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        ::listen(m_listener, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+            m_fillers.push_back(fd);
+        }
+        QThread::msleep(50);
+    }
+    ~FullListener()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST_F(PictureFetchTest, unansweredConnectionEndsByConnectTimeout)
+{
+    FullListener full;
+    QElapsedTimer clock;
+    clock.start();
+    const Observer seen = run(QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(full.port()),
+                              [](PictureFetch &f) { f.setConnectTimeout(400); });
+    EXPECT_GE(clock.elapsed(), 380);
+    EXPECT_FALSE(seen.success);
+    EXPECT_EQ(seen.failure, QStringLiteral("Connection timed out (Error #10060)"));
+    EXPECT_EQ(seen.lastStatus(), seen.failure);
 }
 
 TEST_F(PictureFetchTest, abortDuringTheBodyReportsAfterTheCallerReturns)
@@ -623,6 +683,43 @@ TEST_F(PictureFetchTest, ipv6LiteralHostWorks)
     EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("six"));
     ASSERT_EQ(v6.requests().size(), 1);
     EXPECT_EQ(v6.requests().first(), requestFor("/pic.jpg", "[::1]"));
+}
+
+TEST_F(PictureFetchTest, httpsWorksAndChecksTheCertificate)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl is not installed; no test certificate can be made";
+    const QString certPath = path(QStringLiteral("cert.pem"));
+    const QString keyPath = path(QStringLiteral("key.pem"));
+    QProcess make;
+    make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certPath});
+    ASSERT_TRUE(make.waitForFinished(20000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+    QFile keyFile(keyPath);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(certPath).value(0));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+
+    TestHttpServer secure;
+    secure.useTls(tls);
+    ASSERT_TRUE(secure.listen());
+    secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, "secret picture"));
+
+    const Observer untrusted = run(secure.url(QStringLiteral("/pic.jpg")));
+    EXPECT_FALSE(untrusted.success);
+    EXPECT_TRUE(untrusted.failure.startsWith(QLatin1String("Server certificate not accepted: ")))
+        << untrusted.failure.toStdString();
+    EXPECT_EQ(untrusted.lastStatus(), untrusted.failure);
+    EXPECT_TRUE(secure.requests().isEmpty());
+
+    const Observer trusted = run(secure.url(QStringLiteral("/pic.jpg")),
+                                 [&](PictureFetch &f) { f.setExtraCertificateAuthorities(certPath); });
+    EXPECT_TRUE(trusted.success) << trusted.failure.toStdString();
+    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("secret picture"));
+    ASSERT_EQ(secure.requests().size(), 1);
+    EXPECT_EQ(secure.requests().first(), requestFor("/pic.jpg", "127.0.0.1"));
 }
 
 TEST_F(PictureFetchTest, manyUnitsDownloadAtOnce)
