@@ -42,8 +42,8 @@ class PictureServer
 public:
     PictureServer()
     {
-        m_response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                     std::to_string(PictureBytes) + "\r\n\r\n" + std::string(PictureBytes, '\xAB');
+        m_response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(PictureBytes) +
+                     "\r\n\r\n" + std::string(PictureBytes, '\xAB');
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         int yes = 1;
         ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

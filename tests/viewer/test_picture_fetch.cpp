@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -766,6 +767,44 @@ TEST_F(PictureFetchTest, ownerMayDeleteTheUnitFromItsHandlers)
         EXPECT_TRUE(waitFor([&] { return guard.isNull(); })) << when;
         waitFor([] { return false; }, 300); // the rest of the answer must reach no one
     }
+}
+
+TEST_F(PictureFetchTest, nestedEventLoopInAHandlerDoesNotBreakOtherDownloads)
+{
+    // A handler that opens a modal box spins an event loop of its own while
+    // this and other downloads are in the middle of their work.
+    TestHttpServer::Reply reply;
+    reply.then("HTTP/1.0 200 OK\r\n\r\n").then("first piece ", 10).then("second piece", 100);
+    server.setReply(reply);
+    auto modal = makeFetch();
+    auto other = makeFetch();
+    Observer seenModal, seenOther;
+    seenModal.watch(*modal);
+    seenOther.watch(*other);
+    int boxes = 0;
+    QObject::connect(modal.get(), &PictureFetch::statusText, [&](const QString &text) {
+        if (text != QLatin1String("12 bytes recieved"))
+            return;
+        ++boxes;
+        QEventLoop box;
+        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    QObject::connect(modal.get(), &PictureFetch::documentEnd, [&] {
+        ++boxes;
+        QEventLoop box;
+        QTimer::singleShot(200, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    modal->start(server.url(QStringLiteral("/a")), path(QStringLiteral("a.jpg")));
+    other->start(server.url(QStringLiteral("/b")), path(QStringLiteral("b.jpg")));
+    ASSERT_TRUE(waitFor([&] { return seenModal.ended && seenOther.ended; }));
+    EXPECT_EQ(boxes, 2);
+    EXPECT_TRUE(seenModal.success);
+    EXPECT_TRUE(seenOther.success);
+    EXPECT_EQ(readFile(path("a.jpg")), QByteArray("first piece second piece"));
+    EXPECT_EQ(readFile(path("b.jpg")), QByteArray("first piece second piece"));
+    EXPECT_EQ(seenModal.events, (QStringList{"docEnd", "finished"}));
 }
 
 TEST_F(PictureFetchTest, nextDownloadMayStartFromTheEndHandler)
