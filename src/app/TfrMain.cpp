@@ -12,8 +12,11 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrSplash.h"
+#include "TfrView.h"
+#include "WindowFinder.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -96,6 +99,8 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
 TfrMain::~TfrMain()
 {
     FormDestroy();
+    for (const QPointer<TfrView> &viewer : std::as_const(m_viewers))
+        delete viewer.data();
 }
 
 void TfrMain::buildMenus()
@@ -168,6 +173,8 @@ void TfrMain::buildMenus()
     RemovefromFavorites = item(QStringLiteral("Remove from Favorites"), {});
 
     connect(Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
+    for (QAction *view : {ViewCamlet, ViewCamlet1})
+        connect(view, &QAction::triggered, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
     connect(About, &QAction::triggered, this, [] {
         TfrSplash splash;
         splash.Timer->stop();
@@ -253,6 +260,8 @@ void TfrMain::buildList(QWidget *client)
                     ErrorBox::guard([&] { EasyTable1->moveToId(CamletsModel->rowAt(current.row()).id); });
             });
     connect(Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
+    connect(Camlets, &QAbstractItemView::doubleClicked, this,
+            [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
     connect(Camlets, &CamletGrid::deleteRequested, this, [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
 }
 
@@ -516,6 +525,37 @@ void TfrMain::CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QP
     AddtoFavourites1->setEnabled(items->addToFavorites);
     RemovefromFavorites->setEnabled(items->removeFromFavorites);
     PopupMenu->popup(PopupRules::menuPosition(frameGeometry(), centralWidget()->size(), ToolBar1->height(), pos));
+}
+
+// --- commands ----------------------------------------------------------------
+
+void TfrMain::ViewCamletClick()
+{
+    if (EasyTable1->currentId() < 0)
+        return; // nothing to view in an empty list
+    const QString name = EasyTable1->fieldAsString(QStringLiteral("Name"));
+
+    // An open window with this caption, ours or another program's, comes forward.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->windowTitle() == name) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return;
+        }
+    }
+    if (auto finder = WindowFinder::forDesktop()) {
+        if (const auto window = finder->findWindow(name)) {
+            finder->restoreAndActivate(*window);
+            return;
+        }
+    }
+    auto *viewer = new TfrView(EasyTable1);
+    m_viewers.removeAll(nullptr);
+    m_viewers << viewer;
+    viewer->setWindowTitle(viewer->CamName);
+    viewer->show();
 }
 
 void TfrMain::SiteURLClick()

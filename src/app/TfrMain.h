@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class BandedPopupMenu;
@@ -13,6 +14,7 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class Registry;
+class TfrView;
 
 // The main window: holds the catalogue table and the settings accessor for the
 // whole run, shows one category of camlets at a time with the current row's
@@ -46,6 +48,7 @@ public:
     void RefreshCommandState();
 
     void CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void ViewCamletClick();
     void SiteURLClick();
     void EmailAddrClick();
 
@@ -90,6 +93,9 @@ private:
     void deleteCurrentRowNow();
 
     QString m_programFolder;
+    // Viewers are windows of their own (own task-bar entry, no owner window),
+    // so the main window destroys them itself, after saving its state.
+    QList<QPointer<TfrView>> m_viewers;
     std::unique_ptr<Registry> m_registry;
     bool m_destroyed = false;
 };

@@ -101,6 +101,8 @@ bool SettingsFile::keyExists(const QString &key) const
 
 void SettingsFile::createKey(const QString &key)
 {
+    if (keyExists(key))
+        return; // the usual case: no write transaction needed
     auto db = connect(true);
     SqliteStatement insert(*db, "INSERT OR IGNORE INTO keys (folded, path) VALUES (?1, ?2)");
     const QStringList parts = normalisedKey(key).split(u'\\', Qt::SkipEmptyParts);

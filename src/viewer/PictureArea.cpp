@@ -1,0 +1,29 @@
+#include "PictureArea.h"
+
+#include <QPainter>
+
+PictureArea::PictureArea(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void PictureArea::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void PictureArea::clear()
+{
+    m_picture = QImage();
+    update();
+}
+
+void PictureArea::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, size() != m_picture.size());
+    p.drawImage(rect(), m_picture);
+}

@@ -1,0 +1,297 @@
+#include "CatalogSchema.h"
+#include "CatalogTable.h"
+#include "ErrorBox.h"
+#include "PictureArea.h"
+#include "PictureFetch.h"
+#include "Registry.h"
+#include "SettingsKeys.h"
+#include "TestHttpServer.h"
+#include "TfrView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+struct Row {
+    QString url;
+    qint64 update = 1;
+    QVariant icq = 0;
+    QString email;
+    QString homepage;
+    QString name = QStringLiteral("Harbour: East/West");
+};
+
+class ViewerWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "test_viewer_window";
+        static char *argv[] = {name, nullptr};
+        if (!qApp)
+            new QApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        settings = dir.filePath(QStringLiteral("settings.sqlite"));
+        Registry r(settings);
+        r.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        r.writeBool(QStringLiteral("UseProxy"), false);
+        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        r.writeBool(QStringLiteral("Autosave"), false);
+        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
+        r.writeBool(QStringLiteral("PlaySound"), false);
+        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
+        CatalogSchema::create(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
+        table.open(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
+        ASSERT_TRUE(server.listen());
+        picture = jpeg(640, 480);
+        server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
+        ErrorBox::setHandler([this](const QString &text) { errors << text; });
+    }
+    void TearDown() override { ErrorBox::setHandler(nullptr); }
+
+    void multimedia(const std::function<void(Registry &)> &write)
+    {
+        Registry r(settings);
+        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        write(r);
+    }
+    QPointer<TfrView> open(const Row &row)
+    {
+        table.insert();
+        table.setFieldValues({row.name, row.url.isEmpty() ? server.url(QStringLiteral("/cam.jpg")) : row.url, QString(),
+                              row.update, QStringLiteral("World"), QStringLiteral("Europe"), QString(), false,
+                              row.homepage, row.email, row.icq});
+        table.post();
+        auto *viewer = new TfrView(&table, settings);
+        viewer->setWindowTitle(viewer->CamName);
+        viewer->show();
+        return viewer;
+    }
+    static bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!condition()) {
+            if (t.elapsed() > ms)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+    static QString status(TfrView *v) { return v->Status->text(); }
+
+    QTemporaryDir dir;
+    QString settings;
+    CatalogTable table;
+    TestHttpServer server;
+    QByteArray picture;
+    QStringList errors;
+};
+
+TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
+{
+    QPointer<TfrView> v = open({});
+    EXPECT_EQ(status(v), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(v->UpdateNow->isEnabled());
+    EXPECT_TRUE(v->Stopupdate->isEnabled());
+    EXPECT_FALSE(v->Zoom->isEnabled());
+    EXPECT_FALSE(v->SavePicture->isEnabled());
+    EXPECT_EQ(server.connectionCount(), 0); // half a second before the first download
+
+    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    EXPECT_EQ(status(v), QStringLiteral("OK"));
+    EXPECT_TRUE(v->Zoom->isEnabled());
+    EXPECT_TRUE(v->UpdateNow->isEnabled());
+    EXPECT_TRUE(v->SavePicture->isEnabled());
+    EXPECT_TRUE(v->pc[int(ZoomMath::Step::pc100)]->isChecked());
+    EXPECT_EQ(v->Image1->size(), QSize(640, 480));
+    EXPECT_EQ(v->centralWidget()->size(), QSize(640, 497));
+    EXPECT_EQ(v->Status->y(), 497 - 15);
+    EXPECT_EQ(v->pictureBytes(), picture);
+    EXPECT_TRUE(QDir(QFileInfo(v->TempFileName).absolutePath()).entryList(QDir::Files).isEmpty())
+        << "the temporary file was left behind";
+    EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
+
+    // Update = 1: "Please wait 0 seconds for update", then the next download two
+    // seconds after the picture arrived.
+    ASSERT_TRUE(waitFor([&] { return status(v) == QStringLiteral("Please wait 0 seconds for update"); }));
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+    EXPECT_GE(sinceFirst.elapsed(), 1800);
+    EXPECT_LE(sinceFirst.elapsed(), 2600);
+    delete v;
+}
+
+TEST_F(ViewerWindow, creationCopiesTheRowAndItsCommandStates)
+{
+    QPointer<TfrView> a = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 0, 0, QString(), QStringLiteral("cam.example")});
+    EXPECT_EQ(a->UpdateSeconds, 15);
+    EXPECT_FALSE(a->SendICQ->isEnabled());
+    EXPECT_FALSE(a->SendEmail->isEnabled());
+    EXPECT_TRUE(a->Visit->isEnabled());
+    EXPECT_EQ(a->CamHomepage, QStringLiteral("cam.example"));
+    QPointer<TfrView> b = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 7, QVariant(), QStringLiteral("o@example.org"),
+                                QString(), QStringLiteral("Other")});
+    EXPECT_EQ(b->UpdateSeconds, 7);
+    EXPECT_TRUE(b->SendICQ->isEnabled()); // no ICQ value at all is not "0"
+    EXPECT_TRUE(b->SendEmail->isEnabled());
+    EXPECT_FALSE(b->Visit->isEnabled());
+    // Before any picture the empty 242 x 138 area decides the size, as any picture would.
+    EXPECT_EQ(b->centralWidget()->size(), QSize(242, 138 + 17));
+    delete a;
+    delete b;
+}
+
+TEST_F(ViewerWindow, stopUpdateDuringCountdownAndDuringDownload)
+{
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    v->Stopupdate->trigger();
+    EXPECT_EQ(status(v), QStringLiteral("Update canceled"));
+    EXPECT_FALSE(v->Timer->isActive());
+    EXPECT_FALSE(v->Stopupdate->isEnabled());
+    EXPECT_TRUE(v->UpdateNow->isEnabled());
+
+    server.setReply(TestHttpServer::Reply::silence());
+    v->UpdateNow->trigger();
+    EXPECT_FALSE(v->UpdateNow->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
+    v->Stopupdate->trigger();
+    ASSERT_TRUE(waitFor([&] { return status(v) == QStringLiteral("Connection aborted"); }));
+    EXPECT_FALSE(v->Stopupdate->isEnabled());
+    EXPECT_TRUE(v->UpdateNow->isEnabled());
+    EXPECT_TRUE(v->Image1->hasPicture()); // the old picture stays
+    delete v;
+}
+
+TEST_F(ViewerWindow, closingDuringDownloadWaitsForTheAbort)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
+    ASSERT_TRUE(v->Http->isRunning());
+    v->CloseWindow->trigger();
+    EXPECT_FALSE(v.isNull()); // still there until the aborted download has ended
+    EXPECT_TRUE(v->CloseRequested);
+    ASSERT_TRUE(waitFor([&] { return v.isNull(); }));
+
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, picture));
+    QPointer<TfrView> w = open({});
+    ASSERT_TRUE(waitFor([&] { return w->Image1->hasPicture(); }));
+    w->close(); // counting down: gone at once
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
+{
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    const QImage first = v->Image1->picture();
+
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, QByteArray("<html>not a picture</html>")));
+    v->UpdateNow->trigger();
+    ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Not a picture")); }));
+    EXPECT_TRUE(v->Timer->isActive()); // the countdown goes on
+    EXPECT_EQ(v->Image1->picture(), first);
+    EXPECT_EQ(v->pictureBytes(), picture);
+
+    server.setReply(TestHttpServer::Reply::http(404, "Not Found"));
+    v->UpdateNow->trigger();
+    ASSERT_TRUE(waitFor([&] { return !v->Http->isRunning() && v->UpdateNow->isEnabled() && !v->Stopupdate->isEnabled(); }));
+    EXPECT_EQ(status(v), PictureFetch::statusTextFor(QStringLiteral("Not Found")));
+    EXPECT_FALSE(v->Timer->isActive()); // resting until Update Now
+    EXPECT_EQ(v->Image1->picture(), first);
+    EXPECT_TRUE(errors.isEmpty());
+    delete v;
+}
+
+TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
+{
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    multimedia([&](Registry &r) {
+        r.writeBool(QStringLiteral("AutoSave"), true);
+        r.writeString(QStringLiteral("Directory"), folder + u'/');
+        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
+    });
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    const QStringList saved = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first(), v->PictureFileName);
+    EXPECT_TRUE(saved.first().startsWith(QStringLiteral("Harbour- East-West__")));
+    EXPECT_EQ(saved.first().count(u'_'), 2 + 4);
+    QFile file(folder + u'/' + saved.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), picture);
+    v->Stopupdate->trigger();
+
+    // A folder that cannot be written: a clear text, and the cycle goes on.
+    multimedia([&](Registry &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
+    v->UpdateNow->trigger();
+    ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Autosave failed")); }));
+    EXPECT_TRUE(v->Timer->isActive());
+    delete v;
+}
+
+TEST_F(ViewerWindow, unknownMaskCannotCreateTheTemporaryFile)
+{
+    multimedia([](Registry &r) { r.writeString(QStringLiteral("Mask"), QStringLiteral("cam name__dd_hh_mm_ss")); });
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot create file"))) << errors.first().toStdString();
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(status(v), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(v->UpdateNow->isEnabled());
+    delete v;
+}
+
+TEST_F(ViewerWindow, twoViewersRefreshIndependently)
+{
+    TestHttpServer other;
+    ASSERT_TRUE(other.listen());
+    other.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(200, 100)));
+    QPointer<TfrView> a = open({});
+    QPointer<TfrView> b = open({other.url(QStringLiteral("/small.jpg")), 1, 0, QString(), QString(), QStringLiteral("Small")});
+    ASSERT_TRUE(waitFor([&] { return a->Image1->hasPicture() && b->Image1->hasPicture(); }));
+    a->Stopupdate->trigger();
+    ASSERT_TRUE(waitFor([&] { return other.connectionCount() == 2; }, 4000));
+    EXPECT_EQ(server.connectionCount(), 1);
+    // A small picture sits centred in a window of 250 x 200, frame included.
+    EXPECT_EQ(b->frameGeometry().size(), QSize(250, 200));
+    EXPECT_EQ(b->Image1->size(), QSize(200, 100));
+    EXPECT_EQ(b->Image1->x(), (b->centralWidget()->width() - 200) / 2);
+    delete a;
+    delete b;
+}
+
+} // namespace
