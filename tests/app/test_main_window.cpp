@@ -9,11 +9,13 @@
 #include "SettingsKeys.h"
 #include "TfrMain.h"
 #include "TfrSplash.h"
+#include "TfrView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +340,51 @@ TEST_F(MainWindow, ctrlDeleteRemovesTheCurrentRowAtOnce)
     EXPECT_EQ(listedNames(*w), QStringList{QStringLiteral("Square")});
     EXPECT_EQ(w->lCategory->text(), QStringLiteral("1"));
     EXPECT_FALSE(w->EasyTable1->lookup(QStringLiteral("Name"), QStringLiteral("Harbour"), QStringLiteral("ID")).isValid());
+}
+
+TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)
+{
+    returningUser(QStringLiteral("World"));
+    auto w = start();
+    auto viewers = [] {
+        QList<TfrView *> found;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *v = qobject_cast<TfrView *>(top); v && v->isVisible())
+                found << v;
+        return found;
+    };
+    w->Camlets->setCurrentIndex(w->CamletsModel->index(0, 0)); // Harbour
+    const QPoint cell = w->Camlets->visualRect(w->CamletsModel->index(0, 0)).center();
+    QTest::mouseClick(w->Camlets->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(w->Camlets->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(viewers().size(), 1) << errors.join(u'\n').toStdString();
+    TfrView *harbour = viewers().first();
+    EXPECT_EQ(harbour->windowTitle(), QStringLiteral("Harbour"));
+    EXPECT_EQ(harbour->CamURL, QStringLiteral("http://127.0.0.1/Harbour.jpg"));
+
+    harbour->setWindowState(Qt::WindowMinimized);
+    w->ViewCamlet->trigger();
+    ASSERT_EQ(viewers().size(), 1);
+    EXPECT_FALSE(harbour->windowState() & Qt::WindowMinimized);
+
+    w->Camlets->setCurrentIndex(w->CamletsModel->index(1, 0)); // Square
+    w->ViewCamletClick();
+    EXPECT_EQ(viewers().size(), 2);
+
+    // A camlet named like another window brings that window forward instead.
+    w->EasyTable1->edit();
+    w->EasyTable1->setFieldValue(QStringLiteral("Name"), QStringLiteral("Glimmerscope"));
+    w->EasyTable1->post();
+    w->showMinimized();
+    w->ViewCamletClick();
+    EXPECT_EQ(viewers().size(), 2);
+    EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
+
+    // The viewers go with the main window, after it has saved its state.
+    QPointer<TfrView> open = harbour;
+    w.reset();
+    EXPECT_TRUE(open.isNull());
+    EXPECT_EQ(remembered(), QStringLiteral("World"));
 }
 
 } // namespace
