@@ -32,7 +32,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     auto frMain = std::make_unique<TfrMain>(QDir(QApplication::applicationDirPath()).absolutePath() + u'/');
-    QObject::connect(frMain.get(), &TfrMain::closed, &app, &QApplication::quit);
+    // exit(), not quit(): quit() first asks every window to close, and a viewer
+    // in the middle of a download refuses until its download has been aborted.
+    QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });
     if (!WindowFinder::forDesktop()) {
         channel.listen();
         QObject::connect(&channel, &InstanceChannel::raiseRequested, frMain.get(), [&frMain] {

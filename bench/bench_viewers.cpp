@@ -1,0 +1,182 @@
+// Fifty viewers refreshing every second from a loopback server for 30 seconds:
+// pictures per second, the longest time the event loop was blocked, CPU time
+// per picture next to what decoding the picture alone costs (the floor), and
+// memory per open viewer.
+#include "CatalogSchema.h"
+#include "CatalogTable.h"
+#include "JpegDecoder.h"
+#include "PictureFetch.h"
+#include "PictureArea.h"
+#include "Registry.h"
+#include "SettingsKeys.h"
+#include "TfrView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int Viewers = 50;
+constexpr int Seconds = 30;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+QByteArray picture()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 640, 480);
+    g.setColorAt(0, Qt::darkBlue);
+    g.setColorAt(1, QColor(255, 160, 0));
+    p.fillRect(image.rect(), g);
+    p.setPen(Qt::white);
+    for (int i = 0; i < 40; ++i)
+        p.drawText(20 + (i * 37) % 600, 20 + (i * 53) % 440, QStringLiteral("camlet %1").arg(i));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QByteArray jpeg = picture();
+    QFile out(dir.filePath(QStringLiteral("www/cam.jpg")));
+    QDir().mkpath(dir.filePath(QStringLiteral("www")));
+    out.open(QIODevice::WriteOnly);
+    out.write(jpeg);
+    out.close();
+
+    // The server runs in a process of its own, so its work is not counted here.
+    QTcpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.localPort();
+    probe.close();
+    QProcess server;
+    server.setWorkingDirectory(dir.filePath(QStringLiteral("www")));
+    server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
+                                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
+    server.waitForStarted();
+    for (int i = 0; i < 100; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100))
+            break;
+        QThread::msleep(50);
+    }
+
+    const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
+    {
+        Registry r(settings);
+        r.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        r.writeBool(QStringLiteral("UseProxy"), false);
+        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        r.writeBool(QStringLiteral("Autosave"), false);
+        r.writeBool(QStringLiteral("PlaySound"), false);
+        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
+    }
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    QDir().mkpath(data);
+    CatalogSchema::create(data, QStringLiteral("Glimdeck"));
+    CatalogTable table;
+    table.open(data, QStringLiteral("Glimdeck"));
+    for (int i = 0; i < Viewers; ++i) {
+        table.insert();
+        table.setFieldValues({QStringLiteral("Camlet %1").arg(i), QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(port),
+                              QString(), 1});
+        table.post();
+    }
+
+    // Floor: decoding the same picture, nothing else.
+    QElapsedTimer t;
+    t.start();
+    const int decodes = 200;
+    for (int i = 0; i < decodes; ++i)
+        (void)JpegDecoder::decodeData(jpeg);
+    const double decodeMs = double(t.nsecsElapsed()) / 1e6 / decodes;
+
+    const long rssBefore = rssKb();
+    std::vector<TfrView *> viewers;
+    int pictures = 0;
+    for (table.first(); !table.eof(); table.next()) {
+        auto *v = new TfrView(&table, settings);
+        v->setWindowTitle(v->CamName);
+        v->show();
+        QObject::connect(v->Http, &PictureFetch::documentEnd, [&pictures] { ++pictures; });
+        viewers.push_back(v);
+    }
+
+    // Event-loop stalls: gaps between ticks of a 5 ms timer.
+    qint64 longestGapMs = 0;
+    QElapsedTimer tick;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, tick.restart());
+    });
+    QTimer::singleShot(3000, [&] { // after the windows have opened
+        tick.start();
+        watch.start();
+    });
+
+    long rssRunning = 0;
+    QTimer::singleShot(5000, [&] { rssRunning = rssKb(); });
+    int picturesAtStart = 0;
+    double cpuAtStart = 0;
+    QTimer::singleShot(3000, [&] {
+        picturesAtStart = pictures;
+        cpuAtStart = cpuSeconds();
+    });
+    QTimer::singleShot(3000 + Seconds * 1000, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+    const double cpu = cpuSeconds() - cpuAtStart;
+    const int counted = pictures - picturesAtStart;
+
+    std::printf("%d viewers, interval 1 s, %d s, 640 x 480 JPEG of %lld bytes\n", Viewers, Seconds, qint64(jpeg.size()));
+    std::printf("pictures per second          %8.1f   (each viewer at most 1 / 2 s: %.1f)\n", counted / double(Seconds),
+                Viewers / 2.0);
+    std::printf("longest event-loop block     %8lld ms (gap of a 5 ms timer, minus 5)\n", std::max<qint64>(0, longestGapMs - 5));
+    std::printf("CPU per picture              %8.2f ms   floor (decode alone) %.2f ms   ratio %.1f\n",
+                counted ? cpu * 1000 / counted : 0.0, decodeMs, counted ? cpu * 1000 / counted / decodeMs : 0.0);
+    std::printf("memory per open viewer       %8.0f KB\n", double(rssRunning - rssBefore) / Viewers);
+    for (TfrView *v : viewers)
+        delete v;
+    server.terminate();
+    server.waitForFinished(3000);
+    return 0;
+}
