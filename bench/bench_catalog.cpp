@@ -2,6 +2,7 @@
 // SQLite query that fetches the same rows (the floor), measured in this run.
 #include "CamletGrid.h"
 #include "CamletListModel.h"
+#include "BenchMeasure.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "ErrorBox.h"
@@ -22,31 +23,12 @@
 
 namespace {
 
+using BenchMeasure::medianMs;
+using BenchMeasure::rssKb;
+
 constexpr int Camlets = 100000;
 
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 void report(const char *what, double ms, double floorMs)
 {

@@ -2,6 +2,7 @@
 // pictures per second, the longest time the event loop was blocked, CPU time
 // per picture next to what decoding the picture alone costs (the floor), and
 // memory per open viewer.
+#include "BenchMeasure.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "JpegDecoder.h"
@@ -28,6 +29,9 @@
 
 namespace {
 
+using BenchMeasure::medianMs;
+using BenchMeasure::rssKb;
+
 constexpr int Viewers = 50;
 constexpr int Seconds = 30;
 
@@ -39,16 +43,6 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 QByteArray picture()
 {

@@ -59,6 +59,15 @@ bool Registry::isPassword(const QString &name) const
            && name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
+std::optional<SettingsFile::Value> Registry::stored(const QString &name) const
+{
+    try {
+        return m_file.readValue(m_currentKey, name);
+    } catch (const SqliteError &) {
+        throw SettingsError(failedToGet(name));
+    }
+}
+
 QString Registry::readString(const QString &name) const
 {
     if (!hasCurrentKey())
@@ -67,12 +76,7 @@ QString Registry::readString(const QString &name) const
         if (const auto secret = m_keyring->lookup(QStringLiteral("Proxy Password")))
             return *secret;
     }
-    std::optional<SettingsFile::Value> value;
-    try {
-        value = m_file.readValue(m_currentKey, name);
-    } catch (const SqliteError &) {
-        throw SettingsError(failedToGet(name));
-    }
+    const auto value = stored(name);
     if (!value)
         return {};
     if (value->type == SettingsFile::Type::Flag)
@@ -84,12 +88,7 @@ bool Registry::readBool(const QString &name) const
 {
     if (!hasCurrentKey())
         throw SettingsError(failedToGet(name));
-    std::optional<SettingsFile::Value> value;
-    try {
-        value = m_file.readValue(m_currentKey, name);
-    } catch (const SqliteError &) {
-        throw SettingsError(failedToGet(name));
-    }
+    const auto value = stored(name);
     if (!value)
         throw SettingsError(failedToGet(name));
     if (value->type != SettingsFile::Type::Flag)

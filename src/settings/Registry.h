@@ -41,6 +41,8 @@ public:
 
 private:
     bool isPassword(const QString &name) const;
+    // The value as stored, or nothing; a store that cannot be read is a failed get.
+    std::optional<SettingsFile::Value> stored(const QString &name) const;
     void write(const QString &name, const SettingsFile::Value &value);
 
     SettingsFile m_file;

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "TestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,14 +34,7 @@ QString key(const char *path)
 class MainWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_main_window";
-        static char *argv[] = {name, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
 
     void SetUp() override
     {

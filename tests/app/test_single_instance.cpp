@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include "TestApplication.h"
+
 #include <gtest/gtest.h>
 
 // Runs under a real X server with a window manager (see scripts/run-tests).
@@ -19,14 +21,7 @@ const QString Caption = QStringLiteral("Glimmerscope");
 class SingleInstance : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_single_instance";
-        static char *argv[] = {name, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
         finder = X11WindowFinder::connect();

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "TestApplication.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,14 +49,7 @@ struct Row {
 class ViewerWindow : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "test_viewer_window";
-        static char *argv[] = {name, nullptr};
-        if (!qApp)
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
