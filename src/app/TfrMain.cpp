@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
@@ -450,9 +451,14 @@ void TfrMain::selectCategory(FlatButton *button, const char *categoryKey, const 
     CurrentCategory = QString::fromLatin1(categoryKey);
     for (FlatButton *b : {bWorld, bAnimals, bPeople, bSpace, bWeather, bUser, bFavourite})
         b->setFaceColor(b == button ? QColor::fromRgb(FlatButton::HighlightColor) : palette().color(QPalette::Button));
-    EasyTable1->setFilterCaseInsensitive(true);
-    EasyTable1->setFilter(QString::fromLatin1(field), QString::fromLatin1(value));
-    EasyTable1->setFiltered(true);
+    {
+        // The list hears of the new filter once, not once per setting.
+        EasyTable1->disableControls();
+        const auto resume = qScopeGuard([this] { EasyTable1->enableControls(); });
+        EasyTable1->setFilterCaseInsensitive(true);
+        EasyTable1->setFilter(QString::fromLatin1(field), QString::fromLatin1(value));
+        EasyTable1->setFiltered(true);
+    }
     // A new view starts on its first row in list order.
     if (CamletsModel->rowCount() > 0)
         Camlets->setCurrentIndex(CamletsModel->index(0, CamletListModel::NameColumn));
