@@ -21,7 +21,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) --target glimmerscope catalog-table help_pages
 	$(BUILD)/Glimmerscope/glimmerscope
 
 check: build

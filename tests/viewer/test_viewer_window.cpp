@@ -258,6 +258,31 @@ TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
     delete v;
 }
 
+TEST_F(ViewerWindow, zoomStaysInForceAcrossRefreshes)
+{
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    v->Stopupdate->trigger();
+
+    v->pc[int(ZoomMath::Step::pc10)]->trigger(); // 640 / 3.14, 480 / 3.14, truncated
+    EXPECT_EQ(v->Image1->size(), QSize(203, 152));
+    // Narrower than 240: the window is 250 wide; 152 is high enough to decide the height.
+    EXPECT_EQ(v->frameGeometry().width(), 250);
+    EXPECT_EQ(v->centralWidget()->height(), 152 + 17);
+    EXPECT_EQ(v->Image1->x(), (v->centralWidget()->width() - 203) / 2);
+
+    v->pc[int(ZoomMath::Step::pc50)]->trigger();
+    EXPECT_EQ(v->Image1->size(), QSize(457, 342));
+    EXPECT_EQ(v->centralWidget()->size(), QSize(457, 342 + 17));
+    v->UpdateNow->trigger();
+    ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2 && status(v) == QStringLiteral("OK"); }));
+    // The new picture is drawn into the same area; 100% does not come back by itself.
+    EXPECT_EQ(v->Image1->size(), QSize(457, 342));
+    EXPECT_TRUE(v->pc[int(ZoomMath::Step::pc50)]->isChecked());
+    EXPECT_FALSE(v->pc[int(ZoomMath::Step::pc100)]->isChecked());
+    delete v;
+}
+
 TEST_F(ViewerWindow, unknownMaskCannotCreateTheTemporaryFile)
 {
     multimedia([](Registry &r) { r.writeString(QStringLiteral("Mask"), QStringLiteral("cam name__dd_hh_mm_ss")); });
