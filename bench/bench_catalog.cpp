@@ -1,8 +1,8 @@
 // Catalogue and list speed with 100,000 camlets, each figure next to the bare
 // SQLite query that fetches the same rows (the floor), measured in this run.
+#include "BenchMeasure.h"
 #include "CamletGrid.h"
 #include "CamletListModel.h"
-#include "BenchMeasure.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "ErrorBox.h"
@@ -28,8 +28,6 @@ using BenchMeasure::rssKb;
 
 constexpr int Camlets = 100000;
 
-
-
 void report(const char *what, double ms, double floorMs)
 {
     std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %6.1f\n", what, ms, floorMs, floorMs > 0 ? ms / floorMs : 0.0);
@@ -38,7 +36,8 @@ void report(const char *what, double ms, double floorMs)
 void generate(const QString &folder)
 {
     CatalogSchema::create(folder, QStringLiteral("Glimdeck"));
-    SqliteDatabase db(CatalogSchema::tableFile(folder, QStringLiteral("Glimdeck")), SqliteDatabase::Mode::ReadWriteExisting);
+    SqliteDatabase db(CatalogSchema::tableFile(folder, QStringLiteral("Glimdeck")),
+                      SqliteDatabase::Mode::ReadWriteExisting);
     const char *categories[] = {"World", "Animals", "People", "Space", "Weather", "User Cams", "User cams"};
     const char *countries[] = {"France", "Norway", "Brazil", "Japan", "Kenya", "Canada", "Peru", "Italy"};
     std::mt19937 random(7);
@@ -128,8 +127,9 @@ int main(int argc, char *argv[])
     w.show();
     app.processEvents();
     const double listFloor = medianMs(9, [&] {
-        SqliteStatement q(floorDb, "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
-                                   " FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY ID");
+        SqliteStatement q(floorDb,
+                          "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
+                          " FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY ID");
         q.bind(1, QStringLiteral("World"));
         while (q.step())
             for (int c = 0; c < 10; ++c)

@@ -2,6 +2,7 @@
 // (the floor: same output format, buffer reused, no error texts, no QImage).
 // Usage: bench_jpeg [iterations]
 #include "JpegDecoder.h"
+#include "JpegEncoder.h"
 
 #include <QElapsedTimer>
 
@@ -14,43 +15,22 @@
 
 namespace {
 
+using namespace JpegEncoder;
+
 // A camera-like 640 x 480 picture: smooth gradients with some grain, so the
 // coded data is neither trivially small nor noise.
 QByteArray makePicture(int width, int height)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 85, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
     unsigned seed = 12345;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int grain = int(seed >> 28) - 8;
-            row[size_t(x) * 3] = JSAMPLE(std::clamp(x * 255 / width + grain, 0, 255));
-            row[size_t(x) * 3 + 1] = JSAMPLE(std::clamp(y * 255 / height + grain, 0, 255));
-            row[size_t(x) * 3 + 2] = JSAMPLE(std::clamp(((x + y) / 4) % 256 + grain, 0, 255));
-        }
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return bytes;
+    Encoding enc;
+    enc.quality = 85;
+    return encode(width, height, enc, [&](int x, int y, JSAMPLE *p) {
+        seed = seed * 1103515245u + 12345u;
+        const int grain = int(seed >> 28) - 8;
+        p[0] = JSAMPLE(std::clamp(x * 255 / width + grain, 0, 255));
+        p[1] = JSAMPLE(std::clamp(y * 255 / height + grain, 0, 255));
+        p[2] = JSAMPLE(std::clamp(((x + y) / 4) % 256 + grain, 0, 255));
+    });
 }
 
 void bareDecode(const QByteArray &jpeg, std::vector<unsigned char> &pixels)

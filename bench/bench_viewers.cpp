@@ -6,8 +6,8 @@
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "JpegDecoder.h"
-#include "PictureFetch.h"
 #include "PictureArea.h"
+#include "PictureFetch.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrView.h"
@@ -21,8 +21,8 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -39,10 +39,9 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
 
 QByteArray picture()
 {
@@ -111,8 +110,8 @@ int main(int argc, char *argv[])
     table.open(data, QStringLiteral("Glimdeck"));
     for (int i = 0; i < Viewers; ++i) {
         table.insert();
-        table.setFieldValues({QStringLiteral("Camlet %1").arg(i), QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(port),
-                              QString(), 1});
+        table.setFieldValues({QStringLiteral("Camlet %1").arg(i),
+                              QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(port), QString(), 1});
         table.post();
     }
 
@@ -140,9 +139,7 @@ int main(int argc, char *argv[])
     QElapsedTimer tick;
     QTimer watch;
     watch.setInterval(5);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, tick.restart());
-    });
+    QObject::connect(&watch, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, tick.restart()); });
     QTimer::singleShot(3000, [&] { // after the windows have opened
         tick.start();
         watch.start();
@@ -161,10 +158,12 @@ int main(int argc, char *argv[])
     const double cpu = cpuSeconds() - cpuAtStart;
     const int counted = pictures - picturesAtStart;
 
-    std::printf("%d viewers, interval 1 s, %d s, 640 x 480 JPEG of %lld bytes\n", Viewers, Seconds, qint64(jpeg.size()));
+    std::printf("%d viewers, interval 1 s, %d s, 640 x 480 JPEG of %lld bytes\n", Viewers, Seconds,
+                qint64(jpeg.size()));
     std::printf("pictures per second          %8.1f   (each viewer at most 1 / 2 s: %.1f)\n", counted / double(Seconds),
                 Viewers / 2.0);
-    std::printf("longest event-loop block     %8lld ms (gap of a 5 ms timer, minus 5)\n", std::max<qint64>(0, longestGapMs - 5));
+    std::printf("longest event-loop block     %8lld ms (gap of a 5 ms timer, minus 5)\n",
+                std::max<qint64>(0, longestGapMs - 5));
     std::printf("CPU per picture              %8.2f ms   floor (decode alone) %.2f ms   ratio %.1f\n",
                 counted ? cpu * 1000 / counted : 0.0, decodeMs, counted ? cpu * 1000 / counted / decodeMs : 0.0);
     std::printf("memory per open viewer       %8.0f KB\n", double(rssRunning - rssBefore) / Viewers);

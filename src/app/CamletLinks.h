@@ -9,8 +9,8 @@ namespace CamletLinks {
 // case) or with "https://", which is opened unchanged.
 inline QString homepageAddress(const QString &homepage)
 {
-    if (homepage.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0
-        || homepage.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0)
+    if (homepage.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0 ||
+        homepage.left(8).compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0)
         return homepage;
     return QStringLiteral("http://") + homepage;
 }

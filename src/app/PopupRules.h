@@ -9,7 +9,8 @@
 // worked out from a right press in the list.
 namespace PopupRules {
 
-struct RowItems {
+struct RowItems
+{
     bool view = false; // also Delete, Edit and Move to...
     bool addToFavorites = false;
     bool removeFromFavorites = false;

@@ -15,8 +15,8 @@
 #include "TfrView.h"
 #include "WindowFinder.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -71,8 +71,8 @@ void makeLink(QLabel *link, const QColor &color)
 } // namespace
 
 TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_programFolder(programFolder)
 {
     setObjectName(QStringLiteral("frMain"));
@@ -114,21 +114,21 @@ void TfrMain::buildMenus()
         a->setToolTip(hint);
         return a;
     };
-    Preferences = action(QStringLiteral("&Preferences"), QStringLiteral("Preferences"), QKeySequence(QStringLiteral("Ctrl+P")),
-                         s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    Preferences = action(QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
+                         QKeySequence(QStringLiteral("Ctrl+P")), s->standardIcon(QStyle::SP_FileDialogDetailedView));
     Exit1 = action(QStringLiteral("E&xit"), QString(), {}, {});
     ViewCamlet = action(QStringLiteral("&View"), QStringLiteral("View Camlet"), QKeySequence(QStringLiteral("Ctrl+V")),
                         s->standardIcon(QStyle::SP_DesktopIcon));
-    SearchCamlet = action(QStringLiteral("&Search"), QStringLiteral("Search Camlet"), QKeySequence(QStringLiteral("Ctrl+S")),
-                          s->standardIcon(QStyle::SP_FileDialogContentsView));
+    SearchCamlet = action(QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
+                          QKeySequence(QStringLiteral("Ctrl+S")), s->standardIcon(QStyle::SP_FileDialogContentsView));
     AddCamlet = action(QStringLiteral("Add"), QStringLiteral("Add Camlet"), QKeySequence(QStringLiteral("Ctrl+A")),
                        s->standardIcon(QStyle::SP_FileDialogNewFolder));
     EditCamlet = action(QStringLiteral("Edit"), QStringLiteral("Edit Camlet"), QKeySequence(QStringLiteral("Ctrl+E")),
                         s->standardIcon(QStyle::SP_FileDialogInfoView));
     DeleteCamlet = action(QStringLiteral("Delete"), QStringLiteral("Delete Camlet"), QKeySequence(Qt::Key_Delete),
                           s->standardIcon(QStyle::SP_TrashIcon));
-    MoveCamlet = action(QStringLiteral("Move to..."), QStringLiteral("Move Camlet"), QKeySequence(QStringLiteral("Ctrl+M")),
-                        s->standardIcon(QStyle::SP_ArrowRight));
+    MoveCamlet = action(QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
+                        QKeySequence(QStringLiteral("Ctrl+M")), s->standardIcon(QStyle::SP_ArrowRight));
     HelpTopics = action(QStringLiteral("Help Topics"), QStringLiteral("Help Topics"), QKeySequence(Qt::Key_F1),
                         s->standardIcon(QStyle::SP_DialogHelpButton));
     CheckNewVersion = action(QStringLiteral("Check New Version Online"), QString(), {}, {});
@@ -225,7 +225,9 @@ void TfrMain::buildCategoryBar(QWidget *client)
     bWeather = button("Weather", "bWeather", 191);
     bUser = button("User Cams", "bUser", 231);
     bFavourite = button("Favorites", "bFavourite", 271);
-    auto guarded = [this](void (TfrMain::*handler)()) { return [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); }; };
+    auto guarded = [this](void (TfrMain::*handler)()) {
+        return [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); };
+    };
     connect(bWorld, &FlatButton::clicked, this, guarded(&TfrMain::bWorldClick));
     connect(bAnimals, &FlatButton::clicked, this, guarded(&TfrMain::bAnimalsClick));
     connect(bPeople, &FlatButton::clicked, this, guarded(&TfrMain::bPeopleClick));
@@ -263,7 +265,8 @@ void TfrMain::buildList(QWidget *client)
     connect(Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
     connect(Camlets, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
-    connect(Camlets, &CamletGrid::deleteRequested, this, [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
+    connect(Camlets, &CamletGrid::deleteRequested, this,
+            [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
 }
 
 void TfrMain::buildDetails(QWidget *client)
@@ -405,8 +408,9 @@ void TfrMain::FormShow()
     m_registry->closeKey();
 
     const std::pair<const char *, void (TfrMain::*)()> selections[] = {
-        {"World", &TfrMain::bWorldClick},   {"Animals", &TfrMain::bAnimalsClick}, {"Weather", &TfrMain::bWeatherClick},
-        {"Space", &TfrMain::bSpaceClick},   {"People", &TfrMain::bPeopleClick},   {"User", &TfrMain::bUserClick},
+        {"World", &TfrMain::bWorldClick},         {"Animals", &TfrMain::bAnimalsClick},
+        {"Weather", &TfrMain::bWeatherClick},     {"Space", &TfrMain::bSpaceClick},
+        {"People", &TfrMain::bPeopleClick},       {"User", &TfrMain::bUserClick},
         {"Favourite", &TfrMain::bFavouriteClick},
     };
     for (const auto &[categoryKey, select] : selections) {
@@ -466,13 +470,34 @@ void TfrMain::selectCategory(FlatButton *button, const char *categoryKey, const 
     RefreshCommandState();
 }
 
-void TfrMain::bWorldClick() { selectCategory(bWorld, "World", "Category", "World"); }
-void TfrMain::bAnimalsClick() { selectCategory(bAnimals, "Animals", "Category", "Animals"); }
-void TfrMain::bPeopleClick() { selectCategory(bPeople, "People", "Category", "People"); }
-void TfrMain::bSpaceClick() { selectCategory(bSpace, "Space", "Category", "Space"); }
-void TfrMain::bWeatherClick() { selectCategory(bWeather, "Weather", "Category", "Weather"); }
-void TfrMain::bUserClick() { selectCategory(bUser, "User", "Category", "User Cams"); }
-void TfrMain::bFavouriteClick() { selectCategory(bFavourite, "Favourite", "Favorites", "True"); }
+void TfrMain::bWorldClick()
+{
+    selectCategory(bWorld, "World", "Category", "World");
+}
+void TfrMain::bAnimalsClick()
+{
+    selectCategory(bAnimals, "Animals", "Category", "Animals");
+}
+void TfrMain::bPeopleClick()
+{
+    selectCategory(bPeople, "People", "Category", "People");
+}
+void TfrMain::bSpaceClick()
+{
+    selectCategory(bSpace, "Space", "Category", "Space");
+}
+void TfrMain::bWeatherClick()
+{
+    selectCategory(bWeather, "Weather", "Category", "Weather");
+}
+void TfrMain::bUserClick()
+{
+    selectCategory(bUser, "User", "Category", "User Cams");
+}
+void TfrMain::bFavouriteClick()
+{
+    selectCategory(bFavourite, "Favourite", "Favorites", "True");
+}
 
 void TfrMain::RefreshCommandState()
 {

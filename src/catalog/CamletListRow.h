@@ -5,7 +5,8 @@
 
 // What the camlet list shows of one row: the four visible columns and the
 // highlighting of the name. Kept small because a view may hold every camlet.
-struct CamletListRow {
+struct CamletListRow
+{
     qint64 id = 0;
     QString name;
     QString country;

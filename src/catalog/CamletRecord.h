@@ -35,7 +35,8 @@ inline constexpr int FieldCount = 18;
 
 enum class FieldType { Text, Integer, Boolean };
 
-struct FieldInfo {
+struct FieldInfo
+{
     const char *name;
     FieldType type;
 };

@@ -38,7 +38,10 @@ void CatalogSchema::create(const QString &folder, const QString &table)
     SqliteDatabase db(file, SqliteDatabase::Mode::ReadWriteCreate);
     db.exec("BEGIN");
     db.exec(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table, columns).toUtf8().constData());
-    db.exec(QStringLiteral("CREATE INDEX \"%1_Category\" ON \"%1\" (\"Category\" COLLATE NOCASE)").arg(table).toUtf8().constData());
+    db.exec(QStringLiteral("CREATE INDEX \"%1_Category\" ON \"%1\" (\"Category\" COLLATE NOCASE)")
+                .arg(table)
+                .toUtf8()
+                .constData());
     db.exec(QStringLiteral("CREATE INDEX \"%1_Favorites\" ON \"%1\" (\"Favorites\")").arg(table).toUtf8().constData());
     db.exec(QStringLiteral("CREATE INDEX \"%1_Name\" ON \"%1\" (\"Name\")").arg(table).toUtf8().constData());
     db.exec("COMMIT");

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-using CamletRecord::FieldType;
 using CamletRecord::Fields;
+using CamletRecord::FieldType;
 
 namespace {
 
@@ -57,10 +57,12 @@ void CatalogTable::open(const QString &folder, const QString &table)
             throw CatalogError(QStringLiteral("Cannot open table '%1': the file '%2' is damaged (%3)")
                                    .arg(table, file, check.text(0)));
         // Proves that the table is there with every field the program uses.
-        SqliteStatement probe(*db, QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
+        SqliteStatement probe(*db,
+                              QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
         probe.step();
     } catch (const SqliteError &error) {
-        throw CatalogError(QStringLiteral("Cannot open table '%1' in '%2': %3").arg(table, file, QString::fromUtf8(error.what())));
+        throw CatalogError(
+            QStringLiteral("Cannot open table '%1' in '%2': %3").arg(table, file, QString::fromUtf8(error.what())));
     }
     m_db = std::move(db);
     m_table = table;
@@ -277,8 +279,9 @@ void CatalogTable::loadCurrent() const
     if (id >= 0) {
         try {
             if (!m_rowQuery)
-                m_rowQuery = std::make_unique<SqliteStatement>(
-                    *m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1").arg(CatalogSchema::columnList(), m_table));
+                m_rowQuery =
+                    std::make_unique<SqliteStatement>(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
+                                                                 .arg(CatalogSchema::columnList(), m_table));
             SqliteStatement &query = *m_rowQuery;
             query.reset();
             query.bind(1, id);
@@ -433,7 +436,8 @@ void CatalogTable::post()
                 placeholders += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
             QString columns = CatalogSchema::columnList();
             columns.chop(QStringLiteral(", \"ID\"").size());
-            SqliteStatement insert(*m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
+            SqliteStatement insert(
+                *m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
                 insert.bind(i + 1, m_buffer[i]);
             insert.step();
@@ -442,7 +446,8 @@ void CatalogTable::post()
             id = m_buffer[CamletRecord::ID].toLongLong();
             QString assignments;
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
-                assignments += (i ? QStringLiteral(", ") : QString()) + quoted(i) + QStringLiteral(" = ?") + QString::number(i + 1);
+                assignments += (i ? QStringLiteral(", ") : QString()) + quoted(i) + QStringLiteral(" = ?") +
+                               QString::number(i + 1);
             SqliteStatement update(*m_db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
                                               .arg(m_table, assignments)
                                               .arg(CamletRecord::AssignableFieldCount + 1));

@@ -6,7 +6,8 @@
 // main window filters on and what the settings remember between runs.
 namespace Categories {
 
-struct Category {
+struct Category
+{
     const char *caption;     // button caption
     const char *filterField; // field the view filters on
     const char *filterValue; // compared without regard to case

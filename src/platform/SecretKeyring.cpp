@@ -16,7 +16,14 @@ const SecretSchema *schema()
             {"item", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &s;
 }
@@ -42,14 +49,14 @@ bool SecretKeyring::store(const QString &item, const QString &secret)
     GError *error = nullptr;
     gboolean ok;
     if (secret.isEmpty()) {
-        secret_password_clear_sync(schema(), nullptr, &error, "application", app.constData(), "item",
-                                   key.constData(), nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "application", app.constData(), "item", key.constData(),
+                                   nullptr);
         ok = error == nullptr;
     } else {
         const QByteArray label = (m_application + QStringLiteral(" ") + item).toUtf8();
         ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                        secret.toUtf8().constData(), nullptr, &error, "application",
-                                        app.constData(), "item", key.constData(), nullptr);
+                                        secret.toUtf8().constData(), nullptr, &error, "application", app.constData(),
+                                        "item", key.constData(), nullptr);
     }
     if (error)
         g_error_free(error);
@@ -61,9 +68,9 @@ std::optional<QString> SecretKeyring::lookup(const QString &item) const
     if (!isAvailable())
         return std::nullopt;
     GError *error = nullptr;
-    gchar *password = secret_password_lookup_sync(schema(), nullptr, &error, "application",
-                                                  m_application.toUtf8().constData(), "item",
-                                                  item.toUtf8().constData(), nullptr);
+    gchar *password =
+        secret_password_lookup_sync(schema(), nullptr, &error, "application", m_application.toUtf8().constData(),
+                                    "item", item.toUtf8().constData(), nullptr);
     if (error) {
         g_error_free(error);
         return std::nullopt;

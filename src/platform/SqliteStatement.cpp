@@ -47,8 +47,8 @@ void SqliteStatement::bind(int index, const QVariant &value)
 {
     if (value.isNull())
         bindNull(index);
-    else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int
-             || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::UInt)
+    else if (value.typeId() == QMetaType::Bool || value.typeId() == QMetaType::Int ||
+             value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::UInt)
         bind(index, value.toLongLong());
     else
         bind(index, value.toString());

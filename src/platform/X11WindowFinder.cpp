@@ -34,9 +34,8 @@ std::vector<WindowFinder::WindowId> X11WindowFinder::topLevelWindows() const
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(m_display, root, atom("_NET_CLIENT_LIST"), 0, 1 << 20, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data)
-            == Success
-        && type == XA_WINDOW && format == 32) {
+                           &count, &remaining, &data) == Success &&
+        type == XA_WINDOW && format == 32) {
         const auto *list = reinterpret_cast<const Window *>(data);
         windows.assign(list, list + count);
         XFree(data);
@@ -65,10 +64,9 @@ QString X11WindowFinder::caption(WindowId window) const
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
     QString result;
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 4096, False, atom("UTF8_STRING"), &type,
-                           &format, &count, &remaining, &data)
-            == Success
-        && data && format == 8) {
+    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 4096, False, atom("UTF8_STRING"), &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data && format == 8) {
         result = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
         XFree(data);
         return result;

@@ -55,8 +55,8 @@ void Registry::closeKey()
 
 bool Registry::isPassword(const QString &name) const
 {
-    return m_currentKey.compare(QLatin1String(SettingsKeys::Proxy), Qt::CaseInsensitive) == 0
-           && name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+    return m_currentKey.compare(QLatin1String(SettingsKeys::Proxy), Qt::CaseInsensitive) == 0 &&
+           name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<SettingsFile::Value> Registry::stored(const QString &name) const

@@ -59,8 +59,8 @@ SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
 QString SettingsFile::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite");
 }
 
 std::unique_ptr<SqliteDatabase> SettingsFile::connect(bool forWriting) const
@@ -196,10 +196,11 @@ QString SettingsFile::recoverIfDamaged()
     if (problem.isEmpty())
         return {};
 
-    const QString aside = m_path + QStringLiteral(".damaged-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside =
+        m_path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(m_path, aside))
-        return QStringLiteral("The settings file %1 is damaged (%2) and could not be moved aside.").arg(m_path, problem);
+        return QStringLiteral("The settings file %1 is damaged (%2) and could not be moved aside.")
+            .arg(m_path, problem);
     QFile::rename(m_path + QStringLiteral("-journal"), aside + QStringLiteral("-journal"));
     return QStringLiteral("The settings file %1 was damaged (%2). It has been kept as %3 and "
                           "Glimmerscope starts with its default settings.")

@@ -14,7 +14,8 @@ class SettingsFile final
 {
 public:
     enum class Type { Text = 1, ExpandText = 2, Flag = 4 };
-    struct Value {
+    struct Value
+    {
         Type type = Type::Text;
         QVariant data;
     };

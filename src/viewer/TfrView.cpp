@@ -32,8 +32,8 @@ QString multimediaKey()
 } // namespace
 
 TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_settingsFile(settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile)
 {
     setObjectName(QStringLiteral("frView"));
@@ -340,7 +340,8 @@ void TfrView::zoomClick(ZoomMath::Step step)
 void TfrView::FitPictureToScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const ZoomMath::Fit fit = ZoomMath::FitPictureToScreen(QSize(WantedWidth, WantedHeight), AspectRatio, screen->size());
+    const ZoomMath::Fit fit =
+        ZoomMath::FitPictureToScreen(QSize(WantedWidth, WantedHeight), AspectRatio, screen->size());
     if (fit.moveWindowToTopLeft)
         move(0, 0);
     Image1->resize(fit.area);

@@ -18,7 +18,8 @@ TEST(CamletLinks, homepageGetsThePrefixOnlyWhenItLacksOne)
         {"http:/", "http://http:/"},
     };
     for (const auto &[homepage, expected] : cases)
-        EXPECT_EQ(CamletLinks::homepageAddress(QString::fromLatin1(homepage)), QString::fromLatin1(expected)) << homepage;
+        EXPECT_EQ(CamletLinks::homepageAddress(QString::fromLatin1(homepage)), QString::fromLatin1(expected))
+            << homepage;
     EXPECT_EQ(CamletLinks::emailAddress(QString()), QStringLiteral("mailto:"));
     EXPECT_EQ(CamletLinks::emailAddress(QStringLiteral("a@b.c")), QStringLiteral("mailto:a@b.c"));
 }
@@ -46,19 +47,20 @@ TEST(PopupRules, rowItemsFollowThePressAndTheRow)
     EXPECT_FALSE(PopupRules::itemsFor(Qt::RightButton, 17, h, 5, QStringLiteral("World"), QStringLiteral("False")));
     EXPECT_FALSE(PopupRules::itemsFor(Qt::LeftButton, 40, h, 5, QStringLiteral("World"), QStringLiteral("False")));
 
-    struct Case {
+    struct Case
+    {
         int y, rows;
         const char *category, *favorites;
         bool view, add, remove;
     };
     const Case cases[] = {
-        {18, 5, "World", "False", true, true, false},    // first row
-        {18, 5, "World", "True", true, false, true},     // flagged row
+        {18, 5, "World", "False", true, true, false},     // first row
+        {18, 5, "World", "True", true, false, true},      // flagged row
         {30, 2, "Favourite", "False", true, false, true}, // Favorites view always offers removal
-        {52, 2, "World", "False", false, false, false}, // n = (52 - 1) / 17 = 3: below the last row
-        {35, 2, "World", "False", true, true, false},    // n = 2: the last row
-        {18, 0, "World", "False", false, false, false},  // empty view: n = 1 > 0
-        {69, 3, "World", "True", false, false, false},   // n = 4: below the last row
+        {52, 2, "World", "False", false, false, false},   // n = (52 - 1) / 17 = 3: below the last row
+        {35, 2, "World", "False", true, true, false},     // n = 2: the last row
+        {18, 0, "World", "False", false, false, false},   // empty view: n = 1 > 0
+        {69, 3, "World", "True", false, false, false},    // n = 4: below the last row
     };
     for (const Case &c : cases) {
         const auto items = PopupRules::itemsFor(Qt::RightButton, c.y, h, c.rows, QString::fromLatin1(c.category),

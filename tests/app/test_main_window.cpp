@@ -11,6 +11,7 @@
 #include "TfrSplash.h"
 #include "TfrView.h"
 
+#include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +205,8 @@ TEST_F(MainWindow, eachCategoryListsItsRowsAndHighlightsItsButton)
     auto w = start();
     EXPECT_EQ(highlighted(*w), QList<FlatButton *>{w->bFavourite});
 
-    struct Case {
+    struct Case
+    {
         FlatButton *button;
         const char *key;
         QStringList names;
@@ -217,7 +218,8 @@ TEST_F(MainWindow, eachCategoryListsItsRowsAndHighlightsItsButton)
         {w->bSpace, "Space", {}},
         {w->bWeather, "Weather", {QStringLiteral("Sky")}},
         {w->bUser, "User", {QStringLiteral("Desk"), QStringLiteral("Garden")}},
-        {w->bFavourite, "Favourite",
+        {w->bFavourite,
+         "Favourite",
          {QStringLiteral("Flagged elsewhere"), QStringLiteral("Garden"), QStringLiteral("Square")}},
     };
     for (const Case &c : cases) {
@@ -262,7 +264,8 @@ TEST_F(MainWindow, detailsAndLinksFollowTheCurrentRow)
     EXPECT_EQ(w->EmailAddr->text(), QStringLiteral("sq@example.org"));
     QTest::mouseClick(w->SiteURL, Qt::LeftButton);
     QTest::mouseClick(w->EmailAddr, Qt::LeftButton);
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.square.example"), QStringLiteral("mailto:sq@example.org")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("http://www.square.example"), QStringLiteral("mailto:sq@example.org")}));
 
     // The name is drawn with the row's own highlighting; other cells are plain.
     const QModelIndex name = w->CamletsModel->index(1, CamletListModel::NameColumn);
@@ -318,8 +321,8 @@ TEST_F(MainWindow, rightPressOpensThePopupWithTheRowRules)
     w->PopupMenu->hide();
 
     w->CamletsMouseDown(Qt::RightButton, {}, QPoint(40, 200)); // far below the two rows
-    for (QAction *a : {w->ViewCamlet1, w->DeleteCamlet1, w->EditCamlet1, w->Moveto1, w->AddtoFavourites1,
-                       w->RemovefromFavorites})
+    for (QAction *a :
+         {w->ViewCamlet1, w->DeleteCamlet1, w->EditCamlet1, w->Moveto1, w->AddtoFavourites1, w->RemovefromFavorites})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(w->SearchCamlet1->isEnabled());
     EXPECT_TRUE(w->AddCamlet1->isEnabled());
@@ -334,7 +337,8 @@ TEST_F(MainWindow, ctrlDeleteRemovesTheCurrentRowAtOnce)
     QTest::keyClick(w->Camlets, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(listedNames(*w), QStringList{QStringLiteral("Square")});
     EXPECT_EQ(w->lCategory->text(), QStringLiteral("1"));
-    EXPECT_FALSE(w->EasyTable1->lookup(QStringLiteral("Name"), QStringLiteral("Harbour"), QStringLiteral("ID")).isValid());
+    EXPECT_FALSE(
+        w->EasyTable1->lookup(QStringLiteral("Name"), QStringLiteral("Harbour"), QStringLiteral("ID")).isValid());
 }
 
 TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)

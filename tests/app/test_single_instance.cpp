@@ -2,6 +2,7 @@
 #include "SettingsKeys.h"
 #include "X11WindowFinder.h"
 
+#include "TestApplication.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
             first.waitForFinished(5000);
         }
     }
-    template<typename F> bool waitFor(F condition, int ms = 10000)
+    template <typename F> bool waitFor(F condition, int ms = 10000)
     {
         QElapsedTimer t;
         t.start();
@@ -54,7 +54,8 @@ protected:
     bool isMinimised(WindowFinder::WindowId window)
     {
         QProcess xprop;
-        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
+        xprop.start(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), QString::number(window), QStringLiteral("_NET_WM_STATE")});
         xprop.waitForFinished(5000);
         return xprop.readAllStandardOutput().contains("_NET_WM_STATE_HIDDEN");
     }

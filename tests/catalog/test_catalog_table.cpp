@@ -75,7 +75,8 @@ TEST_F(Catalog, filterDecidesRecordCountAndNavigation)
     filter("Category", "User Cams");
     EXPECT_EQ(namesInView(), (QStringList{QStringLiteral("Desk"), QStringLiteral("Garden")}));
     filter("Favorites", "True");
-    EXPECT_EQ(namesInView(), (QStringList{QStringLiteral("Otters"), QStringLiteral("Garden"), QStringLiteral("Odd one")}));
+    EXPECT_EQ(namesInView(),
+              (QStringList{QStringLiteral("Otters"), QStringLiteral("Garden"), QStringLiteral("Odd one")}));
     filter("Category", "Nothing");
     EXPECT_TRUE(table.isEmpty());
     EXPECT_EQ(table.currentId(), -1);
@@ -192,7 +193,8 @@ TEST_F(Catalog, lookupSeesTheWholeTableLocateOnlyTheView)
     filter("Category", "World");
     EXPECT_EQ(table.lookup(QStringLiteral("Name"), QStringLiteral("Desk"), QStringLiteral("Category")).toString(),
               QStringLiteral("User Cams"));
-    EXPECT_FALSE(table.lookup(QStringLiteral("PictureURL"), QStringLiteral("http://none/"), QStringLiteral("Name")).isValid());
+    EXPECT_FALSE(
+        table.lookup(QStringLiteral("PictureURL"), QStringLiteral("http://none/"), QStringLiteral("Name")).isValid());
     EXPECT_FALSE(table.locate(QStringLiteral("Name"), QStringLiteral("Desk")));
     EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Square")));
     const auto mark = table.bookmark();
@@ -241,19 +243,23 @@ TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
 {
     table.close();
     CatalogTable t;
-    EXPECT_TRUE(error([&] { t.open(dir.filePath(QStringLiteral("Nowhere")), Glimdeck); }).contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(error([&] {
+                    t.open(dir.filePath(QStringLiteral("Nowhere")), Glimdeck);
+                }).contains(QStringLiteral("does not exist")));
     EXPECT_TRUE(error([&] { t.open(folder, QStringLiteral("Other")); }).contains(QStringLiteral("does not exist")));
     EXPECT_FALSE(QFile::exists(CatalogSchema::tableFile(folder, QStringLiteral("Other"))));
     EXPECT_FALSE(t.isOpen());
 
     const QString file = CatalogSchema::tableFile(folder, Glimdeck);
-    struct Case {
+    struct Case
+    {
         const char *what;
         std::function<void(QByteArray &)> spoil;
     };
     const Case cases[] = {
         {"not a database", [](QByteArray &bytes) { bytes = QByteArray(8192, 'z'); }},
-        {"damaged pages", [](QByteArray &bytes) {
+        {"damaged pages",
+         [](QByteArray &bytes) {
              for (qsizetype i = 4096; i < bytes.size(); i += 7)
                  bytes[i] = char(0xA5);
          }},
@@ -267,7 +273,8 @@ TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
         out.write(spoiled);
         out.close();
         const QString text = error([&] { t.open(folder, Glimdeck); });
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open table 'Glimdeck'"))) << c.what << ": " << text.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open table 'Glimdeck'")))
+            << c.what << ": " << text.toStdString();
         EXPECT_FALSE(t.isOpen()) << c.what;
         EXPECT_EQ(fileBytes(file), spoiled) << c.what;
     }

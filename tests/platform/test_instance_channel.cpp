@@ -28,10 +28,10 @@ TEST(InstanceChannel, aRunningCopyIsAskedToComeForward)
     QSignalSpy raised(&running, &InstanceChannel::raiseRequested);
     // The asking copy blocks on its socket, so it runs while the running copy's loop turns.
     bool answered = false;
-    QMetaObject::invokeMethod(&app, [&] { answered = later.askRunningCopyToRaise(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&] { answered = later.askRunningCopyToRaise(); }, Qt::QueuedConnection);
     EXPECT_TRUE(raised.wait(3000));
     EXPECT_TRUE(answered);
-
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "JpegDecoder.h"
+#include "JpegEncoder.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,47 +15,7 @@
 
 namespace {
 
-// Pictures are made here with the same library, so the test owns every byte.
-struct Encoding
-{
-    J_COLOR_SPACE inSpace = JCS_RGB;
-    int components = 3;
-    bool progressive = false;
-    int quality = 95;
-};
-
-QByteArray encode(int width, int height, const Encoding &enc,
-                  const std::function<void(int x, int y, JSAMPLE *pixel)> &fill)
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = enc.components;
-    cinfo.in_color_space = enc.inSpace;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, enc.quality, TRUE);
-    if (enc.progressive)
-        jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * enc.components);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x)
-            fill(x, int(cinfo.next_scanline), &row[size_t(x) * enc.components]);
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&cinfo, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return bytes;
-}
+using namespace JpegEncoder;
 
 // Four flat quadrants: red, green, blue, white.
 QRgb quadrantColour(int x, int y, int width, int height)

@@ -59,7 +59,9 @@ TEST_F(SettingsStore, createMakesEveryKeyAboveAndFileIsPrivate)
     r.closeKey();
     EXPECT_TRUE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false));
     EXPECT_TRUE(r.openKey(QStringLiteral("software\\QUILLFEN"), false));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -86,13 +88,18 @@ TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
     ASSERT_TRUE(r.openKey(Options, true));
     r.writeString(QStringLiteral("Category"), QStringLiteral("World"));
     r.writeBool(QStringLiteral("Splash"), true);
-    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("OnDelete")); }), QStringLiteral("Failed to get data for 'OnDelete'"));
-    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("Category")); }), QStringLiteral("Invalid data type for 'Category'"));
-    EXPECT_EQ(errorOf([&] { r.readString(QStringLiteral("Splash")); }), QStringLiteral("Invalid data type for 'Splash'"));
+    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("OnDelete")); }),
+              QStringLiteral("Failed to get data for 'OnDelete'"));
+    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("Category")); }),
+              QStringLiteral("Invalid data type for 'Category'"));
+    EXPECT_EQ(errorOf([&] { r.readString(QStringLiteral("Splash")); }),
+              QStringLiteral("Invalid data type for 'Splash'"));
     EXPECT_EQ(r.readString(QStringLiteral("Missing")), QString());
     r.closeKey();
-    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("Splash")); }), QStringLiteral("Failed to get data for 'Splash'"));
-    EXPECT_EQ(errorOf([&] { r.writeBool(QStringLiteral("Splash"), true); }), QStringLiteral("Failed to set data for 'Splash'"));
+    EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("Splash")); }),
+              QStringLiteral("Failed to get data for 'Splash'"));
+    EXPECT_EQ(errorOf([&] { r.writeBool(QStringLiteral("Splash"), true); }),
+              QStringLiteral("Failed to set data for 'Splash'"));
 
     // A store that cannot be written at all: its folder would be a regular file.
     QFile blocker(dir.filePath(QStringLiteral("blocker")));
@@ -161,7 +168,8 @@ TEST_F(SettingsStore, damagedStoreIsKeptAsideAndStartsAnew)
     const QString message = store.recoverIfDamaged();
     EXPECT_TRUE(message.contains(QStringLiteral("damaged"))) << message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
-    const QStringList aside = QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("settings.sqlite.damaged-*")});
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("settings.sqlite.damaged-*")});
     ASSERT_EQ(aside.size(), 1);
     QFile kept(QFileInfo(path).absolutePath() + u'/' + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

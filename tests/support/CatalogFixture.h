@@ -7,7 +7,8 @@
 #include <QVariantList>
 
 // Builds a catalogue table "Glimdeck" in a folder from a few rows for a test.
-struct FixtureCamlet {
+struct FixtureCamlet
+{
     QString name;
     QString category;
     bool favorites = false;
@@ -29,8 +30,8 @@ inline void makeCatalog(const QString &folder, const QList<FixtureCamlet> &camle
         table.insert();
         table.setFieldValues({c.name, QStringLiteral("http://127.0.0.1/") + c.name + QStringLiteral(".jpg"),
                               c.description, 30, c.category, QStringLiteral("Europe"), QStringLiteral("Street"),
-                              c.favorites, c.homepage, c.email, 0, c.country, QStringLiteral("Owner"), c.bold,
-                              c.italic, c.underline, c.color});
+                              c.favorites, c.homepage, c.email, 0, c.country, QStringLiteral("Owner"), c.bold, c.italic,
+                              c.underline, c.color});
         table.post();
     }
 }

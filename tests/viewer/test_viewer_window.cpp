@@ -8,6 +8,7 @@
 #include "TestHttpServer.h"
 #include "TfrView.h"
 
+#include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,8 @@ QByteArray jpeg(int width, int height)
     return bytes;
 }
 
-struct Row {
+struct Row
+{
     QString url;
     qint64 update = 1;
     QVariant icq = 0;
@@ -147,14 +148,15 @@ TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
 
 TEST_F(ViewerWindow, creationCopiesTheRowAndItsCommandStates)
 {
-    QPointer<TfrView> a = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 0, 0, QString(), QStringLiteral("cam.example")});
+    QPointer<TfrView> a =
+        open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 0, 0, QString(), QStringLiteral("cam.example")});
     EXPECT_EQ(a->UpdateSeconds, 15);
     EXPECT_FALSE(a->SendICQ->isEnabled());
     EXPECT_FALSE(a->SendEmail->isEnabled());
     EXPECT_TRUE(a->Visit->isEnabled());
     EXPECT_EQ(a->CamHomepage, QStringLiteral("cam.example"));
-    QPointer<TfrView> b = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 7, QVariant(), QStringLiteral("o@example.org"),
-                                QString(), QStringLiteral("Other")});
+    QPointer<TfrView> b = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 7, QVariant(),
+                                QStringLiteral("o@example.org"), QString(), QStringLiteral("Other")});
     EXPECT_EQ(b->UpdateSeconds, 7);
     EXPECT_TRUE(b->SendICQ->isEnabled()); // no ICQ value at all is not "0"
     EXPECT_TRUE(b->SendEmail->isEnabled());
@@ -221,7 +223,8 @@ TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
 
     server.setReply(TestHttpServer::Reply::http(404, "Not Found"));
     v->UpdateNow->trigger();
-    ASSERT_TRUE(waitFor([&] { return !v->Http->isRunning() && v->UpdateNow->isEnabled() && !v->Stopupdate->isEnabled(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return !v->Http->isRunning() && v->UpdateNow->isEnabled() && !v->Stopupdate->isEnabled(); }));
     EXPECT_EQ(status(v), PictureFetch::statusTextFor(QStringLiteral("Not Found")));
     EXPECT_FALSE(v->Timer->isActive()); // resting until Update Now
     EXPECT_EQ(v->Image1->picture(), first);
@@ -251,7 +254,8 @@ TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
     v->Stopupdate->trigger();
 
     // A folder that cannot be written: a clear text, and the cycle goes on.
-    multimedia([&](Registry &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
+    multimedia(
+        [&](Registry &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
     v->UpdateNow->trigger();
     ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Autosave failed")); }));
     EXPECT_TRUE(v->Timer->isActive());
@@ -301,7 +305,8 @@ TEST_F(ViewerWindow, twoViewersRefreshIndependently)
     ASSERT_TRUE(other.listen());
     other.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(200, 100)));
     QPointer<TfrView> a = open({});
-    QPointer<TfrView> b = open({other.url(QStringLiteral("/small.jpg")), 1, 0, QString(), QString(), QStringLiteral("Small")});
+    QPointer<TfrView> b =
+        open({other.url(QStringLiteral("/small.jpg")), 1, 0, QString(), QString(), QStringLiteral("Small")});
     ASSERT_TRUE(waitFor([&] { return a->Image1->hasPicture() && b->Image1->hasPicture(); }));
     a->Stopupdate->trigger();
     ASSERT_TRUE(waitFor([&] { return other.connectionCount() == 2; }, 4000));
