@@ -78,6 +78,7 @@ void CatalogTable::close()
     if (!m_db)
         return;
     m_rowQuery.reset();
+    m_block.clear();
     m_db.reset();
     m_state = State::Inactive;
     m_ids.clear();
@@ -163,6 +164,7 @@ void CatalogTable::reloadView(qint64 keepId)
         m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
     m_eof = m_ids.empty();
     m_currentLoadedId = -1;
+    m_block.clear();
 }
 
 QString CatalogTable::filterClause(int parameter) const
@@ -276,25 +278,52 @@ void CatalogTable::loadCurrent() const
     if (id == m_currentLoadedId)
         return;
     m_current.clear();
-    if (id >= 0) {
-        try {
-            if (!m_rowQuery)
-                m_rowQuery =
-                    std::make_unique<SqliteStatement>(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" = ?1")
-                                                                 .arg(CatalogSchema::columnList(), m_table));
-            SqliteStatement &query = *m_rowQuery;
-            query.reset();
-            query.bind(1, id);
-            if (query.step()) {
-                for (int i = 0; i < CamletRecord::FieldCount; ++i)
-                    m_current << query.value(i);
-            }
-            query.reset();
-        } catch (const SqliteError &error) {
-            throw CatalogError(QString::fromUtf8(error.what()));
-        }
-    }
+    m_currentLoadedId = -1;
+    if (id < 0)
+        return;
+    // Rows are read in blocks of the view around the current one: a walk over
+    // the view then costs one query per block instead of one per row.
+    const auto pos = size_t(m_pos);
+    if (pos < m_blockStart || pos >= m_blockStart + m_block.size())
+        readBlock(pos);
+    m_current = m_block[pos - m_blockStart];
     m_currentLoadedId = id;
+}
+
+void CatalogTable::readBlock(size_t first) const
+{
+    m_block.clear();
+    m_blockStart = first;
+    const size_t last = std::min(m_ids.size(), first + RowBlockSize) - 1;
+    try {
+        if (!m_rowQuery)
+            m_rowQuery = std::make_unique<SqliteStatement>(
+                *m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"")
+                           .arg(CatalogSchema::columnList(), m_table));
+        SqliteStatement &query = *m_rowQuery;
+        query.reset();
+        query.bind(1, m_ids[first]);
+        query.bind(2, m_ids[last]);
+        // The range may hold rows outside the view; keep those of the view.
+        size_t next = first;
+        while (next <= last && query.step()) {
+            if (query.integer(CamletRecord::ID) != m_ids[next])
+                continue;
+            QVariantList row;
+            row.reserve(CamletRecord::FieldCount);
+            for (int i = 0; i < CamletRecord::FieldCount; ++i)
+                row << query.value(i);
+            m_block.push_back(std::move(row));
+            ++next;
+        }
+        query.reset();
+        // A row of the view that has gone meanwhile reads as empty.
+        while (next++ <= last)
+            m_block.push_back(QVariantList());
+    } catch (const SqliteError &error) {
+        m_block.clear();
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
 }
 
 QVariant CatalogTable::fieldValue(const QString &field) const

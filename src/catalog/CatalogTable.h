@@ -102,6 +102,7 @@ private:
     void reloadView(qint64 keepId);
     QString filterClause(int parameter) const;
     void loadCurrent() const;
+    void readBlock(size_t first) const;
     void setPosition(int pos);
     void notifyData();
     void notifyCurrent();
@@ -120,6 +121,9 @@ private:
     int m_pos = -1;
     bool m_eof = true;
 
+    static constexpr size_t RowBlockSize = 64;
+    mutable std::vector<QVariantList> m_block; // rows of the view from m_blockStart on
+    mutable size_t m_blockStart = 0;
     mutable QVariantList m_current; // the current row's values, read on demand
     mutable qint64 m_currentLoadedId = -1;
     QVariantList m_buffer; // the row being edited or inserted
