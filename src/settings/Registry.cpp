@@ -51,6 +51,7 @@ bool Registry::openKey(const QString &path, bool canCreate)
 void Registry::closeKey()
 {
     m_currentKey.clear();
+    m_file.release();
 }
 
 bool Registry::isPassword(const QString &name) const

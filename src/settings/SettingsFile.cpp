@@ -63,8 +63,23 @@ QString SettingsFile::defaultPath()
            QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite");
 }
 
-std::unique_ptr<SqliteDatabase> SettingsFile::connect(bool forWriting) const
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::release()
 {
+    m_db.reset();
+    m_schemaReady = false;
+}
+
+SqliteDatabase *SettingsFile::connect(bool forWriting) const
+{
+    if (m_db) {
+        if (forWriting && !m_schemaReady) {
+            createSchema(*m_db);
+            m_schemaReady = true;
+        }
+        return m_db.get();
+    }
     if (!QFileInfo::exists(m_path)) {
         if (!forWriting)
             return nullptr;
@@ -80,14 +95,17 @@ std::unique_ptr<SqliteDatabase> SettingsFile::connect(bool forWriting) const
     }
     auto db = std::make_unique<SqliteDatabase>(m_path, SqliteDatabase::Mode::ReadWriteExisting);
     db->exec("PRAGMA synchronous = FULL");
-    if (forWriting)
+    if (forWriting) {
         createSchema(*db);
-    return db;
+        m_schemaReady = true;
+    }
+    m_db = std::move(db);
+    return m_db.get();
 }
 
 bool SettingsFile::keyExists(const QString &key) const
 {
-    auto db = connect(false);
+    SqliteDatabase *db = connect(false);
     if (!db)
         return false;
     SqliteStatement query(*db, "SELECT 1 FROM keys WHERE folded = ?1");
@@ -103,7 +121,7 @@ void SettingsFile::createKey(const QString &key)
 {
     if (keyExists(key))
         return; // the usual case: no write transaction needed
-    auto db = connect(true);
+    SqliteDatabase *db = connect(true);
     SqliteStatement insert(*db, "INSERT OR IGNORE INTO keys (folded, path) VALUES (?1, ?2)");
     const QStringList parts = normalisedKey(key).split(u'\\', Qt::SkipEmptyParts);
     db->exec("BEGIN IMMEDIATE");
@@ -125,7 +143,7 @@ void SettingsFile::createKey(const QString &key)
 
 std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, const QString &name) const
 {
-    auto db = connect(false);
+    SqliteDatabase *db = connect(false);
     if (!db)
         return std::nullopt;
     std::unique_ptr<SqliteStatement> query;
@@ -145,7 +163,7 @@ std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, c
 
 void SettingsFile::writeValue(const QString &key, const QString &name, const Value &value)
 {
-    auto db = connect(true);
+    SqliteDatabase *db = connect(true);
     SqliteStatement upsert(*db, "INSERT INTO entries (key, folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
                                 " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     upsert.bind(1, folded(normalisedKey(key)));
@@ -162,7 +180,7 @@ void SettingsFile::writeValue(const QString &key, const QString &name, const Val
 QStringList SettingsFile::valueNames(const QString &key) const
 {
     QStringList names;
-    auto db = connect(false);
+    SqliteDatabase *db = connect(false);
     if (!db)
         return names;
     SqliteStatement query(*db, "SELECT name FROM entries WHERE key = ?1 ORDER BY rowid");
@@ -174,6 +192,7 @@ QStringList SettingsFile::valueNames(const QString &key) const
 
 QString SettingsFile::recoverIfDamaged()
 {
+    release();
     if (!QFileInfo::exists(m_path))
         return {};
     QString problem;

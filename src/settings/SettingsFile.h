@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class SqliteDatabase;
@@ -21,6 +22,9 @@ public:
     };
 
     explicit SettingsFile(QString path);
+    ~SettingsFile();
+    SettingsFile(const SettingsFile &) = delete;
+    SettingsFile &operator=(const SettingsFile &) = delete;
 
     // ~/.config/Quillfen/Glimmerscope/settings.sqlite (or under $XDG_CONFIG_HOME).
     static QString defaultPath();
@@ -41,8 +45,14 @@ public:
     // diagnostics).
     QStringList valueNames(const QString &key) const;
 
+    // Closes the connection that the calls above keep open between them.
+    // Values are never cached: every call reads the file as it is now.
+    void release();
+
 private:
-    std::unique_ptr<SqliteDatabase> connect(bool forWriting) const;
+    SqliteDatabase *connect(bool forWriting) const;
 
     QString m_path;
+    mutable std::unique_ptr<SqliteDatabase> m_db;
+    mutable bool m_schemaReady = false;
 };
