@@ -1,4 +1,3 @@
-#include "ErrorBox.h"
 #include "InstanceChannel.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
@@ -13,14 +12,14 @@ int main(int argc, char *argv[])
     // Checked before anything else, so a second copy creates no window and
     // touches neither settings nor catalogue.
     const QString caption = QStringLiteral("Glimmerscope");
-    std::unique_ptr<WindowFinder> finder = WindowFinder::forDesktop();
     InstanceChannel channel(InstanceChannel::defaultName());
-    if (finder) {
+    bool windowsSearchable = false;
+    if (auto finder = WindowFinder::forDesktop()) {
+        windowsSearchable = true;
         if (const auto running = finder->findWindow(caption)) {
             finder->restoreAndActivate(*running);
             return 0;
         }
-        finder.reset();
     } else if (channel.askRunningCopyToRaise()) {
         return 0;
     }
@@ -35,7 +34,7 @@ int main(int argc, char *argv[])
     // exit(), not quit(): quit() first asks every window to close, and a viewer
     // in the middle of a download refuses until its download has been aborted.
     QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });
-    if (!WindowFinder::forDesktop()) {
+    if (!windowsSearchable) {
         channel.listen();
         QObject::connect(&channel, &InstanceChannel::raiseRequested, frMain.get(), [&frMain] {
             frMain->setWindowState(frMain->windowState() & ~Qt::WindowMinimized);
