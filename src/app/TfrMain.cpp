@@ -5,6 +5,7 @@
 #include "CamletLinks.h"
 #include "CamletListModel.h"
 #include "CatalogTable.h"
+#include "Categories.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
@@ -212,29 +213,19 @@ void TfrMain::buildToolBar(QWidget *client)
 
 void TfrMain::buildCategoryBar(QWidget *client)
 {
-    auto button = [client](const char *caption, const char *name, int y) {
-        auto *b = new FlatButton(QString::fromLatin1(caption), client);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(5, y, 60, 36);
-        return b;
-    };
-    bWorld = button("World", "bWorld", 31);
-    bAnimals = button("Animals", "bAnimals", 71);
-    bPeople = button("People", "bPeople", 111);
-    bSpace = button("Space", "bSpace", 151);
-    bWeather = button("Weather", "bWeather", 191);
-    bUser = button("User Cams", "bUser", 231);
-    bFavourite = button("Favorites", "bFavourite", 271);
-    auto guarded = [this](void (TfrMain::*handler)()) {
-        return [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); };
-    };
-    connect(bWorld, &FlatButton::clicked, this, guarded(&TfrMain::bWorldClick));
-    connect(bAnimals, &FlatButton::clicked, this, guarded(&TfrMain::bAnimalsClick));
-    connect(bPeople, &FlatButton::clicked, this, guarded(&TfrMain::bPeopleClick));
-    connect(bSpace, &FlatButton::clicked, this, guarded(&TfrMain::bSpaceClick));
-    connect(bWeather, &FlatButton::clicked, this, guarded(&TfrMain::bWeatherClick));
-    connect(bUser, &FlatButton::clicked, this, guarded(&TfrMain::bUserClick));
-    connect(bFavourite, &FlatButton::clicked, this, guarded(&TfrMain::bFavouriteClick));
+    // One button per category of the vocabulary, in its order, 40 pixels apart.
+    FlatButton **members[] = {&bWorld, &bAnimals, &bPeople, &bSpace, &bWeather, &bUser, &bFavourite};
+    const char *names[] = {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"};
+    static_assert(std::size(names) == Categories::All.size());
+    static_assert(std::tuple_size_v<decltype(m_categoryButtons)> == Categories::All.size());
+    for (size_t i = 0; i < Categories::All.size(); ++i) {
+        auto *b = new FlatButton(QString::fromLatin1(Categories::All[i].caption), client);
+        b->setObjectName(QString::fromLatin1(names[i]));
+        b->setGeometry(5, 31 + 40 * int(i), 60, 36);
+        connect(b, &FlatButton::clicked, this, [this, b] { ErrorBox::guard([&] { selectCategory(b); }); });
+        *members[i] = b;
+        m_categoryButtons[i] = b;
+    }
     QWidget::setTabOrder(bWorld, bAnimals);
     QWidget::setTabOrder(bAnimals, bSpace);
     QWidget::setTabOrder(bSpace, bPeople);
@@ -407,15 +398,10 @@ void TfrMain::FormShow()
     CurrentCategory = m_registry->readString(QStringLiteral("Category"));
     m_registry->closeKey();
 
-    const std::pair<const char *, void (TfrMain::*)()> selections[] = {
-        {"World", &TfrMain::bWorldClick},         {"Animals", &TfrMain::bAnimalsClick},
-        {"Weather", &TfrMain::bWeatherClick},     {"Space", &TfrMain::bSpaceClick},
-        {"People", &TfrMain::bPeopleClick},       {"User", &TfrMain::bUserClick},
-        {"Favourite", &TfrMain::bFavouriteClick},
-    };
-    for (const auto &[categoryKey, select] : selections) {
-        if (CurrentCategory == QLatin1String(categoryKey)) {
-            (this->*select)();
+    // Remembered keys are compared with case: "world" or "Favorites" select nothing.
+    for (size_t i = 0; i < Categories::All.size(); ++i) {
+        if (CurrentCategory == QLatin1String(Categories::All[i].rememberedKey)) {
+            selectCategory(m_categoryButtons[i]);
             break;
         }
     }
@@ -424,8 +410,6 @@ void TfrMain::FormShow()
 
 void TfrMain::FormDestroy()
 {
-    if (std::exchange(m_destroyed, true))
-        return;
     ErrorBox::guard([this] {
         m_registry->setRootKey(Registry::RootKey::CurrentUser);
         m_registry->openKey(key(SettingsKeys::Options), true);
@@ -450,17 +434,20 @@ void TfrMain::closeEvent(QCloseEvent *event)
 
 // --- category browser ------------------------------------------------------
 
-void TfrMain::selectCategory(FlatButton *button, const char *categoryKey, const char *field, const char *value)
+void TfrMain::selectCategory(FlatButton *button)
 {
-    CurrentCategory = QString::fromLatin1(categoryKey);
-    for (FlatButton *b : {bWorld, bAnimals, bPeople, bSpace, bWeather, bUser, bFavourite})
+    const auto index =
+        size_t(std::find(m_categoryButtons.begin(), m_categoryButtons.end(), button) - m_categoryButtons.begin());
+    const Categories::Category &category = Categories::All.at(index);
+    CurrentCategory = QString::fromLatin1(category.rememberedKey);
+    for (FlatButton *b : m_categoryButtons)
         b->setFaceColor(b == button ? QColor::fromRgb(FlatButton::HighlightColor) : palette().color(QPalette::Button));
     {
         // The list hears of the new filter once, not once per setting.
         EasyTable1->disableControls();
         const auto resume = qScopeGuard([this] { EasyTable1->enableControls(); });
         EasyTable1->setFilterCaseInsensitive(true);
-        EasyTable1->setFilter(QString::fromLatin1(field), QString::fromLatin1(value));
+        EasyTable1->setFilter(QString::fromLatin1(category.filterField), QString::fromLatin1(category.filterValue));
         EasyTable1->setFiltered(true);
     }
     // A new view starts on its first row in list order.
@@ -472,31 +459,31 @@ void TfrMain::selectCategory(FlatButton *button, const char *categoryKey, const 
 
 void TfrMain::bWorldClick()
 {
-    selectCategory(bWorld, "World", "Category", "World");
+    selectCategory(bWorld);
 }
 void TfrMain::bAnimalsClick()
 {
-    selectCategory(bAnimals, "Animals", "Category", "Animals");
+    selectCategory(bAnimals);
 }
 void TfrMain::bPeopleClick()
 {
-    selectCategory(bPeople, "People", "Category", "People");
+    selectCategory(bPeople);
 }
 void TfrMain::bSpaceClick()
 {
-    selectCategory(bSpace, "Space", "Category", "Space");
+    selectCategory(bSpace);
 }
 void TfrMain::bWeatherClick()
 {
-    selectCategory(bWeather, "Weather", "Category", "Weather");
+    selectCategory(bWeather);
 }
 void TfrMain::bUserClick()
 {
-    selectCategory(bUser, "User", "Category", "User Cams");
+    selectCategory(bUser);
 }
 void TfrMain::bFavouriteClick()
 {
-    selectCategory(bFavourite, "Favourite", "Favorites", "True");
+    selectCategory(bFavourite);
 }
 
 void TfrMain::RefreshCommandState()

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <memory>
 
 class BandedPopupMenu;
@@ -87,7 +88,7 @@ private:
     void buildCategoryBar(QWidget *client);
     void buildList(QWidget *client);
     void buildDetails(QWidget *client);
-    void selectCategory(FlatButton *button, const char *key, const char *field, const char *value);
+    void selectCategory(FlatButton *button);
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
@@ -97,5 +98,5 @@ private:
     // so the main window destroys them itself, after saving its state.
     QList<QPointer<TfrView>> m_viewers;
     std::unique_ptr<Registry> m_registry;
-    bool m_destroyed = false;
+    std::array<FlatButton *, 7> m_categoryButtons{}; // in the order of the vocabulary
 };

@@ -142,10 +142,11 @@ void CatalogTable::reloadView(qint64 keepId)
     const qint64 previous = keepId >= 0 ? keepId : currentId();
     const int previousPos = m_pos;
     m_ids.clear();
-    const QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filterClause(1));
+    const QString filter = filterClause(1);
+    const QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter);
     try {
         SqliteStatement query(*m_db, sql);
-        if (!filterClause(1).isEmpty())
+        if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
         while (query.step())
             m_ids.push_back(query.integer(0));
@@ -183,12 +184,13 @@ std::vector<CamletListRow> CatalogTable::listRows() const
     requireOpen();
     std::vector<CamletListRow> rows;
     rows.reserve(m_ids.size());
+    const QString filter = filterClause(1);
     const QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
                                        " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY \"ID\"")
-                            .arg(m_table, filterClause(1));
+                            .arg(m_table, filter);
     try {
         SqliteStatement query(*m_db, sql);
-        if (!filterClause(1).isEmpty())
+        if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
         while (query.step()) {
             CamletListRow row;

@@ -1,5 +1,7 @@
 #include "CurlMultiDriver.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -459,14 +461,16 @@ CurlMultiDriver::Result CurlMultiDriver::classify(Transfer *t, int code) const
     return r;
 }
 
-size_t CurlMultiDriver::headerTrampoline(char *data, size_t size, size_t count, void *user)
+size_t CurlMultiDriver::handOver(void *user, size_t length, const std::function<bool(Handler *)> &deliver)
 {
+    // Returning anything but the length makes libcurl end the transfer.
     auto *t = static_cast<Transfer *>(user);
-    const size_t length = size * count;
     if (t->cancelled || !t->handler)
         return 0;
     t->lastActivity.restart();
-    const bool goOn = t->handler->onHeaderLine(QByteArray(data, qsizetype(length)));
+    if (length == 0)
+        return 0;
+    const bool goOn = deliver(t->handler);
     if (t->cancelled)
         return 0;
     if (!goOn) {
@@ -476,23 +480,16 @@ size_t CurlMultiDriver::headerTrampoline(char *data, size_t size, size_t count, 
     return length;
 }
 
+size_t CurlMultiDriver::headerTrampoline(char *data, size_t size, size_t count, void *user)
+{
+    const size_t length = size * count;
+    return handOver(user, length, [&](Handler *h) { return h->onHeaderLine(QByteArray(data, qsizetype(length))); });
+}
+
 size_t CurlMultiDriver::bodyTrampoline(char *data, size_t size, size_t count, void *user)
 {
-    auto *t = static_cast<Transfer *>(user);
     const size_t length = size * count;
-    if (t->cancelled || !t->handler)
-        return 0;
-    t->lastActivity.restart();
-    if (length == 0)
-        return 0;
-    const bool goOn = t->handler->onBodyData(data, qsizetype(length));
-    if (t->cancelled)
-        return 0;
-    if (!goOn) {
-        t->stoppedByHandler = true;
-        return 0;
-    }
-    return length;
+    return handOver(user, length, [&](Handler *h) { return h->onBodyData(data, qsizetype(length)); });
 }
 
 int CurlMultiDriver::prereqTrampoline(void *user, char *, char *, int, int)

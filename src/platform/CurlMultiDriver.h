@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -108,6 +110,7 @@ private:
     // libcurl's callbacks, reached through the C trampolines in the .cpp.
     void onSocket(qintptr fd, int what);
     void onTimerRequest(long timeoutMs);
+    static size_t handOver(void *user, size_t length, const std::function<bool(Handler *)> &deliver);
     static size_t headerTrampoline(char *data, size_t size, size_t count, void *user);
     static size_t bodyTrampoline(char *data, size_t size, size_t count, void *user);
     static int prereqTrampoline(void *user, char *, char *, int, int);

@@ -211,10 +211,8 @@ void TfrView::HttpDocEnd()
         return;
     }
     m_pictureBytes = bytes;
-    if (m_firstPicture) {
+    if (!Image1->hasPicture())
         Image1->resize(decoded.image.size()); // the first picture sizes the area
-        m_firstPicture = false;
-    }
     Image1->setPicture(decoded.image);
     AspectRatio = double(Image1->width()) / double(Image1->height());
     if (decoded.image.width() == Image1->width())
@@ -292,35 +290,24 @@ void TfrView::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+// Each reads the settings afresh; the local accessor closes its key when it
+// goes, also when a read fails.
 void TfrView::PlayNewPictureSound()
 {
     Registry registry(m_settingsFile);
     registry.openKey(multimediaKey(), false);
-    try {
-        if (registry.readBool(QStringLiteral("PlaySound")))
-            WaveFile1->play(registry.readString(QStringLiteral("WavFile")));
-    } catch (...) {
-        registry.closeKey();
-        throw;
-    }
-    registry.closeKey();
+    if (registry.readBool(QStringLiteral("PlaySound")))
+        WaveFile1->play(registry.readString(QStringLiteral("WavFile")));
 }
 
 QString TfrView::AutosavePicture()
 {
     Registry registry(m_settingsFile);
     registry.openKey(multimediaKey(), false);
-    QString failed;
-    try {
-        if (registry.readBool(QStringLiteral("AutoSave")))
-            failed = AutosaveWriter::writePicture(registry.readString(QStringLiteral("Directory")), PictureFileName,
-                                                  m_pictureBytes);
-    } catch (...) {
-        registry.closeKey();
-        throw;
-    }
-    registry.closeKey();
-    return failed;
+    if (!registry.readBool(QStringLiteral("AutoSave")))
+        return {};
+    return AutosaveWriter::writePicture(registry.readString(QStringLiteral("Directory")), PictureFileName,
+                                        m_pictureBytes);
 }
 
 // --- zoom and the size rule -------------------------------------------------

@@ -76,5 +76,4 @@ private:
 
     QString m_settingsFile;
     QByteArray m_pictureBytes;
-    bool m_firstPicture = true;
 };
