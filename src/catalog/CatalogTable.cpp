@@ -241,21 +241,6 @@ void CatalogTable::next()
         m_eof = true;
 }
 
-void CatalogTable::prior()
-{
-    requireBrowse("move");
-    m_eof = m_ids.empty();
-    if (m_pos > 0)
-        setPosition(m_pos - 1);
-}
-
-void CatalogTable::last()
-{
-    requireBrowse("move");
-    m_eof = m_ids.empty();
-    setPosition(int(m_ids.size()) - 1);
-}
-
 bool CatalogTable::moveToId(qint64 id)
 {
     requireBrowse("move");

@@ -49,8 +49,6 @@ public:
     // Navigation over the rows that pass the filter, in ID order.
     void first();
     void next();
-    void prior();
-    void last();
     bool eof() const { return m_eof; }
     bool moveToId(qint64 id);
     qint64 currentId() const;

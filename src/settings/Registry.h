@@ -28,7 +28,6 @@ public:
     bool openKey(const QString &path, bool canCreate);
     void closeKey();
     bool hasCurrentKey() const { return !m_currentKey.isEmpty(); }
-    QString currentPath() const { return m_currentKey; }
 
     // Empty when the value or the current key is missing.
     QString readString(const QString &name) const;

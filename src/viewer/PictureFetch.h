@@ -45,8 +45,6 @@ public:
     // True exactly while the target file is open.
     bool isRunning() const { return m_file != nullptr; }
 
-    qint64 receivedCount() const { return m_received; }
-    qint64 contentLength() const { return m_contentLength; }
     QString failureText() const { return m_failureText; }
 
     // The proxy applied by the last start that found "UseProxy" set.
