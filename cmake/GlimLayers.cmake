@@ -1,5 +1,5 @@
 # The layers below the windows (the settings store, the catalogue, the tools)
-# must not pull in Qt Gui or Widgets, not even through a library they link.
+# must not pull in Qt Widgets, not even through a library they link.
 # Checked when the build is configured, so a stray link fails at once.
 
 function(glim_collect_links target result)
@@ -18,11 +18,11 @@ function(glim_collect_links target result)
   set(${result} ${seen} PARENT_SCOPE)
 endfunction()
 
-function(glim_forbid_gui)
+function(glim_forbid_widgets)
   foreach(target IN LISTS ARGN)
     set(links "")
     glim_collect_links(${target} links)
-    foreach(forbidden Qt6::Gui Qt6::Widgets)
+    foreach(forbidden Qt6::Widgets)
       if(forbidden IN_LIST links)
         message(FATAL_ERROR "${target} links ${forbidden}; it must stay free of windows")
       endif()

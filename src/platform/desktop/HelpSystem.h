@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The program's help: one help file, opened at its contents or at a topic by
+// context number (the editor's 6 and 23, search 8, move 9). The help window
+// registers itself as the handler; tests record the requests instead.
+class HelpSystem final
+{
+public:
+    static constexpr int Contents = 0;
+    using Handler = std::function<void(const QString &helpFile, int context)>;
+
+    static void setHelpFile(const QString &path);
+    static QString helpFile();
+
+    static void showContents();
+    static void showContext(int context);
+
+    // Replaces what shows the help (nullptr restores the desktop's viewer).
+    static void setHandler(Handler handler);
+};
