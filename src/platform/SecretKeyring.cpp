@@ -3,8 +3,35 @@
 #include <libsecret/secret.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
+
+// The secret that libsecret hands out, freed on every path out.
+struct SecretDeleter
+{
+    void operator()(gchar *password) const { secret_password_free(password); }
+};
+using OwnedSecret = std::unique_ptr<gchar, SecretDeleter>;
+
+// Hands a GError** to a GLib call and frees what it reports.
+class ErrorSlot final
+{
+public:
+    ErrorSlot() = default;
+    ErrorSlot(const ErrorSlot &) = delete;
+    ErrorSlot &operator=(const ErrorSlot &) = delete;
+    ~ErrorSlot()
+    {
+        if (m_error)
+            g_error_free(m_error);
+    }
+    GError **out() { return &m_error; }
+    bool failed() const { return m_error != nullptr; }
+
+private:
+    GError *m_error = nullptr;
+};
 
 const SecretSchema *schema()
 {
@@ -46,38 +73,28 @@ bool SecretKeyring::store(const QString &item, const QString &secret)
         return false;
     const QByteArray app = m_application.toUtf8();
     const QByteArray key = item.toUtf8();
-    GError *error = nullptr;
-    gboolean ok;
+    ErrorSlot error;
     if (secret.isEmpty()) {
-        secret_password_clear_sync(schema(), nullptr, &error, "application", app.constData(), "item", key.constData(),
-                                   nullptr);
-        ok = error == nullptr;
-    } else {
-        const QByteArray label = (m_application + QStringLiteral(" ") + item).toUtf8();
-        ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                        secret.toUtf8().constData(), nullptr, &error, "application", app.constData(),
-                                        "item", key.constData(), nullptr);
+        secret_password_clear_sync(schema(), nullptr, error.out(), "application", app.constData(), "item",
+                                   key.constData(), nullptr);
+        return !error.failed();
     }
-    if (error)
-        g_error_free(error);
-    return ok;
+    const QByteArray label = (m_application + QStringLiteral(" ") + item).toUtf8();
+    return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                                      secret.toUtf8().constData(), nullptr, error.out(), "application", app.constData(),
+                                      "item", key.constData(), nullptr) &&
+           !error.failed();
 }
 
 std::optional<QString> SecretKeyring::lookup(const QString &item) const
 {
     if (!isAvailable())
         return std::nullopt;
-    GError *error = nullptr;
-    gchar *password =
-        secret_password_lookup_sync(schema(), nullptr, &error, "application", m_application.toUtf8().constData(),
-                                    "item", item.toUtf8().constData(), nullptr);
-    if (error) {
-        g_error_free(error);
+    ErrorSlot error;
+    const OwnedSecret password(secret_password_lookup_sync(schema(), nullptr, error.out(), "application",
+                                                           m_application.toUtf8().constData(), "item",
+                                                           item.toUtf8().constData(), nullptr));
+    if (error.failed() || !password)
         return std::nullopt;
-    }
-    if (!password)
-        return std::nullopt;
-    QString result = QString::fromUtf8(password);
-    secret_password_free(password);
-    return result;
+    return QString::fromUtf8(password.get());
 }

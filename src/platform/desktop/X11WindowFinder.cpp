@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <memory>
+
 std::unique_ptr<X11WindowFinder> X11WindowFinder::connect()
 {
     Display *display = XOpenDisplay(nullptr);
@@ -19,6 +21,66 @@ X11WindowFinder::~X11WindowFinder()
     XCloseDisplay(m_display);
 }
 
+namespace {
+
+// Memory that Xlib hands out is given back with XFree, whatever path is taken.
+struct XFreeDeleter
+{
+    void operator()(void *data) const
+    {
+        if (data)
+            XFree(data);
+    }
+};
+template <class T> using XOwned = std::unique_ptr<T, XFreeDeleter>;
+
+// While it lives, X errors (a window that vanishes while we look at it) are
+// ignored instead of ending the program; the previous handler comes back after
+// every request has been answered.
+class IgnoreXErrors final
+{
+public:
+    explicit IgnoreXErrors(Display *display)
+        : m_display(display), m_previous(XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }))
+    {
+    }
+    ~IgnoreXErrors()
+    {
+        XSync(m_display, False);
+        XSetErrorHandler(m_previous);
+    }
+    IgnoreXErrors(const IgnoreXErrors &) = delete;
+    IgnoreXErrors &operator=(const IgnoreXErrors &) = delete;
+
+private:
+    Display *m_display;
+    XErrorHandler m_previous;
+};
+
+// One property of a window as Xlib returns it, or nothing.
+struct Property
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    XOwned<unsigned char> data;
+};
+
+Property readProperty(Display *display, Window window, Atom name, long length, Atom type)
+{
+    Property p;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const int status = XGetWindowProperty(display, window, name, 0, length, False, type, &p.type, &p.format, &p.count,
+                                          &remaining, &data);
+    p.data.reset(data);
+    if (status != Success)
+        p.data.reset();
+    return p;
+}
+
+} // namespace
+
 unsigned long X11WindowFinder::atom(const char *name) const
 {
     return XInternAtom(m_display, name, False);
@@ -26,80 +88,49 @@ unsigned long X11WindowFinder::atom(const char *name) const
 
 std::vector<WindowFinder::WindowId> X11WindowFinder::topLevelWindows() const
 {
-    std::vector<WindowId> windows;
     const Window root = DefaultRootWindow(m_display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(m_display, root, atom("_NET_CLIENT_LIST"), 0, 1 << 20, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        type == XA_WINDOW && format == 32) {
-        const auto *list = reinterpret_cast<const Window *>(data);
-        windows.assign(list, list + count);
-        XFree(data);
-        return windows;
+    const Property list = readProperty(m_display, root, atom("_NET_CLIENT_LIST"), 1 << 20, XA_WINDOW);
+    if (list.data && list.type == XA_WINDOW && list.format == 32) {
+        const auto *windows = reinterpret_cast<const Window *>(list.data.get());
+        return {windows, windows + list.count};
     }
-    if (data)
-        XFree(data);
 
     // No window manager: the top-level windows are the root's children.
     Window rootReturn = 0;
     Window parent = 0;
     Window *children = nullptr;
     unsigned int childCount = 0;
-    if (XQueryTree(m_display, root, &rootReturn, &parent, &children, &childCount)) {
-        windows.assign(children, children + childCount);
-        XFree(children);
-    }
-    return windows;
+    if (!XQueryTree(m_display, root, &rootReturn, &parent, &children, &childCount))
+        return {};
+    const XOwned<Window> owned(children);
+    return {children, children + childCount};
 }
 
 QString X11WindowFinder::caption(WindowId window) const
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char *data = nullptr;
-    QString result;
-    if (XGetWindowProperty(m_display, window, atom("_NET_WM_NAME"), 0, 4096, False, atom("UTF8_STRING"), &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data && format == 8) {
-        result = QString::fromUtf8(reinterpret_cast<const char *>(data), int(count));
-        XFree(data);
-        return result;
-    }
-    if (data)
-        XFree(data);
-    char *name = nullptr;
-    if (XFetchName(m_display, window, &name) && name) {
-        result = QString::fromLocal8Bit(name);
-        XFree(name);
-    }
-    return result;
+    const Property name = readProperty(m_display, window, atom("_NET_WM_NAME"), 4096, atom("UTF8_STRING"));
+    if (name.data && name.format == 8)
+        return QString::fromUtf8(reinterpret_cast<const char *>(name.data.get()), int(name.count));
+    char *legacy = nullptr;
+    if (!XFetchName(m_display, window, &legacy) || !legacy)
+        return {};
+    const XOwned<char> owned(legacy);
+    return QString::fromLocal8Bit(legacy);
 }
 
 std::optional<WindowFinder::WindowId> X11WindowFinder::findWindow(const QString &caption)
 {
-    // A window that vanishes while we look must not end the program.
-    auto previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    std::optional<WindowId> found;
+    const IgnoreXErrors ignore(m_display);
     for (WindowId window : topLevelWindows()) {
-        if (this->caption(window) == caption) {
-            found = window;
-            break;
-        }
+        if (this->caption(window) == caption)
+            return window;
     }
-    XSync(m_display, False);
-    XSetErrorHandler(previous);
-    return found;
+    return std::nullopt;
 }
 
 void X11WindowFinder::restoreAndActivate(WindowId window)
 {
-    auto previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    const IgnoreXErrors ignore(m_display);
     const Window root = DefaultRootWindow(m_display);
     // Mapping an iconic window returns it to the normal state (ICCCM).
     XMapRaised(m_display, window);
@@ -112,6 +143,4 @@ void X11WindowFinder::restoreAndActivate(WindowId window)
     event.xclient.data.l[0] = 2; // request from a pager or task bar: always honoured
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(m_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(m_display, False);
-    XSetErrorHandler(previous);
 }

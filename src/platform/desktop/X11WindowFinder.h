@@ -21,10 +21,11 @@ public:
 
     // The caption of a window: _NET_WM_NAME, else WM_NAME.
     QString caption(WindowId window) const;
+    // The desktop's top-level windows, as the window manager lists them.
+    std::vector<WindowId> topLevelWindows() const;
 
 private:
     explicit X11WindowFinder(_XDisplay *display);
-    std::vector<WindowId> topLevelWindows() const;
     unsigned long atom(const char *name) const;
 
     _XDisplay *m_display;
