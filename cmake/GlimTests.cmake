@@ -4,7 +4,7 @@ include(GoogleTest)
 # glim_add_test(NAME SOURCES... LIBS... [GUI] [X11] [TIMEOUT s])
 #   GUI : runs on the offscreen platform
 #   X11 : needs a real X server with a window manager; labelled "x11" and run by
-#         scripts/run-x11-tests under Xvfb + openbox
+#         scripts/run-tests under Xvfb + openbox
 function(glim_add_test name)
   cmake_parse_arguments(T "GUI;X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
