@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 int main(int argc, char *argv[])
@@ -12,15 +15,17 @@ int main(int argc, char *argv[])
     // Checked before anything else, so a second copy creates no window and
     // touches neither settings nor catalogue.
     const QString caption = QStringLiteral("Glimmerscope");
-    InstanceChannel channel(InstanceChannel::defaultName());
-    bool windowsSearchable = false;
     if (auto finder = WindowFinder::forDesktop()) {
-        windowsSearchable = true;
         if (const auto running = finder->findWindow(caption)) {
             finder->restoreAndActivate(*running);
             return 0;
         }
-    } else if (channel.askRunningCopyToRaise()) {
+    }
+    // A copy that is still starting (its splash up, no main window yet) holds
+    // the claim already: it comes forward once it has a window.
+    InstanceChannel channel(InstanceChannel::defaultName());
+    if (!channel.claim()) {
+        channel.askRunningCopyToRaise(5000);
         return 0;
     }
 
@@ -30,23 +35,35 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QPointer<TfrMain> shown;
+    channel.listen();
+    QObject::connect(&channel, &InstanceChannel::raiseRequested, &app, [&shown] {
+        if (!shown)
+            return; // still starting: the main window comes up in front anyway
+        shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+    });
+
     auto frMain = std::make_unique<TfrMain>(QDir(QApplication::applicationDirPath()).absolutePath() + u'/');
+    shown = frMain.get();
     // exit(), not quit(): quit() first asks every window to close, and a viewer
     // in the middle of a download refuses until its download has been aborted.
     QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });
-    if (!windowsSearchable) {
-        channel.listen();
-        QObject::connect(&channel, &InstanceChannel::raiseRequested, frMain.get(), [&frMain] {
-            frMain->setWindowState(frMain->windowState() & ~Qt::WindowMinimized);
-            frMain->show();
-            frMain->raise();
-            frMain->activateWindow();
-        });
-    }
-    // Centred on the screen once the window system knows the frame.
+    // Centred on the screen with its frame: the window manager adds the frame
+    // a moment after the window is shown, so wait for it (briefly: without a
+    // window manager there is none).
     frMain->show();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (frMain->frameGeometry() == frMain->geometry() && waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     const QRect screen = frMain->screen()->availableGeometry();
-    frMain->move(screen.center() - QPoint(frMain->frameGeometry().width() / 2, frMain->frameGeometry().height() / 2));
+    const QSize framed = frMain->frameGeometry().size();
+    frMain->move(screen.center() - QPoint(framed.width() / 2, framed.height() / 2));
     const int result = app.exec();
     frMain.reset(); // saves the category and closes the catalogue before the viewers go
     return result;

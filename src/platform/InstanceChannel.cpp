@@ -1,8 +1,12 @@
 #include "InstanceChannel.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -26,12 +30,31 @@ QString InstanceChannel::defaultName()
     return QStringLiteral("glimmerscope-%1-%2").arg(::getuid()).arg(desktop);
 }
 
-bool InstanceChannel::askRunningCopyToRaise() const
+bool InstanceChannel::claim()
+{
+    // In the user's own runtime folder where there is one, so no other user
+    // can take the name first.
+    QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::tempPath();
+    m_claim = std::make_unique<QLockFile>(folder + u'/' + m_name + QStringLiteral(".lock"));
+    m_claim->setStaleLockTime(0); // stale only when its process is gone, never by age
+    return m_claim->tryLock(0);
+}
+
+bool InstanceChannel::askRunningCopyToRaise(int waitMs) const
 {
     QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(1000))
-        return false;
+    const QDeadlineTimer deadline(waitMs);
+    // A copy in its splash may not listen yet: try again until the deadline.
+    for (;;) {
+        socket.connectToServer(m_name);
+        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
     socket.write(RaiseRequest);
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();

@@ -2,12 +2,16 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 class QLocalServer;
 
-// One running copy per user and desktop where no window list can be searched
-// (Wayland, offscreen): the running copy listens on a local socket, and a new
-// copy that can connect asks it to come to the front and ends.
+// One running copy per user and desktop from the first instant of a run: the
+// first copy claims a lock before it shows any window (the splash included)
+// and listens on a local socket; a later copy that cannot claim the lock asks
+// the first one to come to the front and ends.
 class InstanceChannel : public QObject
 {
     Q_OBJECT
@@ -20,8 +24,12 @@ public:
     // "glimmerscope-<user>-<desktop>"
     static QString defaultName();
 
-    // True when a running copy answered; it has been asked to come forward.
-    bool askRunningCopyToRaise() const;
+    // Makes this copy the running one for as long as the channel lives. False
+    // when another copy holds the claim (a copy that died leaves none).
+    bool claim();
+    // True when a running copy answered within the time; it has been asked to
+    // come forward. A copy still starting up is given the time to answer.
+    bool askRunningCopyToRaise(int waitMs = 1000) const;
     // Starts listening for later copies.
     bool listen();
 
@@ -31,4 +39,5 @@ Q_SIGNALS:
 private:
     QString m_name;
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_claim;
 };

@@ -86,8 +86,8 @@ protected:
 TEST_F(SingleInstance, secondCopyRestoresTheRunningOneAndExitsWithoutWriting)
 {
     {
-        Registry r(storeFile);
-        r.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        Registry store(storeFile);
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
         r.writeBool(QStringLiteral("Splash"), false);
         r.writeString(QStringLiteral("Category"), QStringLiteral("World"));
     }
@@ -107,6 +107,70 @@ TEST_F(SingleInstance, secondCopyRestoresTheRunningOneAndExitsWithoutWriting)
     EXPECT_EQ(storeBytes(), before);
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(finder->findWindow(Caption), window);
+}
+
+TEST_F(SingleInstance, aCopyStartedDuringTheSplashEndsWithoutAWindow)
+{
+    // A first start: defaults are written and the splash shows for 3 seconds.
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(GLIM_EXECUTABLE), {});
+    ASSERT_TRUE(waitFor([&] { return finder->findWindow(QStringLiteral("Splash")).has_value(); }))
+        << "the first copy showed no splash";
+    ASSERT_FALSE(finder->findWindow(Caption).has_value());
+    const QByteArray before = storeBytes();
+
+    qint64 elapsed = 0;
+    EXPECT_EQ(runSecondCopy(&elapsed), 0);
+    EXPECT_EQ(storeBytes(), before) << "the second copy wrote settings";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Once the splash has gone, one main window stands: the first copy's.
+    ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); }));
+    QTest::qWait(500);
+    int mainWindows = 0;
+    for (WindowFinder::WindowId window : finder->topLevelWindows())
+        mainWindows += finder->caption(window) == Caption;
+    EXPECT_EQ(mainWindows, 1);
+}
+
+TEST_F(SingleInstance, theMainWindowIsCentredWithItsFrame)
+{
+    {
+        Registry store(storeFile);
+        store.openKey(QString::fromLatin1(SettingsKeys::Options), true).writeBool(QStringLiteral("Splash"), false);
+    }
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(GLIM_EXECUTABLE), {});
+    ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); }));
+    QTest::qWait(300);
+    const auto window = *finder->findWindow(Caption);
+    auto run = [](const QString &program, const QStringList &arguments) {
+        QProcess p;
+        p.start(program, arguments);
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    auto number = [&](const char *label) {
+        const int at = info.indexOf(QLatin1String(label));
+        return at < 0 ? -1 : info.mid(at + int(qstrlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    // The window manager's frame around the client: left, right, top, bottom.
+    const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                              QStringLiteral("_NET_FRAME_EXTENTS")})
+                                    .section(u'=', 1)
+                                    .split(u',');
+    ASSERT_EQ(extents.size(), 4) << "no frame extents";
+    const int frameLeft = extents[0].trimmed().toInt(), frameRight = extents[1].trimmed().toInt();
+    const int frameTop = extents[2].trimmed().toInt(), frameBottom = extents[3].trimmed().toInt();
+    ASSERT_GT(frameTop, 0);
+    // The frame's outer rectangle, centred on the 1024 x 768 screen.
+    const int left = number("Absolute upper-left X:") - frameLeft;
+    const int top = number("Absolute upper-left Y:") - frameTop;
+    const int width = number("Width:") + frameLeft + frameRight;
+    const int height = number("Height:") + frameTop + frameBottom;
+    EXPECT_NEAR(left + width / 2, 1024 / 2, 2);
+    EXPECT_NEAR(top + height / 2, 768 / 2, 2);
 }
 
 TEST_F(SingleInstance, aForeignWindowWithTheCaptionAlsoStopsAStart)
