@@ -6,6 +6,7 @@
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "ErrorBox.h"
+#include "FlatButton.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "SqliteDatabase.h"
@@ -117,8 +118,8 @@ int main(int argc, char *argv[])
 
     // The main window's list.
     {
-        Registry r;
-        r.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        Registry store;
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
         r.writeBool(QStringLiteral("Splash"), false);
         r.writeString(QStringLiteral("Category"), QStringLiteral("Animals"));
     }
@@ -126,6 +127,10 @@ int main(int argc, char *argv[])
     TfrMain w(program);
     w.show();
     app.processEvents();
+    auto *camlets = w.findChild<CamletGrid *>(QStringLiteral("Camlets"));
+    auto *model = w.findChild<CamletListModel *>(QStringLiteral("CamletsModel"));
+    auto *world = w.findChild<FlatButton *>(QStringLiteral("bWorld"));
+    auto *people = w.findChild<FlatButton *>(QStringLiteral("bPeople"));
     const double listFloor = medianMs(9, [&] {
         SqliteStatement q(floorDb,
                           "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
@@ -137,28 +142,28 @@ int main(int argc, char *argv[])
     });
     int flip = 0;
     const double category = medianMs(9, [&] {
-        (flip++ % 2 ? w.bWorldClick() : w.bPeopleClick());
+        (flip++ % 2 ? world : people)->click();
         app.processEvents();
     });
     report("category switch (list of ~14,000)", category, listFloor);
     bool ascending = true;
     const double sort = medianMs(9, [&] {
-        w.CamletsModel->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        model->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
         ascending = !ascending;
         app.processEvents();
     });
     report("header sort by country", sort, listFloor);
     int row = 0;
     const double move = medianMs(51, [&] {
-        w.Camlets->setCurrentIndex(w.CamletsModel->index(row += 97, 0));
+        camlets->setCurrentIndex(model->index(row += 97, 0));
         app.processEvents();
     });
     report("move of the current row", move, listFloor);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
-    w.EasyTable1->setFiltered(false);
+    w.catalog()->setFiltered(false);
     const double all = medianMs(3, [&] {
-        w.CamletsModel->reload();
+        model->reload();
         app.processEvents();
     });
     report("list of all 100,000 camlets", all, listFloor * 7);

@@ -216,9 +216,7 @@ double settingsRead(const QString &settings)
     clock.start();
     for (int i = 0; i < Sequential; ++i) {
         Registry registry(settings);
-        registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-        registry.readBool(QStringLiteral("UseProxy"));
-        registry.closeKey();
+        registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true).readBool(QStringLiteral("UseProxy"));
     }
     return double(clock.nsecsElapsed()) / 1e6 / Sequential;
 }
@@ -233,9 +231,8 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     const QString settings = folder.filePath(QStringLiteral("settings.sqlite"));
     {
-        Registry registry(settings);
-        registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-        registry.writeBool(QStringLiteral("UseProxy"), false);
+        Registry store(settings);
+        store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true).writeBool(QStringLiteral("UseProxy"), false);
     }
 
     PictureServer server;

@@ -95,10 +95,10 @@ int main(int argc, char *argv[])
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     {
-        Registry r(settings);
-        r.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        Registry store(settings);
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
         r.writeBool(QStringLiteral("UseProxy"), false);
-        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
         r.writeBool(QStringLiteral("Autosave"), false);
         r.writeBool(QStringLiteral("PlaySound"), false);
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
@@ -128,9 +128,10 @@ int main(int argc, char *argv[])
     int pictures = 0;
     for (table.first(); !table.eof(); table.next()) {
         auto *v = new TfrView(&table, settings);
-        v->setWindowTitle(v->CamName);
+        v->setWindowTitle(v->camName());
         v->show();
-        QObject::connect(v->Http, &PictureFetch::documentEnd, [&pictures] { ++pictures; });
+        QObject::connect(v->findChild<PictureFetch *>(QStringLiteral("Http")), &PictureFetch::documentEnd,
+                         [&pictures] { ++pictures; });
         viewers.push_back(v);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CatalogSchema.h"
+
 #include <QString>
 #include <functional>
 
@@ -18,7 +20,7 @@ public:
     // to interrupt a build at the last moment.
     using BeforeRename = std::function<void(const QString &temporaryFile)>;
 
-    static QString tableName() { return QStringLiteral("Glimdeck"); }
+    static QString tableName() { return CatalogSchema::catalogTableName(); }
     static QString tableFile(const QString &dataFolder);
 
     // Throws CatalogError when the table cannot be built; the source must be valid.

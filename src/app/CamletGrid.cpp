@@ -1,5 +1,6 @@
 #include "CamletGrid.h"
 
+#include "CamletItemDelegate.h"
 #include "CamletListModel.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ CamletGrid::CamletGrid(QWidget *parent) : QTableView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setShowGrid(false);
+    setItemDelegate(new CamletItemDelegate(this));
     setWordWrap(false);
     setTabKeyNavigation(false);
     setContextMenuPolicy(Qt::NoContextMenu);

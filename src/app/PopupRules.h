@@ -23,10 +23,10 @@ inline int rowAt(int y, int rowHeight)
 }
 
 // Nothing for a press that is not a right press below the header.
-inline std::optional<RowItems> itemsFor(Qt::MouseButton button, int y, int rowHeight, int rowCount,
+inline std::optional<RowItems> itemsFor(Qt::MouseButton button, int y, int headerHeight, int rowHeight, int rowCount,
                                         const QString &currentCategory, const QString &favoritesText)
 {
-    if (button != Qt::RightButton || y <= 17)
+    if (button != Qt::RightButton || y < headerHeight)
         return std::nullopt;
     RowItems items;
     if (rowAt(y, rowHeight) > rowCount)

@@ -4,17 +4,21 @@
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
+#include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "Categories.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
+#include "HelpSystem.h"
+#include "PictureFileName.h"
 #include "PopupRules.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
 #include "WindowFinder.h"
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -78,12 +82,9 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
 {
     setObjectName(QStringLiteral("frMain"));
     setWindowTitle(QStringLiteral("Glimmerscope"));
-    // The windows are laid out for a small 8-point face (11 pixels at 96 dpi).
-    QFont smallFont = font();
-    smallFont.setPixelSize(11);
-    setFont(smallFont);
-    EasyTable1 = new CatalogTable(this);
-    EasyTable1->setObjectName(QStringLiteral("EasyTable1"));
+    WindowFont::apply(this);
+    m_table = new CatalogTable(this);
+    m_table->setObjectName(QStringLiteral("EasyTable1"));
 
     auto *client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
@@ -108,155 +109,168 @@ TfrMain::~TfrMain()
 void TfrMain::buildMenus()
 {
     QStyle *s = style();
-    auto action = [this](const QString &caption, const QString &hint, const QKeySequence &shortcut, const QIcon &icon) {
+    auto action = [this](const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
+                         const QIcon &icon) {
         auto *a = new QAction(icon, caption, this);
+        a->setObjectName(QLatin1String(name));
         a->setShortcut(shortcut);
         a->setStatusTip(hint);
         a->setToolTip(hint);
         return a;
     };
-    Preferences = action(QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
-                         QKeySequence(QStringLiteral("Ctrl+P")), s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    Exit1 = action(QStringLiteral("E&xit"), QString(), {}, {});
-    ViewCamlet = action(QStringLiteral("&View"), QStringLiteral("View Camlet"), QKeySequence(QStringLiteral("Ctrl+V")),
-                        s->standardIcon(QStyle::SP_DesktopIcon));
-    SearchCamlet = action(QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
-                          QKeySequence(QStringLiteral("Ctrl+S")), s->standardIcon(QStyle::SP_FileDialogContentsView));
-    AddCamlet = action(QStringLiteral("Add"), QStringLiteral("Add Camlet"), QKeySequence(QStringLiteral("Ctrl+A")),
-                       s->standardIcon(QStyle::SP_FileDialogNewFolder));
-    EditCamlet = action(QStringLiteral("Edit"), QStringLiteral("Edit Camlet"), QKeySequence(QStringLiteral("Ctrl+E")),
-                        s->standardIcon(QStyle::SP_FileDialogInfoView));
-    DeleteCamlet = action(QStringLiteral("Delete"), QStringLiteral("Delete Camlet"), QKeySequence(Qt::Key_Delete),
-                          s->standardIcon(QStyle::SP_TrashIcon));
-    MoveCamlet = action(QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
-                        QKeySequence(QStringLiteral("Ctrl+M")), s->standardIcon(QStyle::SP_ArrowRight));
-    HelpTopics = action(QStringLiteral("Help Topics"), QStringLiteral("Help Topics"), QKeySequence(Qt::Key_F1),
-                        s->standardIcon(QStyle::SP_DialogHelpButton));
-    CheckNewVersion = action(QStringLiteral("Check New Version Online"), QString(), {}, {});
-    About = action(QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {},
-                   s->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_ui.Preferences =
+        action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
+               QKeySequence(QStringLiteral("Ctrl+P")), s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
+    m_ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
+                             QKeySequence(QStringLiteral("Ctrl+V")), s->standardIcon(QStyle::SP_DesktopIcon));
+    m_ui.SearchCamlet =
+        action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
+               QKeySequence(QStringLiteral("Ctrl+S")), s->standardIcon(QStyle::SP_FileDialogContentsView));
+    m_ui.AddCamlet = action("AddCamlet", QStringLiteral("Add"), QStringLiteral("Add Camlet"),
+                            QKeySequence(QStringLiteral("Ctrl+A")), s->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_ui.EditCamlet = action("EditCamlet", QStringLiteral("Edit"), QStringLiteral("Edit Camlet"),
+                             QKeySequence(QStringLiteral("Ctrl+E")), s->standardIcon(QStyle::SP_FileDialogInfoView));
+    m_ui.DeleteCamlet = action("DeleteCamlet", QStringLiteral("Delete"), QStringLiteral("Delete Camlet"),
+                               QKeySequence(Qt::Key_Delete), s->standardIcon(QStyle::SP_TrashIcon));
+    m_ui.MoveCamlet = action("MoveCamlet", QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
+                             QKeySequence(QStringLiteral("Ctrl+M")), s->standardIcon(QStyle::SP_ArrowRight));
+    m_ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
+                             QKeySequence(Qt::Key_F1), s->standardIcon(QStyle::SP_DialogHelpButton));
+    m_ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
+    m_ui.About = action("About", QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {},
+                        s->standardIcon(QStyle::SP_MessageBoxInformation));
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
-    file->addAction(Preferences);
+    file->addAction(m_ui.Preferences);
     file->addSeparator();
-    file->addAction(Exit1);
+    file->addAction(m_ui.Exit1);
     QMenu *camlets = menuBar()->addMenu(QStringLiteral("&Camlets"));
     camlets->setObjectName(QStringLiteral("Camlets1"));
-    camlets->addAction(ViewCamlet);
-    camlets->addAction(SearchCamlet);
+    camlets->addAction(m_ui.ViewCamlet);
+    camlets->addAction(m_ui.SearchCamlet);
     camlets->addSeparator();
-    camlets->addAction(AddCamlet);
-    camlets->addAction(EditCamlet);
-    camlets->addAction(DeleteCamlet);
+    camlets->addAction(m_ui.AddCamlet);
+    camlets->addAction(m_ui.EditCamlet);
+    camlets->addAction(m_ui.DeleteCamlet);
     camlets->addSeparator();
-    camlets->addAction(MoveCamlet);
+    camlets->addAction(m_ui.MoveCamlet);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    help->addAction(HelpTopics);
+    help->addAction(m_ui.HelpTopics);
     help->addSeparator();
-    help->addAction(CheckNewVersion);
+    help->addAction(m_ui.CheckNewVersion);
     help->addSeparator();
-    help->addAction(About);
+    help->addAction(m_ui.About);
 
-    PopupMenu = new BandedPopupMenu(QStringLiteral("Glimmerscope"), this);
-    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    auto item = [this](const QString &caption, const QIcon &icon) { return PopupMenu->addAction(icon, caption); };
-    ViewCamlet1 = item(QStringLiteral("View Camlet"), ViewCamlet->icon());
-    SearchCamlet1 = item(QStringLiteral("Search Camlet"), SearchCamlet->icon());
-    PopupMenu->addSeparator();
-    AddCamlet1 = item(QStringLiteral("Add Camlet"), AddCamlet->icon());
-    DeleteCamlet1 = item(QStringLiteral("Delete Camlet"), DeleteCamlet->icon());
-    EditCamlet1 = item(QStringLiteral("Edit Camlet"), EditCamlet->icon());
-    PopupMenu->addSeparator();
-    Moveto1 = item(QStringLiteral("Move to..."), MoveCamlet->icon());
-    PopupMenu->addSeparator();
-    AddtoFavourites1 = item(QStringLiteral("Add to Favorites"), s->standardIcon(QStyle::SP_DialogYesButton));
-    RemovefromFavorites = item(QStringLiteral("Remove from Favorites"), {});
+    m_ui.PopupMenu = new BandedPopupMenu(QStringLiteral("Glimmerscope"), this);
+    m_ui.PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto item = [this](const char *name, const QString &caption, const QIcon &icon) {
+        QAction *a = m_ui.PopupMenu->addAction(icon, caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    m_ui.ViewCamlet1 = item("ViewCamlet1", QStringLiteral("View Camlet"), m_ui.ViewCamlet->icon());
+    m_ui.SearchCamlet1 = item("SearchCamlet1", QStringLiteral("Search Camlet"), m_ui.SearchCamlet->icon());
+    m_ui.PopupMenu->addSeparator();
+    m_ui.AddCamlet1 = item("AddCamlet1", QStringLiteral("Add Camlet"), m_ui.AddCamlet->icon());
+    m_ui.DeleteCamlet1 = item("DeleteCamlet1", QStringLiteral("Delete Camlet"), m_ui.DeleteCamlet->icon());
+    m_ui.EditCamlet1 = item("EditCamlet1", QStringLiteral("Edit Camlet"), m_ui.EditCamlet->icon());
+    m_ui.PopupMenu->addSeparator();
+    m_ui.Moveto1 = item("Moveto1", QStringLiteral("Move to..."), m_ui.MoveCamlet->icon());
+    m_ui.PopupMenu->addSeparator();
+    m_ui.AddtoFavourites1 =
+        item("AddtoFavourites1", QStringLiteral("Add to Favorites"), s->standardIcon(QStyle::SP_DialogYesButton));
+    m_ui.RemovefromFavorites = item("RemovefromFavorites", QStringLiteral("Remove from Favorites"), {});
 
-    connect(Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
-    for (QAction *view : {ViewCamlet, ViewCamlet1})
+    connect(m_ui.Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
+    for (QAction *view : {m_ui.ViewCamlet, m_ui.ViewCamlet1})
         connect(view, &QAction::triggered, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
-    connect(About, &QAction::triggered, this, [] {
+    connect(m_ui.About, &QAction::triggered, this, [] {
         TfrSplash splash;
         splash.Timer->stop();
         splash.exec();
     });
-    connect(CheckNewVersion, &QAction::triggered, this,
+    connect(m_ui.CheckNewVersion, &QAction::triggered, this,
             [] { DesktopLinks::open(QString::fromLatin1(TfrSplash::WebSite)); });
 }
 
 void TfrMain::buildToolBar(QWidget *client)
 {
-    ToolBar1 = new QToolBar(client);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setGeometry(0, 0, ClientWidth, 29);
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar1->setIconSize(QSize(18, 18));
-    ToolBar1->addAction(ViewCamlet);
-    ToolBar1->addAction(SearchCamlet);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(AddCamlet);
-    ToolBar1->addAction(DeleteCamlet);
-    ToolBar1->addAction(EditCamlet);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(MoveCamlet);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(Preferences);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(HelpTopics);
-    ToolBar1->addSeparator();
-    ToolBar1->addAction(About);
+    m_ui.ToolBar1 = new QToolBar(client);
+    m_ui.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    m_ui.ToolBar1->setGeometry(0, 0, ClientWidth, 29);
+    m_ui.ToolBar1->setMovable(false);
+    m_ui.ToolBar1->setFloatable(false);
+    m_ui.ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_ui.ToolBar1->setIconSize(QSize(18, 18));
+    m_ui.ToolBar1->addAction(m_ui.ViewCamlet);
+    m_ui.ToolBar1->addAction(m_ui.SearchCamlet);
+    m_ui.ToolBar1->addSeparator();
+    m_ui.ToolBar1->addAction(m_ui.AddCamlet);
+    m_ui.ToolBar1->addAction(m_ui.DeleteCamlet);
+    m_ui.ToolBar1->addAction(m_ui.EditCamlet);
+    m_ui.ToolBar1->addSeparator();
+    m_ui.ToolBar1->addAction(m_ui.MoveCamlet);
+    m_ui.ToolBar1->addSeparator();
+    m_ui.ToolBar1->addAction(m_ui.Preferences);
+    m_ui.ToolBar1->addSeparator();
+    m_ui.ToolBar1->addAction(m_ui.HelpTopics);
+    m_ui.ToolBar1->addSeparator();
+    m_ui.ToolBar1->addAction(m_ui.About);
 }
 
 void TfrMain::buildCategoryBar(QWidget *client)
 {
     // One button per category of the vocabulary, in its order, 40 pixels apart.
-    FlatButton **members[] = {&bWorld, &bAnimals, &bPeople, &bSpace, &bWeather, &bUser, &bFavourite};
     const char *names[] = {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"};
+    using Handler = void (TfrMain::*)();
+    const Handler handlers[] = {&TfrMain::bWorldClick,    &TfrMain::bAnimalsClick, &TfrMain::bPeopleClick,
+                                &TfrMain::bSpaceClick,    &TfrMain::bWeatherClick, &TfrMain::bUserClick,
+                                &TfrMain::bFavouriteClick};
     static_assert(std::size(names) == Categories::All.size());
-    static_assert(std::tuple_size_v<decltype(m_categoryButtons)> == Categories::All.size());
+    static_assert(std::size(handlers) == Categories::All.size());
+    static_assert(std::tuple_size_v<decltype(m_ui.categoryButtons)> == Categories::All.size());
     for (size_t i = 0; i < Categories::All.size(); ++i) {
         auto *b = new FlatButton(QString::fromLatin1(Categories::All[i].caption), client);
         b->setObjectName(QString::fromLatin1(names[i]));
         b->setGeometry(5, 31 + 40 * int(i), 60, 36);
-        connect(b, &FlatButton::clicked, this, [this, b] { ErrorBox::guard([&] { selectCategory(b); }); });
-        *members[i] = b;
-        m_categoryButtons[i] = b;
+        connect(b, &FlatButton::clicked, this,
+                [this, handler = handlers[i]] { ErrorBox::guard([&] { (this->*handler)(); }); });
+        m_ui.categoryButtons[i] = b;
     }
-    QWidget::setTabOrder(bWorld, bAnimals);
-    QWidget::setTabOrder(bAnimals, bSpace);
-    QWidget::setTabOrder(bSpace, bPeople);
-    QWidget::setTabOrder(bPeople, bWeather);
-    QWidget::setTabOrder(bWeather, bUser);
-    QWidget::setTabOrder(bUser, bFavourite);
+    const auto &b = m_ui.categoryButtons;
+    // Space comes before People when tabbing, unlike on screen.
+    const size_t tabOrder[] = {0, 1, 3, 2, 4, 5, 6};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(b[tabOrder[i - 1]], b[tabOrder[i]]);
 }
 
 void TfrMain::buildList(QWidget *client)
 {
-    CamletsModel = new CamletListModel(EasyTable1, this);
-    Camlets = new CamletGrid(client);
-    Camlets->setObjectName(QStringLiteral("Camlets"));
-    Camlets->setGeometry(72, 31, 609, 276);
-    Camlets->setListModel(CamletsModel);
-    Camlets->setColumnProportions({290, 154, 97, 66});
+    m_listModel = new CamletListModel(m_table, this);
+    m_listModel->setObjectName(QStringLiteral("CamletsModel"));
+    m_ui.Camlets = new CamletGrid(client);
+    m_ui.Camlets->setObjectName(QStringLiteral("Camlets"));
+    m_ui.Camlets->setGeometry(72, 31, 609, 276);
+    m_ui.Camlets->setListModel(m_listModel);
+    m_ui.Camlets->setColumnProportions({290, 154, 97, 66});
 
-    connect(EasyTable1, &CatalogTable::dataChanged, this, [this] {
-        CamletsModel->reload();
+    connect(m_table, &CatalogTable::dataChanged, this, [this] {
+        m_listModel->reload();
         showCurrentRow();
     });
-    connect(EasyTable1, &CatalogTable::currentChanged, this, &TfrMain::showCurrentRow);
-    connect(Camlets->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(m_table, &CatalogTable::currentChanged, this, &TfrMain::showCurrentRow);
+    connect(m_ui.Camlets->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && EasyTable1->state() == CatalogTable::State::Browse)
-                    ErrorBox::guard([&] { EasyTable1->moveToId(CamletsModel->rowAt(current.row()).id); });
+                if (current.isValid() && m_table->state() == CatalogTable::State::Browse)
+                    ErrorBox::guard([&] { m_table->moveToId(m_listModel->rowAt(current.row()).id); });
             });
-    connect(Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
-    connect(Camlets, &QAbstractItemView::doubleClicked, this,
+    connect(m_ui.Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
+    connect(m_ui.Camlets, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
-    connect(Camlets, &CamletGrid::deleteRequested, this,
+    connect(m_ui.Camlets, &CamletGrid::deleteRequested, this,
             [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
 }
 
@@ -264,49 +278,58 @@ void TfrMain::buildDetails(QWidget *client)
 {
     rule(client, 312);
     label(QStringLiteral("Description:"), client, 5, 319);
-    Description = new QLabel(client);
-    Description->setObjectName(QStringLiteral("Description"));
-    Description->setGeometry(72, 320, 609, 39);
-    Description->setWordWrap(true);
-    Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_ui.Description = new QLabel(client);
+    m_ui.Description->setObjectName(QStringLiteral("Description"));
+    m_ui.Description->setGeometry(72, 320, 609, 39);
+    m_ui.Description->setWordWrap(true);
+    m_ui.Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Catalogue text is shown as written, never as markup.
+    m_ui.Description->setTextFormat(Qt::PlainText);
     label(QStringLiteral("Homepage:"), client, 6, 359);
-    SiteURL = new QLabel(client);
-    SiteURL->setObjectName(QStringLiteral("SiteURL"));
-    SiteURL->setGeometry(72, 359, 609, 15);
-    makeLink(SiteURL, QColor(0, 0, 128));
+    m_ui.SiteURL = new QLabel(client);
+    m_ui.SiteURL->setObjectName(QStringLiteral("SiteURL"));
+    m_ui.SiteURL->setGeometry(72, 359, 609, 15);
+    makeLink(m_ui.SiteURL, QColor(0, 0, 128));
+    m_ui.SiteURL->setTextFormat(Qt::PlainText);
     label(QStringLiteral("E-mail:"), client, 6, 375);
-    EmailAddr = new QLabel(client);
-    EmailAddr->setObjectName(QStringLiteral("EmailAddr"));
-    EmailAddr->setGeometry(72, 375, 609, 15);
-    makeLink(EmailAddr, Qt::blue);
-    SiteURL->installEventFilter(this);
-    EmailAddr->installEventFilter(this);
+    m_ui.EmailAddr = new QLabel(client);
+    m_ui.EmailAddr->setObjectName(QStringLiteral("EmailAddr"));
+    m_ui.EmailAddr->setGeometry(72, 375, 609, 15);
+    makeLink(m_ui.EmailAddr, Qt::blue);
+    m_ui.EmailAddr->setTextFormat(Qt::PlainText);
+    m_ui.SiteURL->installEventFilter(this);
+    m_ui.EmailAddr->installEventFilter(this);
 
     rule(client, 392);
     label(QStringLiteral("Camlets Statistics:"), client, 6, 396, true);
     const QColor caption = palette().color(QPalette::Active, QPalette::Highlight);
-    for (auto [text, x] : {std::pair{"Total - ", 136}, std::pair{"In this category - ", 212}}) {
-        QLabel *l = label(QString::fromLatin1(text), client, x, 396, true);
+    // Each number stands at its place, or right after its caption where the
+    // caption is wider than the room the place leaves it.
+    auto counter = [&](const char *text, int captionX, int valueX, const char *name) {
+        QLabel *l = label(QString::fromLatin1(text), client, captionX, 396, true);
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, caption);
         l->setPalette(pal);
-    }
-    lTotal = label(QStringLiteral("0"), client, 178, 396);
-    lTotal->setObjectName(QStringLiteral("lTotal"));
-    lTotal->setMinimumWidth(32);
-    lCategory = label(QStringLiteral("0"), client, 313, 396);
-    lCategory->setObjectName(QStringLiteral("lCategory"));
-    lCategory->setMinimumWidth(60);
+        QLabel *value = label(QStringLiteral("0"), client, qMax(valueX, l->geometry().right() + 1), 396);
+        value->setObjectName(QLatin1String(name));
+        return value;
+    };
+    m_ui.lTotal = counter("Total - ", 136, 178, "lTotal");
+    m_ui.lCategory = counter("In this category - ", 212, 313, "lCategory");
+    // Room for the numbers: the total up to the next caption, the category's
+    // count up to the window's edge.
+    m_ui.lTotal->resize(qMax(0, 212 - m_ui.lTotal->x()), m_ui.lTotal->height());
+    m_ui.lCategory->resize(ClientWidth - m_ui.lCategory->x(), m_ui.lCategory->height());
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == SiteURL) {
+        if (watched == m_ui.SiteURL) {
             ErrorBox::guard([this] { SiteURLClick(); });
             return true;
         }
-        if (watched == EmailAddr) {
+        if (watched == m_ui.EmailAddr) {
             ErrorBox::guard([this] { EmailAddrClick(); });
             return true;
         }
@@ -319,69 +342,64 @@ bool TfrMain::eventFilter(QObject *watched, QEvent *event)
 void TfrMain::FormCreate()
 {
     ErrorBox::guard([this] {
-        HelpFile = m_programFolder + QStringLiteral("Help/Glimmerscope.hlp");
+        HelpSystem::setHelpFile(m_programFolder + QStringLiteral("Help/Glimmerscope.hlp"));
 
         m_registry = std::make_unique<Registry>();
-        m_registry->setRootKey(Registry::RootKey::CurrentUser);
         const QString damaged = m_registry->file().recoverIfDamaged();
         if (!damaged.isEmpty())
             ErrorBox::show(damaged);
 
-        if (!m_registry->openKey(key(SettingsKeys::Product), false))
+        if (!m_registry->openKey(key(SettingsKeys::Product), false).isOpen())
             WriteDefaultSettings();
-        m_registry->closeKey();
 
-        m_registry->openKey(key(SettingsKeys::Options), false);
-        bool splash = false;
-        try {
-            splash = m_registry->readBool(QStringLiteral("Splash"));
-        } catch (...) {
-            m_registry->closeKey();
-            throw;
+        {
+            const Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
+            if (options.readBool(QStringLiteral("Splash"))) {
+                TfrSplash splashWindow;
+                splashWindow.exec();
+            }
         }
-        if (splash) {
-            TfrSplash splashWindow;
-            splashWindow.exec();
-        }
-        m_registry->closeKey();
 
-        EasyTable1->open(m_programFolder + QStringLiteral("Data"), QStringLiteral("Glimdeck"));
+        m_table->open(m_programFolder + QStringLiteral("Data"), CatalogSchema::catalogTableName());
     });
 }
 
 void TfrMain::WriteDefaultSettings()
 {
-    Registry &r = *m_registry;
-    r.openKey(key(SettingsKeys::Options), true);
-    r.writeString(QStringLiteral("Category"), QStringLiteral("World"));
-    r.writeBool(QStringLiteral("OnDelete"), true);
-    r.writeBool(QStringLiteral("OnRemove"), false);
-    r.writeBool(QStringLiteral("OnAdd"), false);
-    r.writeBool(QStringLiteral("Splash"), true);
-    r.closeKey();
+    {
+        Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), true);
+        options.writeString(QStringLiteral("Category"), QStringLiteral("World"));
+        options.writeBool(QStringLiteral("OnDelete"), true);
+        options.writeBool(QStringLiteral("OnRemove"), false);
+        options.writeBool(QStringLiteral("OnAdd"), false);
+        options.writeBool(QStringLiteral("Splash"), true);
+    }
 
-    r.openKey(key(SettingsKeys::Proxy), true);
-    r.writeBool(QStringLiteral("UseProxy"), false);
-    r.writeString(QStringLiteral("Server"), QString());
-    r.writeString(QStringLiteral("Port"), QString());
-    r.writeString(QStringLiteral("User"), QString());
-    r.writeString(QStringLiteral("Password"), QString());
-    r.closeKey();
+    {
+        Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), true);
+        proxy.writeBool(QStringLiteral("UseProxy"), false);
+        proxy.writeString(QStringLiteral("Server"), QString());
+        proxy.writeString(QStringLiteral("Port"), QString());
+        proxy.writeString(QStringLiteral("User"), QString());
+        proxy.writeString(QStringLiteral("Password"), QString());
+    }
 
-    r.openKey(key(SettingsKeys::UserInformation), true);
-    r.writeString(QStringLiteral("Name"), QStringLiteral("Glimmerscope user"));
-    r.writeString(QStringLiteral("Homepage"), QString());
-    r.writeString(QStringLiteral("Email"), QString());
-    r.writeString(QStringLiteral("ICQ"), QString());
-    r.closeKey();
+    {
+        Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), true);
+        user.writeString(QStringLiteral("Name"), QStringLiteral("Glimmerscope user"));
+        user.writeString(QStringLiteral("Homepage"), QString());
+        user.writeString(QStringLiteral("Email"), QString());
+        user.writeString(QStringLiteral("ICQ"), QString());
+    }
 
-    r.openKey(key(SettingsKeys::Multimedia), true);
-    r.writeBool(QStringLiteral("Autosave"), false);
-    r.writeString(QStringLiteral("Directory"), QString());
-    r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
-    r.writeBool(QStringLiteral("PlaySound"), false);
-    r.writeString(QStringLiteral("WavFile"), QString());
-    r.closeKey();
+    {
+        Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), true);
+        multimedia.writeBool(QStringLiteral("Autosave"), false);
+        multimedia.writeString(QStringLiteral("Directory"), QString());
+        multimedia.writeString(QStringLiteral("Mask"), PictureFileName::defaultMask());
+        multimedia.writeBool(QStringLiteral("PlaySound"), false);
+        multimedia.writeString(QStringLiteral("WavFile"), QString());
+    }
 }
 
 void TfrMain::showEvent(QShowEvent *event)
@@ -394,14 +412,12 @@ void TfrMain::showEvent(QShowEvent *event)
 
 void TfrMain::FormShow()
 {
-    m_registry->openKey(key(SettingsKeys::Options), false);
-    CurrentCategory = m_registry->readString(QStringLiteral("Category"));
-    m_registry->closeKey();
+    m_currentCategory = m_registry->openKey(key(SettingsKeys::Options), false).readString(QStringLiteral("Category"));
 
     // Remembered keys are compared with case: "world" or "Favorites" select nothing.
     for (size_t i = 0; i < Categories::All.size(); ++i) {
-        if (CurrentCategory == QLatin1String(Categories::All[i].rememberedKey)) {
-            selectCategory(m_categoryButtons[i]);
+        if (m_currentCategory == QLatin1String(Categories::All[i].rememberedKey)) {
+            selectCategory(i);
             break;
         }
     }
@@ -411,12 +427,10 @@ void TfrMain::FormShow()
 void TfrMain::FormDestroy()
 {
     ErrorBox::guard([this] {
-        m_registry->setRootKey(Registry::RootKey::CurrentUser);
-        m_registry->openKey(key(SettingsKeys::Options), true);
-        m_registry->writeString(QStringLiteral("Category"), CurrentCategory);
-        m_registry->closeKey();
+        m_registry->openKey(key(SettingsKeys::Options), true)
+            .writeString(QStringLiteral("Category"), m_currentCategory);
         m_registry.reset();
-        EasyTable1->close();
+        m_table->close();
     });
 }
 
@@ -434,69 +448,74 @@ void TfrMain::closeEvent(QCloseEvent *event)
 
 // --- category browser ------------------------------------------------------
 
-void TfrMain::selectCategory(FlatButton *button)
+void TfrMain::selectCategory(std::size_t index)
 {
-    const auto index =
-        size_t(std::find(m_categoryButtons.begin(), m_categoryButtons.end(), button) - m_categoryButtons.begin());
     const Categories::Category &category = Categories::All.at(index);
-    CurrentCategory = QString::fromLatin1(category.rememberedKey);
-    for (FlatButton *b : m_categoryButtons)
-        b->setFaceColor(b == button ? QColor::fromRgb(FlatButton::HighlightColor) : palette().color(QPalette::Button));
+    m_currentCategory = QString::fromLatin1(category.rememberedKey);
+    for (size_t i = 0; i < m_ui.categoryButtons.size(); ++i)
+        m_ui.categoryButtons[i]->setFaceColor(i == index ? QColor::fromRgb(FlatButton::HighlightColor)
+                                                         : palette().color(QPalette::Button));
+    // A new view starts on its first row in list order; picking the view on
+    // show again leaves its current row where it was.
+    const bool newView = m_shownCategory != int(index);
+    m_shownCategory = int(index);
+    const qint64 current = m_table->currentId();
     {
         // The list hears of the new filter once, not once per setting.
-        EasyTable1->disableControls();
-        const auto resume = qScopeGuard([this] { EasyTable1->enableControls(); });
-        EasyTable1->setFilterCaseInsensitive(true);
-        EasyTable1->setFilter(QString::fromLatin1(category.filterField), QString::fromLatin1(category.filterValue));
-        EasyTable1->setFiltered(true);
+        m_table->disableControls();
+        const auto resume = qScopeGuard([this] { m_table->enableControls(); });
+        m_table->setFilterCaseInsensitive(true);
+        m_table->setFilter(QString::fromLatin1(category.filterField), QString::fromLatin1(category.filterValue));
+        m_table->setFiltered(true);
+        if (!newView && current >= 0)
+            m_table->moveToId(current);
     }
-    // A new view starts on its first row in list order.
-    if (CamletsModel->rowCount() > 0)
-        Camlets->setCurrentIndex(CamletsModel->index(0, CamletListModel::NameColumn));
-    Camlets->setFocus();
+    if (newView && m_listModel->rowCount() > 0)
+        m_ui.Camlets->setCurrentIndex(m_listModel->index(0, CamletListModel::NameColumn));
+    m_ui.Camlets->setFocus();
     RefreshCommandState();
 }
 
 void TfrMain::bWorldClick()
 {
-    selectCategory(bWorld);
+    selectCategory(0);
 }
 void TfrMain::bAnimalsClick()
 {
-    selectCategory(bAnimals);
+    selectCategory(1);
 }
 void TfrMain::bPeopleClick()
 {
-    selectCategory(bPeople);
+    selectCategory(2);
 }
 void TfrMain::bSpaceClick()
 {
-    selectCategory(bSpace);
+    selectCategory(3);
 }
 void TfrMain::bWeatherClick()
 {
-    selectCategory(bWeather);
+    selectCategory(4);
 }
 void TfrMain::bUserClick()
 {
-    selectCategory(bUser);
+    selectCategory(5);
 }
 void TfrMain::bFavouriteClick()
 {
-    selectCategory(bFavourite);
+    selectCategory(6);
 }
 
 void TfrMain::RefreshCommandState()
 {
-    const bool hasRows = CamletsModel->rowCount() > 0;
-    for (QAction *a : {ViewCamlet, EditCamlet, DeleteCamlet, MoveCamlet})
+    const bool hasRows = m_listModel->rowCount() > 0;
+    for (QAction *a : {m_ui.ViewCamlet, m_ui.EditCamlet, m_ui.DeleteCamlet, m_ui.MoveCamlet})
         a->setEnabled(hasRows);
     if (!hasRows) {
-        SiteURL->clear();
-        EmailAddr->clear();
-        Description->clear();
-        lCategory->setText(QStringLiteral("0"));
-        lTotal->setText(QString::number(EasyTable1->recordCount()));
+        m_ui.SiteURL->clear();
+        m_ui.EmailAddr->clear();
+        m_ui.Description->clear();
+        m_ui.lCategory->setText(QStringLiteral("0"));
+        m_ui.lTotal->setText(QString::number(m_table->recordCount()));
     }
 }
 
@@ -504,26 +523,26 @@ void TfrMain::RefreshCommandState()
 
 void TfrMain::showCurrentRow()
 {
-    const qint64 id = EasyTable1->currentId();
-    const int row = CamletsModel->rowOfId(id);
-    if (row >= 0 && Camlets->currentIndex().row() != row) {
-        const QSignalBlocker blocker(Camlets->selectionModel());
-        Camlets->setCurrentIndex(CamletsModel->index(row, CamletListModel::NameColumn));
-        Camlets->viewport()->update();
+    const qint64 id = m_table->currentId();
+    const int row = m_listModel->rowOfId(id);
+    if (row >= 0 && m_ui.Camlets->currentIndex().row() != row) {
+        const QSignalBlocker blocker(m_ui.Camlets->selectionModel());
+        m_ui.Camlets->setCurrentIndex(m_listModel->index(row, CamletListModel::NameColumn));
+        m_ui.Camlets->viewport()->update();
     }
     showStatistics();
 }
 
 void TfrMain::showStatistics()
 {
-    if (CamletsModel->rowCount() == 0)
+    if (m_listModel->rowCount() == 0)
         return; // RefreshCommandState writes the empty view's figures
-    lCategory->setText(QString::number(CamletsModel->rowCount()));
-    lTotal->setText(QString::number(EasyTable1->recordCount()));
+    m_ui.lCategory->setText(QString::number(m_listModel->rowCount()));
+    m_ui.lTotal->setText(QString::number(m_table->recordCount()));
     ErrorBox::guard([this] {
-        SiteURL->setText(EasyTable1->fieldAsString(QStringLiteral("Homepage")));
-        EmailAddr->setText(EasyTable1->fieldAsString(QStringLiteral("Email")));
-        Description->setText(EasyTable1->fieldAsString(QStringLiteral("Description")));
+        m_ui.SiteURL->setText(m_table->fieldAsString(QStringLiteral("Homepage")));
+        m_ui.EmailAddr->setText(m_table->fieldAsString(QStringLiteral("Email")));
+        m_ui.Description->setText(m_table->fieldAsString(QStringLiteral("Description")));
     });
 }
 
@@ -531,27 +550,28 @@ void TfrMain::CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, QP
 {
     QString favorites;
     ErrorBox::guard([&] {
-        if (EasyTable1->currentId() >= 0)
-            favorites = EasyTable1->fieldAsString(QStringLiteral("Favorites"));
+        if (m_table->currentId() >= 0)
+            favorites = m_table->fieldAsString(QStringLiteral("Favorites"));
     });
-    const auto items = PopupRules::itemsFor(button, pos.y(), CamletGrid::RowHeight, CamletsModel->rowCount(),
-                                            CurrentCategory, favorites);
+    const auto items = PopupRules::itemsFor(button, pos.y(), CamletGrid::HeaderHeight, CamletGrid::RowHeight,
+                                            m_listModel->rowCount(), m_currentCategory, favorites);
     if (!items)
         return;
-    for (QAction *a : {ViewCamlet1, DeleteCamlet1, EditCamlet1, Moveto1})
+    for (QAction *a : {m_ui.ViewCamlet1, m_ui.DeleteCamlet1, m_ui.EditCamlet1, m_ui.Moveto1})
         a->setEnabled(items->view);
-    AddtoFavourites1->setEnabled(items->addToFavorites);
-    RemovefromFavorites->setEnabled(items->removeFromFavorites);
-    PopupMenu->popup(PopupRules::menuPosition(frameGeometry(), centralWidget()->size(), ToolBar1->height(), pos));
+    m_ui.AddtoFavourites1->setEnabled(items->addToFavorites);
+    m_ui.RemovefromFavorites->setEnabled(items->removeFromFavorites);
+    m_ui.PopupMenu->popup(
+        PopupRules::menuPosition(frameGeometry(), centralWidget()->size(), m_ui.ToolBar1->height(), pos));
 }
 
 // --- commands ----------------------------------------------------------------
 
 void TfrMain::ViewCamletClick()
 {
-    if (EasyTable1->currentId() < 0)
+    if (m_table->currentId() < 0)
         return; // nothing to view in an empty list
-    const QString name = EasyTable1->fieldAsString(QStringLiteral("Name"));
+    const QString name = m_table->fieldAsString(QStringLiteral("Name"));
 
     // An open window with this caption, ours or another program's, comes forward.
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -569,27 +589,27 @@ void TfrMain::ViewCamletClick()
             return;
         }
     }
-    auto *viewer = new TfrView(EasyTable1);
+    auto *viewer = new TfrView(m_table);
     m_viewers.removeAll(nullptr);
     m_viewers << viewer;
-    viewer->setWindowTitle(viewer->CamName);
+    viewer->setWindowTitle(viewer->camName());
     viewer->show();
 }
 
 void TfrMain::SiteURLClick()
 {
-    DesktopLinks::open(CamletLinks::homepageAddress(EasyTable1->fieldAsString(QStringLiteral("Homepage"))));
+    DesktopLinks::open(CamletLinks::homepageAddress(m_table->fieldAsString(QStringLiteral("Homepage"))));
 }
 
 void TfrMain::EmailAddrClick()
 {
-    DesktopLinks::open(CamletLinks::emailAddress(EasyTable1->fieldAsString(QStringLiteral("Email"))));
+    DesktopLinks::open(CamletLinks::emailAddress(m_table->fieldAsString(QStringLiteral("Email"))));
 }
 
 void TfrMain::deleteCurrentRowNow()
 {
-    const qint64 id = EasyTable1->currentId();
+    const qint64 id = m_table->currentId();
     if (id >= 0)
-        EasyTable1->deleteRow(id);
+        m_table->deleteRow(id);
     RefreshCommandState();
 }

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <cstddef>
 #include <memory>
 
 class BandedPopupMenu;
@@ -13,9 +14,26 @@ class FlatButton;
 class QAction;
 class QLabel;
 class QToolBar;
-class QToolButton;
 class Registry;
 class TfrView;
+
+// The widgets of the main window, named as the design names them; every one
+// carries its name as object name, so tests find it as a user would.
+struct MainUi
+{
+    QAction *Preferences, *Exit1;
+    QAction *ViewCamlet, *SearchCamlet, *AddCamlet, *EditCamlet, *DeleteCamlet, *MoveCamlet;
+    QAction *HelpTopics, *CheckNewVersion, *About;
+    QToolBar *ToolBar1;
+    // In the order of the category vocabulary.
+    std::array<FlatButton *, 7> categoryButtons;
+    CamletGrid *Camlets;
+    QLabel *Description, *SiteURL, *EmailAddr;
+    QLabel *lTotal, *lCategory;
+    BandedPopupMenu *PopupMenu;
+    QAction *ViewCamlet1, *SearchCamlet1, *AddCamlet1, *DeleteCamlet1, *EditCamlet1, *Moveto1;
+    QAction *AddtoFavourites1, *RemovefromFavorites;
+};
 
 // The main window: holds the catalogue table and the settings accessor for the
 // whole run, shows one category of camlets at a time with the current row's
@@ -33,45 +51,16 @@ public:
     explicit TfrMain(const QString &programFolder, QWidget *parent = nullptr);
     ~TfrMain() override;
 
-    void FormCreate();
-    void FormShow();
-    void FormDestroy();
-    void Exit1Click();
-    void WriteDefaultSettings();
-
-    void bWorldClick();
-    void bAnimalsClick();
-    void bPeopleClick();
-    void bSpaceClick();
-    void bWeatherClick();
-    void bUserClick();
-    void bFavouriteClick();
+    // The one catalogue table of the run; other windows read and write camlets
+    // through it and its current row.
+    CatalogTable *catalog() const { return m_table; }
+    // The remembered key of the category on view ("World" ... "Favourite").
+    const QString &currentCategory() const { return m_currentCategory; }
+    // Shows a category as a click on its button does (index into the category
+    // vocabulary); the move and search dialogs follow a camlet with it.
+    void selectCategory(std::size_t index);
+    // Enables the commands that need a row; an empty view clears the details.
     void RefreshCommandState();
-
-    void CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
-    void ViewCamletClick();
-    void SiteURLClick();
-    void EmailAddrClick();
-
-    QString CurrentCategory;
-    QString HelpFile;
-
-    CatalogTable *EasyTable1;
-    CamletListModel *CamletsModel;
-    CamletGrid *Camlets;
-
-    FlatButton *bWorld, *bAnimals, *bPeople, *bSpace, *bWeather, *bUser, *bFavourite;
-    QLabel *lTotal, *lCategory;
-    QLabel *Description, *SiteURL, *EmailAddr;
-
-    QToolBar *ToolBar1;
-    QAction *Preferences, *Exit1;
-    QAction *ViewCamlet, *SearchCamlet, *AddCamlet, *EditCamlet, *DeleteCamlet, *MoveCamlet;
-    QAction *HelpTopics, *CheckNewVersion, *About;
-
-    BandedPopupMenu *PopupMenu;
-    QAction *ViewCamlet1, *SearchCamlet1, *AddCamlet1, *DeleteCamlet1, *EditCamlet1, *Moveto1;
-    QAction *AddtoFavourites1, *RemovefromFavorites;
 
 Q_SIGNALS:
     // The user closed the main window: the run ends.
@@ -82,21 +71,44 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private Q_SLOTS:
+    void Exit1Click();
+    void bWorldClick();
+    void bAnimalsClick();
+    void bPeopleClick();
+    void bSpaceClick();
+    void bWeatherClick();
+    void bUserClick();
+    void bFavouriteClick();
+    void CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void ViewCamletClick();
+    void SiteURLClick();
+    void EmailAddrClick();
+
 private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void WriteDefaultSettings();
+
+    void setupUi();
     void buildMenus();
     void buildToolBar(QWidget *client);
     void buildCategoryBar(QWidget *client);
     void buildList(QWidget *client);
     void buildDetails(QWidget *client);
-    void selectCategory(FlatButton *button);
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
 
+    MainUi m_ui{};
+    CatalogTable *m_table;
+    CamletListModel *m_listModel = nullptr;
     QString m_programFolder;
+    QString m_currentCategory;
+    int m_shownCategory = -1; // the category whose filter is in force, by vocabulary index
     // Viewers are windows of their own (own task-bar entry, no owner window),
     // so the main window destroys them itself, after saving its state.
     QList<QPointer<TfrView>> m_viewers;
     std::unique_ptr<Registry> m_registry;
-    std::array<FlatButton *, 7> m_categoryButtons{}; // in the order of the vocabulary
 };

@@ -1,6 +1,7 @@
 #include "TfrSplash.h"
 
 #include "DesktopLinks.h"
+#include "WindowFont.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,10 +45,7 @@ TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
 {
     setObjectName(QStringLiteral("frSplash"));
     setWindowTitle(QStringLiteral("Splash"));
-    // The windows are laid out for a small 8-point face (11 pixels at 96 dpi).
-    QFont smallFont = font();
-    smallFont.setPixelSize(11);
-    setFont(smallFont);
+    WindowFont::apply(this);
     setFixedSize(275, 178);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

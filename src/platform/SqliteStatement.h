@@ -27,7 +27,6 @@ public:
     bool step();
     void reset();
 
-    int columnCount() const;
     bool isNull(int column) const;
     QString text(int column) const;
     qint64 integer(int column) const;

@@ -5,6 +5,8 @@
 #include "SettingsKeys.h"
 #include "SqliteError.h"
 
+#include <utility>
+
 namespace {
 
 QString failedToGet(const QString &name)
@@ -17,6 +19,8 @@ QString failedToSet(const QString &name)
     return QStringLiteral("Failed to set data for '%1'").arg(name);
 }
 
+const QString PasswordSecret = QStringLiteral("Proxy Password");
+
 } // namespace
 
 Registry::Registry(const QString &storeFile)
@@ -24,57 +28,74 @@ Registry::Registry(const QString &storeFile)
 {
 }
 
-Registry::~Registry()
-{
-    closeKey();
-}
+Registry::~Registry() = default;
 
-void Registry::setRootKey(RootKey)
-{
-    // The user's own tree is the only root the program uses.
-}
-
-bool Registry::openKey(const QString &path, bool canCreate)
+Registry::Key Registry::openKey(const QString &path, bool canCreate)
 {
     try {
         if (canCreate)
             m_file.createKey(path);
         else if (!m_file.keyExists(path))
-            return false;
+            return Key(nullptr, path);
     } catch (const SqliteError &) {
-        return false;
+        return Key(nullptr, path);
     }
-    m_currentKey = path;
-    return true;
+    ++m_openKeys;
+    return Key(this, path);
 }
 
-void Registry::closeKey()
+void Registry::keyClosed()
 {
-    m_currentKey.clear();
-    m_file.release();
+    // The connection stays only while some key is open.
+    if (--m_openKeys == 0)
+        m_file.release();
 }
 
-bool Registry::isPassword(const QString &name) const
+Registry::Key::Key(Registry *registry, QString path) : m_registry(registry), m_path(std::move(path)) {}
+
+Registry::Key::Key(Key &&other) noexcept
+    : m_registry(std::exchange(other.m_registry, nullptr)), m_path(std::move(other.m_path))
 {
-    return m_currentKey.compare(QLatin1String(SettingsKeys::Proxy), Qt::CaseInsensitive) == 0 &&
+}
+
+Registry::Key &Registry::Key::operator=(Key &&other) noexcept
+{
+    if (this != &other) {
+        if (m_registry)
+            m_registry->keyClosed();
+        m_registry = std::exchange(other.m_registry, nullptr);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Registry::Key::~Key()
+{
+    if (m_registry)
+        m_registry->keyClosed();
+}
+
+bool Registry::Key::isPassword(const QString &name) const
+{
+    return m_path.compare(QLatin1String(SettingsKeys::Proxy), Qt::CaseInsensitive) == 0 &&
            name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
 }
 
-std::optional<SettingsFile::Value> Registry::stored(const QString &name) const
+std::optional<SettingsFile::Value> Registry::Key::stored(const QString &name) const
 {
     try {
-        return m_file.readValue(m_currentKey, name);
+        return m_registry->m_file.readValue(m_path, name);
     } catch (const SqliteError &) {
         throw SettingsError(failedToGet(name));
     }
 }
 
-QString Registry::readString(const QString &name) const
+QString Registry::Key::readString(const QString &name) const
 {
-    if (!hasCurrentKey())
+    if (!isOpen())
         return {};
     if (isPassword(name)) {
-        if (const auto secret = m_keyring->lookup(QStringLiteral("Proxy Password")))
+        if (const auto secret = m_registry->m_keyring->lookup(PasswordSecret))
             return *secret;
     }
     const auto value = stored(name);
@@ -85,9 +106,9 @@ QString Registry::readString(const QString &name) const
     return value->data.toString();
 }
 
-bool Registry::readBool(const QString &name) const
+bool Registry::Key::readBool(const QString &name) const
 {
-    if (!hasCurrentKey())
+    if (!isOpen())
         throw SettingsError(failedToGet(name));
     const auto value = stored(name);
     if (!value)
@@ -97,26 +118,26 @@ bool Registry::readBool(const QString &name) const
     return value->data.toLongLong() != 0;
 }
 
-void Registry::writeString(const QString &name, const QString &value)
+void Registry::Key::writeString(const QString &name, const QString &value)
 {
-    if (isPassword(name) && m_keyring->store(QStringLiteral("Proxy Password"), value)) {
+    if (isOpen() && isPassword(name) && m_registry->m_keyring->store(PasswordSecret, value)) {
         write(name, {SettingsFile::Type::Text, QString()});
         return;
     }
     write(name, {SettingsFile::Type::Text, value});
 }
 
-void Registry::writeBool(const QString &name, bool value)
+void Registry::Key::writeBool(const QString &name, bool value)
 {
     write(name, {SettingsFile::Type::Flag, qint64(value ? 1 : 0)});
 }
 
-void Registry::write(const QString &name, const SettingsFile::Value &value)
+void Registry::Key::write(const QString &name, const SettingsFile::Value &value)
 {
-    if (!hasCurrentKey())
+    if (!isOpen())
         throw SettingsError(failedToSet(name));
     try {
-        m_file.writeValue(m_currentKey, name, value);
+        m_registry->m_file.writeValue(m_path, name, value);
     } catch (const SqliteError &) {
         throw SettingsError(failedToSet(name));
     }

@@ -8,43 +8,64 @@
 class SecretKeyring;
 
 // The accessor through which every part of the program reads and writes its
-// settings: set the root, open one whole key path, read or write values, close.
-// Nothing is cached between calls, so a value saved elsewhere (also by another
-// process) is seen at the next read. The proxy password is kept in the
-// desktop's keyring when one runs; callers read and write it like any text.
+// settings: open one whole key path, read or write its values; the key closes
+// itself when it goes. Nothing is cached between calls, so a value saved
+// elsewhere (also by another process) is seen at the next read. The proxy
+// password is kept in the desktop's keyring when one runs; callers read and
+// write it like any text.
 class Registry final
 {
 public:
-    enum class RootKey { CurrentUser };
+    // One open key of the tree. A key that could not be opened reads every text
+    // as empty and fails every flag read and every write with the store's
+    // error texts, as an accessor without a current key does.
+    class Key final
+    {
+    public:
+        Key(Key &&other) noexcept;
+        // Closes this key and takes the other's place.
+        Key &operator=(Key &&other) noexcept;
+        Key(const Key &) = delete;
+        Key &operator=(const Key &) = delete;
+        ~Key();
+
+        bool isOpen() const { return m_registry != nullptr; }
+
+        // Empty when the value is missing.
+        QString readString(const QString &name) const;
+        // Throws SettingsError when missing or not a flag.
+        bool readBool(const QString &name) const;
+        void writeString(const QString &name, const QString &value);
+        void writeBool(const QString &name, bool value);
+
+    private:
+        friend class Registry;
+        Key(Registry *registry, QString path);
+
+        bool isPassword(const QString &name) const;
+        // The value as stored, or nothing; a store that cannot be read is a failed get.
+        std::optional<SettingsFile::Value> stored(const QString &name) const;
+        void write(const QString &name, const SettingsFile::Value &value);
+
+        Registry *m_registry;
+        QString m_path;
+    };
 
     explicit Registry(const QString &storeFile = SettingsFile::defaultPath());
     ~Registry();
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
 
-    void setRootKey(RootKey root);
     // Opens the key at the whole path; with canCreate, a missing key is made
-    // together with every key above it. False when it cannot be opened.
-    bool openKey(const QString &path, bool canCreate);
-    void closeKey();
-    bool hasCurrentKey() const { return !m_currentKey.isEmpty(); }
-
-    // Empty when the value or the current key is missing.
-    QString readString(const QString &name) const;
-    // Throws SettingsError when missing or not a flag.
-    bool readBool(const QString &name) const;
-    void writeString(const QString &name, const QString &value);
-    void writeBool(const QString &name, bool value);
+    // together with every key above it. The key is not open when that fails.
+    [[nodiscard]] Key openKey(const QString &path, bool canCreate);
 
     SettingsFile &file() { return m_file; }
 
 private:
-    bool isPassword(const QString &name) const;
-    // The value as stored, or nothing; a store that cannot be read is a failed get.
-    std::optional<SettingsFile::Value> stored(const QString &name) const;
-    void write(const QString &name, const SettingsFile::Value &value);
+    void keyClosed();
 
     SettingsFile m_file;
     std::unique_ptr<SecretKeyring> m_keyring;
-    QString m_currentKey;
+    int m_openKeys = 0;
 };

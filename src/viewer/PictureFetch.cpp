@@ -233,14 +233,8 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
 
 void PictureFetch::applyProxySettings()
 {
-    Registry registry(m_settingsFile);
-    registry.setRootKey(Registry::RootKey::CurrentUser);
-    registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-    struct KeyCloser
-    {
-        Registry &registry;
-        ~KeyCloser() { registry.closeKey(); }
-    } closer{registry};
+    Registry store(m_settingsFile);
+    const Registry::Key registry = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
 
     if (!registry.readBool(QStringLiteral("UseProxy")))
         return; // what an earlier download applied stays in force

@@ -50,7 +50,7 @@ QString PictureFileName::cleanName(const QString &camName)
     return cleaned;
 }
 
-QString PictureFileName::BuildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask)
+QString PictureFileName::buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask)
 {
     const QString n = cleanName(camName);
     const QDate date = moment.date();

@@ -16,10 +16,12 @@ public:
     // The five mask texts as the preferences store them, in the order the
     // preferences list them. The third is the first-run default.
     static const QStringList &maskTexts();
+    // The mask a first start writes into the settings.
+    static const QString &defaultMask() { return maskTexts().at(2); }
 
     // The camlet name with each of / \ * | ? : " ' replaced by "-".
     static QString cleanName(const QString &camName);
 
     // Empty when mask is none of the five texts (compared with case).
-    static QString BuildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
+    static QString buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
 };

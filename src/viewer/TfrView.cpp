@@ -11,6 +11,7 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "WavPlayer.h"
+#include "WindowFont.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -29,6 +30,12 @@ QString multimediaKey()
     return QString::fromLatin1(SettingsKeys::Multimedia);
 }
 
+template <class T> T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
 } // namespace
 
 TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
@@ -39,123 +46,130 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     setObjectName(QStringLiteral("frView"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("View Camlet"));
-    QFont smallFont = font();
-    smallFont.setPixelSize(11);
-    setFont(smallFont);
+    WindowFont::apply(this);
 
-    File1 = menuBar()->addMenu(QStringLiteral("File"));
-    SavePicture = File1->addAction(QStringLiteral("Save Picture..."));
-    SavePicture->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    SavePicture->setEnabled(false);
-    File1->addSeparator();
-    AlwaysOnTop1 = File1->addAction(QStringLiteral("Always On Top"));
-    AlwaysOnTop1->setShortcut(QKeySequence(QStringLiteral("Ctrl+T")));
-    AlwaysOnTop1->setCheckable(true);
-    File1->addSeparator();
-    Visit = File1->addAction(QStringLiteral("Visit Camlet Homepage"));
-    Visit->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
-    SendEmail = File1->addAction(QStringLiteral("Send Email"));
-    SendEmail->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    SendICQ = File1->addAction(QStringLiteral("Send ICQ Message"));
-    SendICQ->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
-    File1->addSeparator();
-    CloseWindow = File1->addAction(QStringLiteral("Close Window"));
-    CloseWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
-    connect(CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
+    setupUi();
 
-    Zoom = menuBar()->addMenu(QStringLiteral("Zoom"));
-    Zoom->setEnabled(false);
-    auto *zoomGroup = new QActionGroup(this);
-    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    for (int i = 0; i < ZoomMath::StepCount; ++i) {
-        const ZoomMath::Step step = ZoomMath::stepAt(i);
-        pc[i] = Zoom->addAction(QString::fromLatin1(ZoomMath::caption(step)));
-        pc[i]->setCheckable(true);
-        zoomGroup->addAction(pc[i]);
-        connect(pc[i], &QAction::triggered, this, [this, step] { zoomClick(step); });
-    }
+    m_createTimer = named(new QTimer(this), "Timer_create");
+    m_createTimer->setInterval(500);
+    connect(m_createTimer, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { Timer_createTimer(); }); });
+    m_timer = named(new QTimer(this), "Timer");
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { TimerTimer(); }); });
 
-    Update1 = menuBar()->addMenu(QStringLiteral("Update"));
-    Stopupdate = Update1->addAction(QStringLiteral("Stop update"));
-    Update1->addSeparator();
-    UpdateNow = Update1->addAction(QStringLiteral("Update Now"));
-    connect(Stopupdate, &QAction::triggered, this, &TfrView::StopupdateClick);
-    connect(UpdateNow, &QAction::triggered, this, [this] { ErrorBox::guard([this] { UpdateNowClick(); }); });
-
-    auto *client = new QWidget(this);
-    setCentralWidget(client);
-    Image1 = new PictureArea(client);
-    Image1->setGeometry(0, 0, 242, 138);
-    lStatus = new QLabel(QStringLiteral("Status:"), client);
-    QFont bold = lStatus->font();
-    bold.setBold(true);
-    lStatus->setFont(bold);
-    Status = new QLabel(client);
-    Status->setObjectName(QStringLiteral("Status"));
-
-    Timer_create = new QTimer(this);
-    Timer_create->setInterval(500);
-    connect(Timer_create, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { Timer_createTimer(); }); });
-    Timer = new QTimer(this);
-    Timer->setInterval(1000);
-    connect(Timer, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { TimerTimer(); }); });
-
-    Http = new PictureFetch(this, m_settingsFile);
-    connect(Http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
-    connect(Http, &PictureFetch::documentEnd, this, [this] { ErrorBox::guard([this] { HttpDocEnd(); }); });
-    connect(Http, &PictureFetch::finished, this, [this](bool success) { HttpRequestDone(success); });
-    WaveFile1 = new WavPlayer(this);
+    m_http = named(new PictureFetch(this, m_settingsFile), "Http");
+    connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
+    connect(m_http, &PictureFetch::documentEnd, this, [this] { ErrorBox::guard([this] { HttpDocEnd(); }); });
+    connect(m_http, &PictureFetch::finished, this, [this](bool success) { HttpRequestDone(success); });
+    m_waveFile = named(new WavPlayer(this), "WaveFile1");
 
     FormCreate(table);
 }
 
 TfrView::~TfrView() = default;
 
+void TfrView::setupUi()
+{
+    auto menu = [this](const char *name, const QString &caption) { return named(menuBar()->addMenu(caption), name); };
+    auto item = [](QMenu *menu, const char *name, const QString &caption, const char *shortcut = nullptr) {
+        QAction *a = named(menu->addAction(caption), name);
+        if (shortcut)
+            a->setShortcut(QKeySequence(QLatin1String(shortcut)));
+        return a;
+    };
+    m_ui.File1 = menu("File1", QStringLiteral("File"));
+    m_ui.SavePicture = item(m_ui.File1, "SavePicture", QStringLiteral("Save Picture..."), "Ctrl+S");
+    m_ui.SavePicture->setEnabled(false);
+    m_ui.File1->addSeparator();
+    m_ui.AlwaysOnTop1 = item(m_ui.File1, "AlwaysOnTop1", QStringLiteral("Always On Top"), "Ctrl+T");
+    m_ui.AlwaysOnTop1->setCheckable(true);
+    m_ui.File1->addSeparator();
+    m_ui.Visit = item(m_ui.File1, "Visit", QStringLiteral("Visit Camlet Homepage"), "Ctrl+H");
+    m_ui.SendEmail = item(m_ui.File1, "SendEmail", QStringLiteral("Send Email"), "Ctrl+E");
+    m_ui.SendICQ = item(m_ui.File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
+    m_ui.File1->addSeparator();
+    m_ui.CloseWindow = item(m_ui.File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
+    connect(m_ui.CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
+
+    m_ui.Zoom = menu("Zoom", QStringLiteral("Zoom"));
+    m_ui.Zoom->setEnabled(false);
+    auto *zoomGroup = new QActionGroup(this);
+    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    for (int i = 0; i < ZoomMath::StepCount; ++i) {
+        const ZoomMath::Step step = ZoomMath::stepAt(i);
+        const QString caption = QString::fromLatin1(ZoomMath::caption(step));
+        m_ui.pc[i] = m_ui.Zoom->addAction(caption);
+        m_ui.pc[i]->setObjectName(QStringLiteral("pc") + QString(caption).remove(u'%'));
+        m_ui.pc[i]->setCheckable(true);
+        zoomGroup->addAction(m_ui.pc[i]);
+        connect(m_ui.pc[i], &QAction::triggered, this, [this, step] { zoomClick(step); });
+    }
+
+    m_ui.Update1 = menu("Update1", QStringLiteral("Update"));
+    m_ui.Stopupdate = item(m_ui.Update1, "Stopupdate", QStringLiteral("Stop update"));
+    m_ui.Update1->addSeparator();
+    m_ui.UpdateNow = item(m_ui.Update1, "UpdateNow", QStringLiteral("Update Now"));
+    connect(m_ui.Stopupdate, &QAction::triggered, this, &TfrView::StopupdateClick);
+    connect(m_ui.UpdateNow, &QAction::triggered, this, [this] { ErrorBox::guard([this] { UpdateNowClick(); }); });
+
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    m_ui.Image1 = named(new PictureArea(client), "Image1");
+    m_ui.Image1->setGeometry(0, 0, 242, 138);
+    m_ui.lStatus = named(new QLabel(QStringLiteral("Status:"), client), "lStatus");
+    QFont bold = m_ui.lStatus->font();
+    bold.setBold(true);
+    m_ui.lStatus->setFont(bold);
+    m_ui.Status = named(new QLabel(client), "Status");
+    // Servers' texts are shown as written, never as markup.
+    m_ui.Status->setTextFormat(Qt::PlainText);
+}
+
 void TfrView::FormCreate(CatalogTable *table)
 {
     applySizeRule(); // the 250 x 200 window of a viewer without a picture
-    CloseRequested = false;
-    UpdateCanceled = false;
-    UpdateNow->setEnabled(false);
+    m_closeRequested = false;
+    m_updateCanceled = false;
+    m_ui.UpdateNow->setEnabled(false);
 
-    CamURL = table->fieldAsString(QStringLiteral("PictureURL"));
-    CamName = table->fieldAsString(QStringLiteral("Name"));
-    UpdateSeconds = qint32(table->fieldAsInteger(QStringLiteral("Update")));
+    m_camUrl = table->fieldAsString(QStringLiteral("PictureURL"));
+    m_camName = table->fieldAsString(QStringLiteral("Name"));
+    m_updateSeconds = qint32(table->fieldAsInteger(QStringLiteral("Update")));
     const QString icq = table->fieldAsString(QStringLiteral("Icq"));
     if (icq == QLatin1String("0"))
-        SendICQ->setEnabled(false);
+        m_ui.SendICQ->setEnabled(false);
     else
-        CamICQ = icq;
+        m_camIcq = icq;
     const QString email = table->fieldAsString(QStringLiteral("Email"));
     if (email.isEmpty())
-        SendEmail->setEnabled(false);
+        m_ui.SendEmail->setEnabled(false);
     else
-        CamEmail = email;
+        m_camEmail = email;
     const QString homepage = table->fieldAsString(QStringLiteral("Homepage"));
     if (homepage.isEmpty())
-        Visit->setEnabled(false);
+        m_ui.Visit->setEnabled(false);
     else
-        CamHomepage = homepage;
+        m_camHomepage = homepage;
 
-    if (UpdateSeconds == 0)
-        UpdateSeconds = 15;
-    Image1->clear();
-    Timer_create->start();
-    Status->setText(QStringLiteral("Connecting..."));
+    if (m_updateSeconds == 0)
+        m_updateSeconds = 15;
+    m_ui.Image1->clear();
+    m_createTimer->start();
+    m_ui.Status->setText(QStringLiteral("Connecting..."));
 }
 
 void TfrView::Timer_createTimer()
 {
-    Timer_create->stop();
+    m_createTimer->stop();
     DownloadPicture();
 }
 
 void TfrView::DownloadPicture()
 {
-    UpdateNow->setEnabled(false);
-    TempFileName.clear();
-    UpdateCanceled = false;
-    PictureFileName.clear();
+    m_ui.UpdateNow->setEnabled(false);
+    m_tempFileName.clear();
+    m_updateCanceled = false;
+    m_pictureFileName.clear();
 
     // A private folder of this user instead of a shared one with guessable names.
     QString folder = PrivateTempFolder::path();
@@ -164,23 +178,21 @@ void TfrView::DownloadPicture()
 
     {
         Registry registry(m_settingsFile);
-        registry.openKey(multimediaKey(), true);
-        const QString mask = registry.readString(QStringLiteral("Mask"));
-        registry.closeKey();
-        PictureFileName = PictureFileName::BuildPictureFileName(CamName, QDateTime::currentDateTime(), mask);
+        const QString mask = registry.openKey(multimediaKey(), true).readString(QStringLiteral("Mask"));
+        m_pictureFileName = PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
     }
-    TempFileName = folder + PictureFileName;
-    Http->start(CamURL, TempFileName);
+    m_tempFileName = folder + m_pictureFileName;
+    m_http->start(m_camUrl, m_tempFileName);
 }
 
 void TfrView::HttpDocData(const QString &text)
 {
-    Status->setText(text);
+    m_ui.Status->setText(text);
 }
 
 void TfrView::HttpDocEnd()
 {
-    if (UpdateCanceled)
+    if (m_updateCanceled)
         return;
     QString problem;
     try {
@@ -188,35 +200,35 @@ void TfrView::HttpDocEnd()
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());
     }
-    SecondsWaited = 0;
-    Timer->setInterval(1000);
-    Timer->start();
-    Zoom->setEnabled(true);
-    Stopupdate->setEnabled(true);
-    UpdateNow->setEnabled(true);
-    SavePicture->setEnabled(true);
-    Status->setText(QStringLiteral("OK"));
+    m_secondsWaited = 0;
+    m_timer->setInterval(1000);
+    m_timer->start();
+    m_ui.Zoom->setEnabled(true);
+    m_ui.Stopupdate->setEnabled(true);
+    m_ui.UpdateNow->setEnabled(true);
+    m_ui.SavePicture->setEnabled(true);
+    m_ui.Status->setText(QStringLiteral("OK"));
 
     // A picture that cannot be shown leaves the previous one; the cycle goes on.
-    QFile file(TempFileName);
+    QFile file(m_tempFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Status->setText(QStringLiteral("Cannot read the downloaded picture: %1").arg(file.errorString()));
+        m_ui.Status->setText(QStringLiteral("Cannot read the downloaded picture: %1").arg(file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
     file.close();
     const JpegDecoder::Result decoded = JpegDecoder::decodeData(bytes);
     if (!decoded.ok()) {
-        Status->setText(QStringLiteral("Not a picture: %1").arg(decoded.error));
+        m_ui.Status->setText(QStringLiteral("Not a picture: %1").arg(decoded.error));
         return;
     }
     m_pictureBytes = bytes;
-    if (!Image1->hasPicture())
-        Image1->resize(decoded.image.size()); // the first picture sizes the area
-    Image1->setPicture(decoded.image);
-    AspectRatio = double(Image1->width()) / double(Image1->height());
-    if (decoded.image.width() == Image1->width())
-        pc[int(ZoomMath::Step::pc100)]->trigger();
+    if (!m_ui.Image1->hasPicture())
+        m_ui.Image1->resize(decoded.image.size()); // the first picture sizes the area
+    m_ui.Image1->setPicture(decoded.image);
+    m_aspectRatio = double(m_ui.Image1->width()) / double(m_ui.Image1->height());
+    if (decoded.image.width() == m_ui.Image1->width())
+        m_ui.pc[int(ZoomMath::Step::pc100)]->trigger();
 
     try {
         const QString failed = AutosavePicture();
@@ -226,49 +238,49 @@ void TfrView::HttpDocEnd()
         problem = QString::fromUtf8(error.what());
     }
     if (!problem.isEmpty())
-        Status->setText(problem);
+        m_ui.Status->setText(problem);
 }
 
 void TfrView::HttpRequestDone(bool success)
 {
     if (!success) {
         // The failure's own status text is already on the status line.
-        Stopupdate->setEnabled(false);
-        UpdateNow->setEnabled(true);
+        m_ui.Stopupdate->setEnabled(false);
+        m_ui.UpdateNow->setEnabled(true);
     }
-    if (!TempFileName.isEmpty())
-        QFile::remove(TempFileName);
-    if (!success && CloseRequested)
+    if (!m_tempFileName.isEmpty())
+        QFile::remove(m_tempFileName);
+    if (!success && m_closeRequested)
         close();
 }
 
 void TfrView::TimerTimer()
 {
-    if (SecondsWaited == UpdateSeconds) {
-        Timer->stop();
+    if (m_secondsWaited == m_updateSeconds) {
+        m_timer->stop();
         DownloadPicture();
         return;
     }
-    ++SecondsWaited;
-    Status->setText(QStringLiteral("Please wait %1 seconds for update").arg(UpdateSeconds - SecondsWaited));
+    ++m_secondsWaited;
+    m_ui.Status->setText(QStringLiteral("Please wait %1 seconds for update").arg(m_updateSeconds - m_secondsWaited));
 }
 
 void TfrView::StopupdateClick()
 {
-    Timer->stop();
-    UpdateCanceled = true;
-    if (Http->isRunning())
-        Http->abort();
-    Status->setText(QStringLiteral("Update canceled"));
-    Stopupdate->setEnabled(false);
-    UpdateNow->setEnabled(true);
+    m_timer->stop();
+    m_updateCanceled = true;
+    if (m_http->isRunning())
+        m_http->abort();
+    m_ui.Status->setText(QStringLiteral("Update canceled"));
+    m_ui.Stopupdate->setEnabled(false);
+    m_ui.UpdateNow->setEnabled(true);
 }
 
 void TfrView::UpdateNowClick()
 {
-    Timer->stop();
-    UpdateNow->setEnabled(false);
-    Stopupdate->setEnabled(true);
+    m_timer->stop();
+    m_ui.UpdateNow->setEnabled(false);
+    m_ui.Stopupdate->setEnabled(true);
     DownloadPicture();
 }
 
@@ -279,11 +291,11 @@ void TfrView::CloseWindowClick()
 
 void TfrView::closeEvent(QCloseEvent *event)
 {
-    if (Http->isRunning()) {
+    if (m_http->isRunning()) {
         // Closed in the failure steps of the aborted download.
-        UpdateCanceled = true;
-        Http->abort();
-        CloseRequested = true;
+        m_updateCanceled = true;
+        m_http->abort();
+        m_closeRequested = true;
         event->ignore();
         return;
     }
@@ -295,18 +307,18 @@ void TfrView::closeEvent(QCloseEvent *event)
 void TfrView::PlayNewPictureSound()
 {
     Registry registry(m_settingsFile);
-    registry.openKey(multimediaKey(), false);
-    if (registry.readBool(QStringLiteral("PlaySound")))
-        WaveFile1->play(registry.readString(QStringLiteral("WavFile")));
+    const Registry::Key multimedia = registry.openKey(multimediaKey(), false);
+    if (multimedia.readBool(QStringLiteral("PlaySound")))
+        m_waveFile->play(multimedia.readString(QStringLiteral("WavFile")));
 }
 
 QString TfrView::AutosavePicture()
 {
     Registry registry(m_settingsFile);
-    registry.openKey(multimediaKey(), false);
-    if (!registry.readBool(QStringLiteral("AutoSave")))
+    const Registry::Key multimedia = registry.openKey(multimediaKey(), false);
+    if (!multimedia.readBool(QStringLiteral("AutoSave")))
         return {};
-    return AutosaveWriter::writePicture(registry.readString(QStringLiteral("Directory")), PictureFileName,
+    return AutosaveWriter::writePicture(multimedia.readString(QStringLiteral("Directory")), m_pictureFileName,
                                         m_pictureBytes);
 }
 
@@ -314,26 +326,26 @@ QString TfrView::AutosavePicture()
 
 void TfrView::zoomClick(ZoomMath::Step step)
 {
-    if (!Image1->hasPicture())
+    if (!m_ui.Image1->hasPicture())
         return;
-    Image1->move(0, 0);
-    const QSize wanted = ZoomMath::zoomedSize(Image1->picture().size(), step);
-    WantedWidth = wanted.width();
-    WantedHeight = wanted.height();
+    m_ui.Image1->move(0, 0);
+    const QSize wanted = ZoomMath::zoomedSize(m_ui.Image1->picture().size(), step);
+    m_wantedWidth = wanted.width();
+    m_wantedHeight = wanted.height();
     FitPictureToScreen();
-    pc[int(step)]->setChecked(true);
+    m_ui.pc[int(step)]->setChecked(true);
 }
 
 void TfrView::FitPictureToScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const ZoomMath::Fit fit =
-        ZoomMath::FitPictureToScreen(QSize(WantedWidth, WantedHeight), AspectRatio, screen->size());
+        ZoomMath::fitPictureToScreen(QSize(m_wantedWidth, m_wantedHeight), m_aspectRatio, screen->size());
     if (fit.moveWindowToTopLeft)
         move(0, 0);
-    Image1->resize(fit.area);
+    m_ui.Image1->resize(fit.area);
     applySizeRule();
-    Image1->move(ZoomMath::centredAreaPosition(Image1->pos(), Image1->size(), specClientSize()));
+    m_ui.Image1->move(ZoomMath::centredAreaPosition(m_ui.Image1->pos(), m_ui.Image1->size(), specClientSize()));
 }
 
 QSize TfrView::frameSize() const
@@ -351,11 +363,12 @@ QSize TfrView::specClientSize() const
 
 void TfrView::applySizeRule()
 {
-    const QSize outer = ZoomMath::windowSizeForArea(Image1->size(), frameSize());
+    const QSize outer = ZoomMath::windowSizeForArea(m_ui.Image1->size(), frameSize());
     const QSize decorations = frameGeometry().size() - size();
     setFixedSize(outer - decorations);
-    const int statusTop = height() - menuBar()->sizeHint().height() - 15;
+    // The status text sits in the lower 15 pixels of the status line.
+    const int statusTop = height() - menuBar()->sizeHint().height() - (ZoomMath::StatusLineHeight - 2);
     centralWidget()->setFixedSize(width(), height() - menuBar()->sizeHint().height());
-    lStatus->setGeometry(1, statusTop, 44, 13);
-    Status->setGeometry(46, statusTop, qMax(0, width() - 46), 13);
+    m_ui.lStatus->setGeometry(1, statusTop, 44, 13);
+    m_ui.Status->setGeometry(46, statusTop, qMax(0, width() - 46), 13);
 }

@@ -4,16 +4,29 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <array>
 
 class CatalogTable;
 class PictureArea;
 class PictureFetch;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMenu;
 class QTimer;
 class WavPlayer;
+
+// The widgets of a viewer, named as the design names them; every one carries
+// its name as object name.
+struct ViewUi
+{
+    QMenu *File1, *Zoom, *Update1;
+    QAction *SavePicture, *AlwaysOnTop1, *Visit, *SendEmail, *SendICQ, *CloseWindow;
+    QAction *Stopupdate, *UpdateNow;
+    // pc10 ... pc400, in the order of the zoom steps.
+    std::array<QAction *, ZoomMath::StepCount> pc;
+    PictureArea *Image1;
+    QLabel *lStatus, *Status;
+};
 
 // The live viewer of one camlet: downloads its picture half a second after it
 // opens and again each time the camlet's interval has run out after a picture
@@ -29,7 +42,15 @@ public:
     explicit TfrView(CatalogTable *table, const QString &settingsFile = QString());
     ~TfrView() override;
 
-    void FormCreate(CatalogTable *table);
+    // The camlet's name; the opener makes it the window's caption.
+    const QString &camName() const { return m_camName; }
+    // The downloaded bytes of the picture on display, exactly as they came.
+    const QByteArray &pictureBytes() const { return m_pictureBytes; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private Q_SLOTS:
     void Timer_createTimer();
     void TimerTimer();
     void HttpDocData(const QString &text);
@@ -38,42 +59,33 @@ public:
     void StopupdateClick();
     void UpdateNowClick();
     void CloseWindowClick();
-    void DownloadPicture();
-    void FitPictureToScreen();
-    void zoomClick(ZoomMath::Step step);
-
-    QString CamURL, CamName, CamICQ, CamEmail, CamHomepage;
-    qint32 UpdateSeconds = 0;
-    qint32 SecondsWaited = 0;
-    QString PictureFileName, TempFileName;
-    bool UpdateCanceled = false;
-    bool CloseRequested = false;
-    double AspectRatio = 1.0;
-    qint32 WantedWidth = 0, WantedHeight = 0;
-
-    QMenu *File1, *Zoom, *Update1;
-    QAction *SavePicture, *AlwaysOnTop1, *Visit, *SendEmail, *SendICQ, *CloseWindow;
-    QAction *Stopupdate, *UpdateNow;
-    QAction *pc[ZoomMath::StepCount];
-    PictureArea *Image1;
-    QLabel *lStatus, *Status;
-    QTimer *Timer_create, *Timer;
-    PictureFetch *Http;
-    WavPlayer *WaveFile1;
-
-    // The downloaded bytes of the picture on display, exactly as they came.
-    const QByteArray &pictureBytes() const { return m_pictureBytes; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void setupUi();
+    void FormCreate(CatalogTable *table);
+    void DownloadPicture();
+    void zoomClick(ZoomMath::Step step);
+    void FitPictureToScreen();
     void PlayNewPictureSound();
     QString AutosavePicture();
     void applySizeRule();
     QSize frameSize() const;
     QSize specClientSize() const;
 
+    ViewUi m_ui{};
+    QTimer *m_createTimer = nullptr; // "Timer_create": the first download, half a second after opening
+    QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
+    PictureFetch *m_http = nullptr;
+    WavPlayer *m_waveFile = nullptr;
+
     QString m_settingsFile;
+    QString m_camUrl, m_camName, m_camIcq, m_camEmail, m_camHomepage;
+    qint32 m_updateSeconds = 0;
+    qint32 m_secondsWaited = 0;
+    QString m_pictureFileName, m_tempFileName;
+    bool m_updateCanceled = false;
+    bool m_closeRequested = false;
+    double m_aspectRatio = 1.0;
+    qint32 m_wantedWidth = 0, m_wantedHeight = 0;
     QByteArray m_pictureBytes;
 };

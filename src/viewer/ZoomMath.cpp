@@ -75,7 +75,7 @@ QSize ZoomMath::zoomedSize(QSize ownSize, Step step)
     return {scaledSide(ownSize.width(), step), scaledSide(ownSize.height(), step)};
 }
 
-ZoomMath::Fit ZoomMath::FitPictureToScreen(QSize wanted, double aspectRatio, QSize screen)
+ZoomMath::Fit ZoomMath::fitPictureToScreen(QSize wanted, double aspectRatio, QSize screen)
 {
     const int w = wanted.width();
     const int h = wanted.height();

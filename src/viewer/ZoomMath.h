@@ -37,7 +37,7 @@ public:
     static constexpr int ScreenWidthMargin = 10;
     static constexpr int FitsHeightMargin = 80;
     static constexpr int FittedHeightMargin = 92;
-    static Fit FitPictureToScreen(QSize wanted, double aspectRatio, QSize screen);
+    static Fit fitPictureToScreen(QSize wanted, double aspectRatio, QSize screen);
 
     // The window's size rule: the outer window size for a picture area, given
     // the frame (outer size minus client size). Below 240 × 138 the window

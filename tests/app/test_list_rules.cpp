@@ -44,8 +44,8 @@ TEST(PopupRules, rowItemsFollowThePressAndTheRow)
 {
     const int h = 17;
     // Header presses and other buttons open nothing.
-    EXPECT_FALSE(PopupRules::itemsFor(Qt::RightButton, 17, h, 5, QStringLiteral("World"), QStringLiteral("False")));
-    EXPECT_FALSE(PopupRules::itemsFor(Qt::LeftButton, 40, h, 5, QStringLiteral("World"), QStringLiteral("False")));
+    EXPECT_FALSE(PopupRules::itemsFor(Qt::RightButton, 17, 18, h, 5, QStringLiteral("World"), QStringLiteral("False")));
+    EXPECT_FALSE(PopupRules::itemsFor(Qt::LeftButton, 40, 18, h, 5, QStringLiteral("World"), QStringLiteral("False")));
 
     struct Case
     {
@@ -63,7 +63,7 @@ TEST(PopupRules, rowItemsFollowThePressAndTheRow)
         {69, 3, "World", "True", false, false, false},    // n = 4: below the last row
     };
     for (const Case &c : cases) {
-        const auto items = PopupRules::itemsFor(Qt::RightButton, c.y, h, c.rows, QString::fromLatin1(c.category),
+        const auto items = PopupRules::itemsFor(Qt::RightButton, c.y, 18, h, c.rows, QString::fromLatin1(c.category),
                                                 QString::fromLatin1(c.favorites));
         ASSERT_TRUE(items.has_value()) << c.y;
         EXPECT_EQ(items->view, c.view) << "y=" << c.y << " rows=" << c.rows;

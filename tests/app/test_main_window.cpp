@@ -22,6 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +33,40 @@ QString key(const char *path)
 {
     return QString::fromLatin1(path);
 }
+
+template <class T> T *child(QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// The main window's widgets as a user finds them: by their names.
+struct Seen
+{
+    explicit Seen(TfrMain &w)
+        : Camlets(child<CamletGrid>(w, "Camlets")), CamletsModel(child<CamletListModel>(w, "CamletsModel")),
+          EasyTable1(w.catalog()), Description(child<QLabel>(w, "Description")), SiteURL(child<QLabel>(w, "SiteURL")),
+          EmailAddr(child<QLabel>(w, "EmailAddr")), lTotal(child<QLabel>(w, "lTotal")),
+          lCategory(child<QLabel>(w, "lCategory")), PopupMenu(child<BandedPopupMenu>(w, "PopupMenu"))
+    {
+        for (const char *name : {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"})
+            buttons[name] = child<FlatButton>(w, name);
+        for (const char *name : {"ViewCamlet", "SearchCamlet", "AddCamlet", "EditCamlet", "DeleteCamlet", "MoveCamlet",
+                                 "ViewCamlet1", "SearchCamlet1", "AddCamlet1", "DeleteCamlet1", "EditCamlet1",
+                                 "Moveto1", "AddtoFavourites1", "RemovefromFavorites"})
+            actions[name] = child<QAction>(w, name);
+    }
+    CamletGrid *Camlets;
+    CamletListModel *CamletsModel;
+    CatalogTable *EasyTable1;
+    QLabel *Description, *SiteURL, *EmailAddr, *lTotal, *lCategory;
+    BandedPopupMenu *PopupMenu;
+    std::map<std::string, FlatButton *> buttons;
+    std::map<std::string, QAction *> actions;
+    FlatButton *button(const char *name) { return buttons.at(name); }
+    QAction *action(const char *name) { return actions.at(name); }
+};
 
 class MainWindow : public ::testing::Test
 {
@@ -68,12 +105,11 @@ protected:
     // A store as a returning user leaves it: no splash, the given category.
     void returningUser(const QString &category, bool withSplashFlag = true)
     {
-        Registry r;
-        r.openKey(key(SettingsKeys::Options), true);
+        Registry store;
+        Registry::Key r = store.openKey(key(SettingsKeys::Options), true);
         r.writeString(QStringLiteral("Category"), category);
         if (withSplashFlag)
             r.writeBool(QStringLiteral("Splash"), false);
-        r.closeKey();
     }
     std::unique_ptr<TfrMain> start()
     {
@@ -83,23 +119,24 @@ protected:
     }
     QString remembered()
     {
-        Registry r;
-        r.openKey(key(SettingsKeys::Options), false);
-        return r.readString(QStringLiteral("Category"));
+        Registry store;
+        return store.openKey(key(SettingsKeys::Options), false).readString(QStringLiteral("Category"));
     }
     QStringList listedNames(TfrMain &w)
     {
         QStringList names;
-        for (int i = 0; i < w.CamletsModel->rowCount(); ++i)
-            names << w.CamletsModel->rowAt(i).name;
+        CamletListModel *model = Seen(w).CamletsModel;
+        for (int i = 0; i < model->rowCount(); ++i)
+            names << model->rowAt(i).name;
         return names;
     }
     QList<FlatButton *> highlighted(TfrMain &w)
     {
         QList<FlatButton *> result;
-        for (FlatButton *b : {w.bWorld, w.bAnimals, w.bPeople, w.bSpace, w.bWeather, w.bUser, w.bFavourite})
-            if (b->faceColor() == QColor::fromRgb(FlatButton::HighlightColor))
-                result << b;
+        Seen seen(w);
+        for (const char *name : {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"})
+            if (seen.button(name)->faceColor() == QColor::fromRgb(FlatButton::HighlightColor))
+                result << seen.button(name);
         return result;
     }
 
@@ -123,6 +160,7 @@ TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)
         splash->TimerTimer(); // as if three seconds had passed
     });
     auto w = start();
+    Seen ui(*w);
     EXPECT_TRUE(splashSeen);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 
@@ -132,18 +170,18 @@ TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)
     EXPECT_EQ(names(SettingsKeys::Proxy), QStringLiteral("UseProxy,Server,Port,User,Password"));
     EXPECT_EQ(names(SettingsKeys::UserInformation), QStringLiteral("Name,Homepage,Email,ICQ"));
     EXPECT_EQ(names(SettingsKeys::Multimedia), QStringLiteral("Autosave,Directory,Mask,PlaySound,WavFile"));
-    Registry r;
-    r.openKey(key(SettingsKeys::Multimedia), false);
+    Registry store;
+    Registry::Key r = store.openKey(key(SettingsKeys::Multimedia), false);
     EXPECT_EQ(r.readString(QStringLiteral("Mask")), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
     EXPECT_FALSE(r.readBool(QStringLiteral("AutoSave")));
-    r.openKey(key(SettingsKeys::UserInformation), false);
+    r = store.openKey(key(SettingsKeys::UserInformation), false);
     EXPECT_EQ(r.readString(QStringLiteral("Name")), QStringLiteral("Glimmerscope user"));
 
     // The main window opens on the World category, 686 x 412 below its menu bar.
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Glimmerscope"));
     EXPECT_EQ(w->centralWidget()->size(), QSize(686, 412));
-    EXPECT_EQ(w->CurrentCategory, QStringLiteral("World"));
-    EXPECT_EQ(highlighted(*w), QList<FlatButton *>{w->bWorld});
+    EXPECT_EQ(w->currentCategory(), QStringLiteral("World"));
+    EXPECT_EQ(highlighted(*w), QList<FlatButton *>{ui.button("bWorld")});
     EXPECT_EQ(listedNames(*w), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Square")}));
 }
 
@@ -156,11 +194,12 @@ TEST_F(MainWindow, secondStartWritesNothingUntilTheEnd)
     store.close();
     {
         auto w = start();
-        EXPECT_EQ(w->CurrentCategory, QStringLiteral("Animals"));
+        Seen ui(*w);
+        EXPECT_EQ(w->currentCategory(), QStringLiteral("Animals"));
         ASSERT_TRUE(store.open(QIODevice::ReadOnly));
         EXPECT_EQ(store.readAll(), before);
         store.close();
-        w->bWeatherClick();
+        ui.button("bWeather")->click();
     }
     EXPECT_EQ(remembered(), QStringLiteral("Weather"));
 }
@@ -169,10 +208,11 @@ TEST_F(MainWindow, missingSplashFlagStopsStartUpBeforeTheCatalogue)
 {
     returningUser(QStringLiteral("World"), false);
     auto w = start();
+    Seen ui(*w);
     EXPECT_EQ(errors, QStringList{QStringLiteral("Failed to get data for 'Splash'")});
-    EXPECT_FALSE(w->EasyTable1->isOpen());
-    EXPECT_EQ(w->CamletsModel->rowCount(), 0);
-    EXPECT_FALSE(w->ViewCamlet->isEnabled());
+    EXPECT_FALSE(ui.EasyTable1->isOpen());
+    EXPECT_EQ(ui.CamletsModel->rowCount(), 0);
+    EXPECT_FALSE(ui.action("ViewCamlet")->isEnabled());
 }
 
 TEST_F(MainWindow, missingCatalogueIsReportedAndTheWindowStillRuns)
@@ -192,8 +232,9 @@ TEST_F(MainWindow, unknownRememberedCategorySelectsNothingAndIsWrittenBack)
         returningUser(QString::fromLatin1(text));
         {
             auto w = start();
+            Seen ui(*w);
             EXPECT_TRUE(highlighted(*w).isEmpty()) << text;
-            EXPECT_EQ(w->CamletsModel->rowCount(), 9) << text;
+            EXPECT_EQ(ui.CamletsModel->rowCount(), 9) << text;
         }
         EXPECT_EQ(remembered(), QString::fromLatin1(text));
     }
@@ -203,7 +244,8 @@ TEST_F(MainWindow, eachCategoryListsItsRowsAndHighlightsItsButton)
 {
     returningUser(QStringLiteral("Favourite"));
     auto w = start();
-    EXPECT_EQ(highlighted(*w), QList<FlatButton *>{w->bFavourite});
+    Seen ui(*w);
+    EXPECT_EQ(highlighted(*w), QList<FlatButton *>{ui.button("bFavourite")});
 
     struct Case
     {
@@ -212,24 +254,24 @@ TEST_F(MainWindow, eachCategoryListsItsRowsAndHighlightsItsButton)
         QStringList names;
     };
     const Case cases[] = {
-        {w->bWorld, "World", {QStringLiteral("Harbour"), QStringLiteral("Square")}},
-        {w->bAnimals, "Animals", {QStringLiteral("otters")}},
-        {w->bPeople, "People", {QStringLiteral("Crowd")}},
-        {w->bSpace, "Space", {}},
-        {w->bWeather, "Weather", {QStringLiteral("Sky")}},
-        {w->bUser, "User", {QStringLiteral("Desk"), QStringLiteral("Garden")}},
-        {w->bFavourite,
+        {ui.button("bWorld"), "World", {QStringLiteral("Harbour"), QStringLiteral("Square")}},
+        {ui.button("bAnimals"), "Animals", {QStringLiteral("otters")}},
+        {ui.button("bPeople"), "People", {QStringLiteral("Crowd")}},
+        {ui.button("bSpace"), "Space", {}},
+        {ui.button("bWeather"), "Weather", {QStringLiteral("Sky")}},
+        {ui.button("bUser"), "User", {QStringLiteral("Desk"), QStringLiteral("Garden")}},
+        {ui.button("bFavourite"),
          "Favourite",
          {QStringLiteral("Flagged elsewhere"), QStringLiteral("Garden"), QStringLiteral("Square")}},
     };
     for (const Case &c : cases) {
         QTest::mouseClick(c.button, Qt::LeftButton);
-        EXPECT_EQ(w->CurrentCategory, QString::fromLatin1(c.key));
+        EXPECT_EQ(w->currentCategory(), QString::fromLatin1(c.key));
         EXPECT_EQ(highlighted(*w), QList<FlatButton *>{c.button}) << c.key;
         EXPECT_EQ(listedNames(*w), c.names) << c.key;
-        EXPECT_EQ(w->lCategory->text(), QString::number(c.names.size())) << c.key;
-        EXPECT_EQ(w->lTotal->text(), w->lCategory->text()) << c.key;
-        EXPECT_EQ(w->ViewCamlet->isEnabled(), !c.names.isEmpty()) << c.key;
+        EXPECT_EQ(ui.lCategory->text(), QString::number(c.names.size())) << c.key;
+        EXPECT_EQ(ui.lTotal->text(), ui.lCategory->text()) << c.key;
+        EXPECT_EQ(ui.action("ViewCamlet")->isEnabled(), !c.names.isEmpty()) << c.key;
     }
 }
 
@@ -237,20 +279,23 @@ TEST_F(MainWindow, emptyViewDisablesRowCommandsAndClearsTheDetails)
 {
     returningUser(QStringLiteral("World"));
     auto w = start();
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(1, 0)); // Square has details
-    ASSERT_FALSE(w->Description->text().isEmpty());
-    w->bSpaceClick();
-    for (QAction *a : {w->ViewCamlet, w->EditCamlet, w->DeleteCamlet, w->MoveCamlet})
+    Seen ui(*w);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(1, 0)); // Square has details
+    ASSERT_FALSE(ui.Description->text().isEmpty());
+    ui.button("bSpace")->click();
+    for (QAction *a :
+         {ui.action("ViewCamlet"), ui.action("EditCamlet"), ui.action("DeleteCamlet"), ui.action("MoveCamlet")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_TRUE(w->SearchCamlet->isEnabled());
-    EXPECT_TRUE(w->AddCamlet->isEnabled());
-    EXPECT_TRUE(w->SiteURL->text().isEmpty());
-    EXPECT_TRUE(w->EmailAddr->text().isEmpty());
-    EXPECT_TRUE(w->Description->text().isEmpty());
-    EXPECT_EQ(w->lCategory->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->lTotal->text(), QStringLiteral("0"));
-    w->bWorldClick();
-    for (QAction *a : {w->ViewCamlet, w->EditCamlet, w->DeleteCamlet, w->MoveCamlet})
+    EXPECT_TRUE(ui.action("SearchCamlet")->isEnabled());
+    EXPECT_TRUE(ui.action("AddCamlet")->isEnabled());
+    EXPECT_TRUE(ui.SiteURL->text().isEmpty());
+    EXPECT_TRUE(ui.EmailAddr->text().isEmpty());
+    EXPECT_TRUE(ui.Description->text().isEmpty());
+    EXPECT_EQ(ui.lCategory->text(), QStringLiteral("0"));
+    EXPECT_EQ(ui.lTotal->text(), QStringLiteral("0"));
+    ui.button("bWorld")->click();
+    for (QAction *a :
+         {ui.action("ViewCamlet"), ui.action("EditCamlet"), ui.action("DeleteCamlet"), ui.action("MoveCamlet")})
         EXPECT_TRUE(a->isEnabled());
 }
 
@@ -258,29 +303,55 @@ TEST_F(MainWindow, detailsAndLinksFollowTheCurrentRow)
 {
     returningUser(QStringLiteral("World"));
     auto w = start();
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(1, 0)); // Square
-    EXPECT_EQ(w->Description->text(), QStringLiteral("A busy square"));
-    EXPECT_EQ(w->SiteURL->text(), QStringLiteral("www.square.example"));
-    EXPECT_EQ(w->EmailAddr->text(), QStringLiteral("sq@example.org"));
-    QTest::mouseClick(w->SiteURL, Qt::LeftButton);
-    QTest::mouseClick(w->EmailAddr, Qt::LeftButton);
+    Seen ui(*w);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(1, 0)); // Square
+    EXPECT_EQ(ui.Description->text(), QStringLiteral("A busy square"));
+    EXPECT_EQ(ui.SiteURL->text(), QStringLiteral("www.square.example"));
+    EXPECT_EQ(ui.EmailAddr->text(), QStringLiteral("sq@example.org"));
+    QTest::mouseClick(ui.SiteURL, Qt::LeftButton);
+    QTest::mouseClick(ui.EmailAddr, Qt::LeftButton);
     EXPECT_EQ(opened,
               (QStringList{QStringLiteral("http://www.square.example"), QStringLiteral("mailto:sq@example.org")}));
 
     // The name is drawn with the row's own highlighting; other cells are plain.
-    const QModelIndex name = w->CamletsModel->index(1, CamletListModel::NameColumn);
+    const QModelIndex name = ui.CamletsModel->index(1, CamletListModel::NameColumn);
     const QFont font = name.data(Qt::FontRole).value<QFont>();
     EXPECT_TRUE(font.bold() && font.italic() && font.underline());
     EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
-    EXPECT_FALSE(w->CamletsModel->index(1, CamletListModel::CountryColumn).data(Qt::FontRole).isValid());
-    EXPECT_FALSE(w->CamletsModel->index(0, CamletListModel::NameColumn).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(ui.CamletsModel->index(1, CamletListModel::CountryColumn).data(Qt::FontRole).isValid());
+    EXPECT_FALSE(ui.CamletsModel->index(0, CamletListModel::NameColumn).data(Qt::ForegroundRole).isValid());
+
+    // On screen the current row keeps the name's own red on the selection colour.
+    const QImage shot = ui.Camlets->viewport()->grab(ui.Camlets->visualRect(name)).toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(red, 10) << "the current row's name is not drawn in its own colour";
+}
+
+TEST_F(MainWindow, pickingTheShownCategoryAgainLeavesTheViewAsItWas)
+{
+    returningUser(QStringLiteral("World"));
+    auto w = start();
+    Seen ui(*w);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(1, 0)); // Square
+    QTest::mouseClick(ui.button("bWorld"), Qt::LeftButton);
+    EXPECT_EQ(ui.Camlets->currentIndex().row(), 1);
+    EXPECT_EQ(ui.Description->text(), QStringLiteral("A busy square"));
+    // Another category starts on its first row.
+    QTest::mouseClick(ui.button("bFavourite"), Qt::LeftButton);
+    EXPECT_EQ(ui.Camlets->currentIndex().row(), 0);
 }
 
 TEST_F(MainWindow, headerClicksSortAndReverse)
 {
     returningUser(QStringLiteral("Ignored"));
     auto w = start();
-    QHeaderView *header = w->Camlets->horizontalHeader();
+    Seen ui(*w);
+    QHeaderView *header = ui.Camlets->horizontalHeader();
     auto clickHeader = [&](int section) {
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
@@ -290,61 +361,65 @@ TEST_F(MainWindow, headerClicksSortAndReverse)
     clickHeader(CamletListModel::NameColumn);
     EXPECT_EQ(listedNames(*w).first(), QStringLiteral("Square"));
     clickHeader(CamletListModel::CountryColumn);
-    EXPECT_EQ(w->CamletsModel->rowAt(0).country, QStringLiteral("Brazil"));
+    EXPECT_EQ(ui.CamletsModel->rowAt(0).country, QStringLiteral("Brazil"));
     clickHeader(CamletListModel::CountryColumn);
-    EXPECT_EQ(w->CamletsModel->rowAt(0).country, QStringLiteral("Norway"));
+    EXPECT_EQ(ui.CamletsModel->rowAt(0).country, QStringLiteral("Norway"));
 }
 
 TEST_F(MainWindow, typingJumpsToTheFirstMatchingName)
 {
     returningUser(QStringLiteral("Ignored"));
     auto w = start();
-    w->Camlets->setFocus();
-    QTest::keyClicks(w->Camlets, QStringLiteral("ot"));
-    EXPECT_EQ(w->CamletsModel->rowAt(w->Camlets->currentIndex().row()).name, QStringLiteral("otters"));
-    EXPECT_EQ(w->EasyTable1->fieldAsString(QStringLiteral("Name")), QStringLiteral("otters"));
+    Seen ui(*w);
+    ui.Camlets->setFocus();
+    QTest::keyClicks(ui.Camlets, QStringLiteral("ot"));
+    EXPECT_EQ(ui.CamletsModel->rowAt(ui.Camlets->currentIndex().row()).name, QStringLiteral("otters"));
+    EXPECT_EQ(ui.EasyTable1->fieldAsString(QStringLiteral("Name")), QStringLiteral("otters"));
 }
 
 TEST_F(MainWindow, rightPressOpensThePopupWithTheRowRules)
 {
     returningUser(QStringLiteral("World"));
     auto w = start();
-    w->CamletsMouseDown(Qt::RightButton, {}, QPoint(40, 10)); // on the header
-    EXPECT_FALSE(w->PopupMenu->isVisible());
+    Seen ui(*w);
+    Q_EMIT ui.Camlets->mousePressed(Qt::RightButton, {}, QPoint(40, 10)); // on the header
+    EXPECT_FALSE(ui.PopupMenu->isVisible());
 
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(1, 0)); // Square, a favourite
-    w->CamletsMouseDown(Qt::RightButton, {}, QPoint(40, 18 + 17));
-    EXPECT_TRUE(w->PopupMenu->isVisible());
-    EXPECT_TRUE(w->ViewCamlet1->isEnabled());
-    EXPECT_FALSE(w->AddtoFavourites1->isEnabled());
-    EXPECT_TRUE(w->RemovefromFavorites->isEnabled());
-    w->PopupMenu->hide();
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(1, 0)); // Square, a favourite
+    Q_EMIT ui.Camlets->mousePressed(Qt::RightButton, {}, QPoint(40, 18 + 17));
+    EXPECT_TRUE(ui.PopupMenu->isVisible());
+    EXPECT_TRUE(ui.action("ViewCamlet1")->isEnabled());
+    EXPECT_FALSE(ui.action("AddtoFavourites1")->isEnabled());
+    EXPECT_TRUE(ui.action("RemovefromFavorites")->isEnabled());
+    ui.PopupMenu->hide();
 
-    w->CamletsMouseDown(Qt::RightButton, {}, QPoint(40, 200)); // far below the two rows
-    for (QAction *a :
-         {w->ViewCamlet1, w->DeleteCamlet1, w->EditCamlet1, w->Moveto1, w->AddtoFavourites1, w->RemovefromFavorites})
+    Q_EMIT ui.Camlets->mousePressed(Qt::RightButton, {}, QPoint(40, 200)); // far below the two rows
+    for (QAction *a : {ui.action("ViewCamlet1"), ui.action("DeleteCamlet1"), ui.action("EditCamlet1"),
+                       ui.action("Moveto1"), ui.action("AddtoFavourites1"), ui.action("RemovefromFavorites")})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_TRUE(w->SearchCamlet1->isEnabled());
-    EXPECT_TRUE(w->AddCamlet1->isEnabled());
-    w->PopupMenu->hide();
+    EXPECT_TRUE(ui.action("SearchCamlet1")->isEnabled());
+    EXPECT_TRUE(ui.action("AddCamlet1")->isEnabled());
+    ui.PopupMenu->hide();
 }
 
 TEST_F(MainWindow, ctrlDeleteRemovesTheCurrentRowAtOnce)
 {
     returningUser(QStringLiteral("World"));
     auto w = start();
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(0, 0)); // Harbour
-    QTest::keyClick(w->Camlets, Qt::Key_Delete, Qt::ControlModifier);
+    Seen ui(*w);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(0, 0)); // Harbour
+    QTest::keyClick(ui.Camlets, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(listedNames(*w), QStringList{QStringLiteral("Square")});
-    EXPECT_EQ(w->lCategory->text(), QStringLiteral("1"));
+    EXPECT_EQ(ui.lCategory->text(), QStringLiteral("1"));
     EXPECT_FALSE(
-        w->EasyTable1->lookup(QStringLiteral("Name"), QStringLiteral("Harbour"), QStringLiteral("ID")).isValid());
+        ui.EasyTable1->lookup(QStringLiteral("Name"), QStringLiteral("Harbour"), QStringLiteral("ID")).isValid());
 }
 
 TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)
 {
     returningUser(QStringLiteral("World"));
     auto w = start();
+    Seen ui(*w);
     auto viewers = [] {
         QList<TfrView *> found;
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -352,30 +427,29 @@ TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)
                 found << v;
         return found;
     };
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(0, 0)); // Harbour
-    const QPoint cell = w->Camlets->visualRect(w->CamletsModel->index(0, 0)).center();
-    QTest::mouseClick(w->Camlets->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(w->Camlets->viewport(), Qt::LeftButton, {}, cell);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(0, 0)); // Harbour
+    const QPoint cell = ui.Camlets->visualRect(ui.CamletsModel->index(0, 0)).center();
+    QTest::mouseClick(ui.Camlets->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(ui.Camlets->viewport(), Qt::LeftButton, {}, cell);
     ASSERT_EQ(viewers().size(), 1) << errors.join(u'\n').toStdString();
     TfrView *harbour = viewers().first();
     EXPECT_EQ(harbour->windowTitle(), QStringLiteral("Harbour"));
-    EXPECT_EQ(harbour->CamURL, QStringLiteral("http://127.0.0.1/Harbour.jpg"));
 
     harbour->setWindowState(Qt::WindowMinimized);
-    w->ViewCamlet->trigger();
+    ui.action("ViewCamlet")->trigger();
     ASSERT_EQ(viewers().size(), 1);
     EXPECT_FALSE(harbour->windowState() & Qt::WindowMinimized);
 
-    w->Camlets->setCurrentIndex(w->CamletsModel->index(1, 0)); // Square
-    w->ViewCamletClick();
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(1, 0)); // Square
+    ui.action("ViewCamlet")->trigger();
     EXPECT_EQ(viewers().size(), 2);
 
     // A camlet named like another window brings that window forward instead.
-    w->EasyTable1->edit();
-    w->EasyTable1->setFieldValue(QStringLiteral("Name"), QStringLiteral("Glimmerscope"));
-    w->EasyTable1->post();
+    ui.EasyTable1->edit();
+    ui.EasyTable1->setFieldValue(QStringLiteral("Name"), QStringLiteral("Glimmerscope"));
+    ui.EasyTable1->post();
     w->showMinimized();
-    w->ViewCamletClick();
+    ui.action("ViewCamlet")->trigger();
     EXPECT_EQ(viewers().size(), 2);
     EXPECT_FALSE(w->windowState() & Qt::WindowMinimized);
 

@@ -17,8 +17,9 @@ TEST(PasswordKeyring, thePasswordGoesToTheKeyringAndTheStoreKeepsAnEmptyText)
     const QString path = dir.filePath(QStringLiteral("settings.sqlite"));
     const QString proxy = QString::fromLatin1(SettingsKeys::Proxy);
     {
-        Registry r(path);
-        ASSERT_TRUE(r.openKey(proxy, true));
+        Registry store(path);
+        Registry::Key r = store.openKey(proxy, true);
+        ASSERT_TRUE(r.isOpen());
         r.writeString(QStringLiteral("Password"), QStringLiteral("s3cret"));
         r.writeString(QStringLiteral("User"), QStringLiteral("cam"));
     }
@@ -27,14 +28,15 @@ TEST(PasswordKeyring, thePasswordGoesToTheKeyringAndTheStoreKeepsAnEmptyText)
     EXPECT_EQ(stored->data.toString(), QString()) << "the secret reached the settings file";
     EXPECT_EQ(SettingsFile(path).readValue(proxy, QStringLiteral("User"))->data.toString(), QStringLiteral("cam"));
 
-    Registry reader(path);
-    ASSERT_TRUE(reader.openKey(proxy, false));
+    Registry readerStore(path);
+    Registry::Key reader = readerStore.openKey(proxy, false);
+    ASSERT_TRUE(reader.isOpen());
     EXPECT_EQ(reader.readString(QStringLiteral("password")), QStringLiteral("s3cret"));
 
     // An emptied password leaves nothing behind in the keyring either.
     reader.writeString(QStringLiteral("Password"), QString());
-    Registry again(path);
-    again.openKey(proxy, false);
+    Registry againStore(path);
+    const Registry::Key again = againStore.openKey(proxy, false);
     EXPECT_EQ(again.readString(QStringLiteral("Password")), QString());
 }
 

@@ -45,9 +45,9 @@ protected:
 
 TEST_F(SettingsStore, opensWithoutCreateFailOnAMissingKeyAndWriteNothing)
 {
-    Registry r(path);
-    EXPECT_FALSE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false));
-    EXPECT_FALSE(r.hasCurrentKey());
+    Registry store(path);
+    const Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Product), false);
+    EXPECT_FALSE(r.isOpen());
     EXPECT_EQ(r.readString(QStringLiteral("Category")), QString());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -55,10 +55,9 @@ TEST_F(SettingsStore, opensWithoutCreateFailOnAMissingKeyAndWriteNothing)
 TEST_F(SettingsStore, createMakesEveryKeyAboveAndFileIsPrivate)
 {
     Registry r(path);
-    ASSERT_TRUE(r.openKey(Options, true));
-    r.closeKey();
-    EXPECT_TRUE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false));
-    EXPECT_TRUE(r.openKey(QStringLiteral("software\\QUILLFEN"), false));
+    ASSERT_TRUE(r.openKey(Options, true).isOpen());
+    EXPECT_TRUE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false).isOpen());
+    EXPECT_TRUE(r.openKey(QStringLiteral("software\\QUILLFEN"), false).isOpen());
     struct stat st
     {
     };
@@ -68,24 +67,26 @@ TEST_F(SettingsStore, createMakesEveryKeyAboveAndFileIsPrivate)
 
 TEST_F(SettingsStore, namesAreComparedWithoutRegardToCase)
 {
-    Registry r(path);
-    ASSERT_TRUE(r.openKey(Multimedia, true));
+    Registry store(path);
+    Registry::Key r = store.openKey(Multimedia, true);
+    ASSERT_TRUE(r.isOpen());
     r.writeBool(QStringLiteral("Autosave"), true);
     r.writeString(QStringLiteral("Directory"), QStringLiteral("/pics"));
-    r.closeKey();
-    ASSERT_TRUE(r.openKey(QStringLiteral("SOFTWARE\\quillfen\\glimmerscope\\multimedia"), false));
+    r = store.openKey(QStringLiteral("SOFTWARE\\quillfen\\glimmerscope\\multimedia"), false);
+    ASSERT_TRUE(r.isOpen());
     EXPECT_TRUE(r.readBool(QStringLiteral("AutoSave")));
     EXPECT_EQ(r.readString(QStringLiteral("DIRECTORY")), QStringLiteral("/pics"));
     // Writing under another case replaces the one value instead of adding a second.
     r.writeBool(QStringLiteral("AUTOSAVE"), false);
     EXPECT_FALSE(r.readBool(QStringLiteral("Autosave")));
-    EXPECT_EQ(r.file().valueNames(Multimedia), (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
+    EXPECT_EQ(store.file().valueNames(Multimedia), (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
 }
 
 TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
 {
-    Registry r(path);
-    ASSERT_TRUE(r.openKey(Options, true));
+    Registry store(path);
+    Registry::Key r = store.openKey(Options, true);
+    ASSERT_TRUE(r.isOpen());
     r.writeString(QStringLiteral("Category"), QStringLiteral("World"));
     r.writeBool(QStringLiteral("Splash"), true);
     EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("OnDelete")); }),
@@ -95,7 +96,8 @@ TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
     EXPECT_EQ(errorOf([&] { r.readString(QStringLiteral("Splash")); }),
               QStringLiteral("Invalid data type for 'Splash'"));
     EXPECT_EQ(r.readString(QStringLiteral("Missing")), QString());
-    r.closeKey();
+    // A key that could not be opened.
+    r = store.openKey(QStringLiteral("Software\\Missing"), false);
     EXPECT_EQ(errorOf([&] { r.readBool(QStringLiteral("Splash")); }),
               QStringLiteral("Failed to get data for 'Splash'"));
     EXPECT_EQ(errorOf([&] { r.writeBool(QStringLiteral("Splash"), true); }),
@@ -106,15 +108,16 @@ TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Registry refused(dir.filePath(QStringLiteral("blocker/settings.sqlite")));
-    EXPECT_FALSE(refused.openKey(Options, true));
+    EXPECT_FALSE(refused.openKey(Options, true).isOpen());
 }
 
 TEST_F(SettingsStore, emptyPasswordIsStoredAsEmptyText)
 {
-    Registry r(path);
-    ASSERT_TRUE(r.openKey(Proxy, true));
+    Registry store(path);
+    Registry::Key r = store.openKey(Proxy, true);
+    ASSERT_TRUE(r.isOpen());
     r.writeString(QStringLiteral("Password"), QString());
-    const auto value = r.file().readValue(Proxy, QStringLiteral("Password"));
+    const auto value = store.file().readValue(Proxy, QStringLiteral("Password"));
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(value->type, SettingsFile::Type::Text);
     EXPECT_EQ(value->data.toString(), QString());
@@ -124,8 +127,9 @@ TEST_F(SettingsStore, emptyPasswordIsStoredAsEmptyText)
 
 TEST_F(SettingsStore, nothingIsCachedAcrossProcesses)
 {
-    Registry reader(path);
-    ASSERT_TRUE(reader.openKey(Options, true));
+    Registry readerStore(path);
+    Registry::Key reader = readerStore.openKey(Options, true);
+    ASSERT_TRUE(reader.isOpen());
     reader.writeString(QStringLiteral("Category"), QStringLiteral("World"));
 
     // Two writers at once, each in its own process; nothing may be lost.
@@ -134,8 +138,9 @@ TEST_F(SettingsStore, nothingIsCachedAcrossProcesses)
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            Registry r(path);
-            bool ok = r.openKey(Options, true);
+            Registry store(path);
+            Registry::Key r = store.openKey(Options, true);
+            const bool ok = r.isOpen();
             for (int i = 0; i < 50 && ok; ++i)
                 r.writeString(QStringLiteral("W%1_%2").arg(writer).arg(i), QString::number(i));
             r.writeString(QStringLiteral("Category"), QStringLiteral("Animals"));
@@ -176,8 +181,8 @@ TEST_F(SettingsStore, damagedStoreIsKeptAsideAndStartsAnew)
     EXPECT_EQ(kept.readAll(), garbage);
 
     Registry r(path);
-    EXPECT_FALSE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false)); // a first start again
-    ASSERT_TRUE(r.openKey(Options, true));
+    EXPECT_FALSE(r.openKey(QString::fromLatin1(SettingsKeys::Product), false).isOpen()); // a first start again
+    ASSERT_TRUE(r.openKey(Options, true).isOpen());
     EXPECT_EQ(SettingsFile(path).recoverIfDamaged(), QString());
 }
 
@@ -192,7 +197,7 @@ TEST_F(SettingsStore, aForeignDatabaseIsNotTakenForTheStore)
     EXPECT_FALSE(QFileInfo::exists(foreign));
 
     Registry r(path);
-    ASSERT_TRUE(r.openKey(Options, true)); // our own store passes the check
+    ASSERT_TRUE(r.openKey(Options, true).isOpen()); // our own store passes the check
     EXPECT_EQ(SettingsFile(path).recoverIfDamaged(), QString());
 }
 

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -34,6 +35,7 @@ TestHttpServer::Reply TestHttpServer::Reply::silence()
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
+    m_clock.start();
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
     setReply(Reply::http(200, "OK", {}, "hello"));
 }
@@ -81,6 +83,7 @@ void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_connections;
+        m_acceptTimes << m_clock.elapsed();
         socket->setParent(this);
         struct Incoming
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -60,6 +61,9 @@ public:
 
     QList<QByteArray> requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // When each connection was accepted, in milliseconds of a monotonic clock:
+    // intervals measured here do not depend on when a busy test notices them.
+    QList<qint64> acceptTimes() const { return m_acceptTimes; }
 
 private:
     void onNewConnection();
@@ -69,5 +73,7 @@ private:
     Script m_script;
     QList<QByteArray> m_requests;
     int m_connections = 0;
+    QElapsedTimer m_clock; // started with the server
+    QList<qint64> m_acceptTimes;
     bool m_tls = false;
 };

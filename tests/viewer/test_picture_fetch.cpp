@@ -105,9 +105,9 @@ protected:
     void setProxy(bool use, const QString &host = {}, quint16 port = 0, const QString &user = {},
                   const QString &password = {})
     {
-        Registry registry(settings);
-        registry.setRootKey(Registry::RootKey::CurrentUser);
-        ASSERT_TRUE(registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true));
+        Registry store(settings);
+        Registry::Key registry = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        ASSERT_TRUE(registry.isOpen());
         registry.writeBool(QStringLiteral("UseProxy"), use);
         if (use) {
             registry.writeString(QStringLiteral("Server"), host);
@@ -115,7 +115,6 @@ protected:
             registry.writeString(QStringLiteral("User"), user);
             registry.writeString(QStringLiteral("Password"), password);
         }
-        registry.closeKey();
     }
 
     std::unique_ptr<PictureFetch> makeFetch()
@@ -526,8 +525,9 @@ TEST_F(PictureFetchTest, unreadableProxySettingStopsTheStart)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("pic.jpg"))));
     EXPECT_TRUE(seen.statuses.isEmpty());
     // The key was closed and the unit is usable once the flag exists.
-    Registry registry(path(QStringLiteral("empty.sqlite")));
-    ASSERT_TRUE(registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), false));
+    Registry store(path(QStringLiteral("empty.sqlite")));
+    Registry::Key registry = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), false);
+    ASSERT_TRUE(registry.isOpen());
     registry.writeBool(QStringLiteral("UseProxy"), false);
     fetch->start(server.url(QStringLiteral("/pic.jpg")), path(QStringLiteral("pic.jpg")));
     EXPECT_TRUE(waitFor([&] { return seen.ended; }));

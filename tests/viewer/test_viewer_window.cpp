@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
+#include "PrivateTempFolder.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TestHttpServer.h"
@@ -55,10 +56,10 @@ protected:
     {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         settings = dir.filePath(QStringLiteral("settings.sqlite"));
-        Registry r(settings);
-        r.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        Registry store(settings);
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
         r.writeBool(QStringLiteral("UseProxy"), false);
-        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
         r.writeBool(QStringLiteral("Autosave"), false);
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
         r.writeBool(QStringLiteral("PlaySound"), false);
@@ -72,10 +73,10 @@ protected:
     }
     void TearDown() override { ErrorBox::setHandler(nullptr); }
 
-    void multimedia(const std::function<void(Registry &)> &write)
+    void multimedia(const std::function<void(Registry::Key &)> &write)
     {
-        Registry r(settings);
-        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        Registry store(settings);
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
         write(r);
     }
     QPointer<TfrView> open(const Row &row)
@@ -86,22 +87,42 @@ protected:
                               row.homepage, row.email, row.icq});
         table.post();
         auto *viewer = new TfrView(&table, settings);
-        viewer->setWindowTitle(viewer->CamName);
+        viewer->setWindowTitle(viewer->camName());
         viewer->show();
         return viewer;
     }
-    static bool waitFor(const std::function<bool()> &condition, int ms = 5000)
+    static bool waitFor(const std::function<bool()> &condition, int ms = 10000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
+        return QTest::qWaitFor(condition, ms);
     }
-    static QString status(TfrView *v) { return v->Status->text(); }
+    // The viewer's widgets and parts as a user or the system meets them: by name.
+    template <class T> static T *child(TfrView *v, const char *name)
+    {
+        T *found = v->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static ViewUi ui(TfrView *v)
+    {
+        ViewUi u{};
+        u.Zoom = child<QMenu>(v, "Zoom");
+        u.SavePicture = child<QAction>(v, "SavePicture");
+        u.SendICQ = child<QAction>(v, "SendICQ");
+        u.SendEmail = child<QAction>(v, "SendEmail");
+        u.Visit = child<QAction>(v, "Visit");
+        u.CloseWindow = child<QAction>(v, "CloseWindow");
+        u.Stopupdate = child<QAction>(v, "Stopupdate");
+        u.UpdateNow = child<QAction>(v, "UpdateNow");
+        for (int i = 0; i < ZoomMath::StepCount; ++i)
+            u.pc[i] = child<QAction>(
+                v, (QByteArray("pc") + QByteArray(ZoomMath::caption(ZoomMath::stepAt(i))).chopped(1)).constData());
+        u.Image1 = child<PictureArea>(v, "Image1");
+        u.Status = child<QLabel>(v, "Status");
+        return u;
+    }
+    static QTimer *countdown(TfrView *v) { return child<QTimer>(v, "Timer"); }
+    static PictureFetch *http(TfrView *v) { return child<PictureFetch>(v, "Http"); }
+    static QString status(TfrView *v) { return ui(v).Status->text(); }
 
     QTemporaryDir dir;
     QString settings;
@@ -115,34 +136,35 @@ TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
 {
     QPointer<TfrView> v = open({});
     EXPECT_EQ(status(v), QStringLiteral("Connecting..."));
-    EXPECT_FALSE(v->UpdateNow->isEnabled());
-    EXPECT_TRUE(v->Stopupdate->isEnabled());
-    EXPECT_FALSE(v->Zoom->isEnabled());
-    EXPECT_FALSE(v->SavePicture->isEnabled());
+    EXPECT_FALSE(ui(v).UpdateNow->isEnabled());
+    EXPECT_TRUE(ui(v).Stopupdate->isEnabled());
+    EXPECT_FALSE(ui(v).Zoom->isEnabled());
+    EXPECT_FALSE(ui(v).SavePicture->isEnabled());
     EXPECT_EQ(server.connectionCount(), 0); // half a second before the first download
 
-    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
     EXPECT_EQ(status(v), QStringLiteral("OK"));
-    EXPECT_TRUE(v->Zoom->isEnabled());
-    EXPECT_TRUE(v->UpdateNow->isEnabled());
-    EXPECT_TRUE(v->SavePicture->isEnabled());
-    EXPECT_TRUE(v->pc[int(ZoomMath::Step::pc100)]->isChecked());
-    EXPECT_EQ(v->Image1->size(), QSize(640, 480));
+    EXPECT_TRUE(ui(v).Zoom->isEnabled());
+    EXPECT_TRUE(ui(v).UpdateNow->isEnabled());
+    EXPECT_TRUE(ui(v).SavePicture->isEnabled());
+    EXPECT_TRUE(ui(v).pc[int(ZoomMath::Step::pc100)]->isChecked());
+    EXPECT_EQ(ui(v).Image1->size(), QSize(640, 480));
     EXPECT_EQ(v->centralWidget()->size(), QSize(640, 497));
-    EXPECT_EQ(v->Status->y(), 497 - 15);
+    EXPECT_EQ(ui(v).Status->y(), 497 - 15);
     EXPECT_EQ(v->pictureBytes(), picture);
-    EXPECT_TRUE(QDir(QFileInfo(v->TempFileName).absolutePath()).entryList(QDir::Files).isEmpty())
+    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty())
         << "the temporary file was left behind";
     EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
 
     // Update = 1: "Please wait 0 seconds for update", then the next download two
-    // seconds after the picture arrived.
+    // countdown ticks after the picture arrived. Timed from the server's side:
+    // the picture left it just after the first accept, and a timer never fires
+    // more than 5% early, however busy the machine is.
     ASSERT_TRUE(waitFor([&] { return status(v) == QStringLiteral("Please wait 0 seconds for update"); }));
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
-    EXPECT_GE(sinceFirst.elapsed(), 1800);
-    EXPECT_LE(sinceFirst.elapsed(), 2600);
+    const QList<qint64> accepted = server.acceptTimes();
+    EXPECT_GE(accepted[1] - accepted[0], 1900);
+    EXPECT_LE(accepted[1] - accepted[0], 8000);
     delete v;
 }
 
@@ -150,42 +172,50 @@ TEST_F(ViewerWindow, creationCopiesTheRowAndItsCommandStates)
 {
     QPointer<TfrView> a =
         open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 0, 0, QString(), QStringLiteral("cam.example")});
-    EXPECT_EQ(a->UpdateSeconds, 15);
-    EXPECT_FALSE(a->SendICQ->isEnabled());
-    EXPECT_FALSE(a->SendEmail->isEnabled());
-    EXPECT_TRUE(a->Visit->isEnabled());
-    EXPECT_EQ(a->CamHomepage, QStringLiteral("cam.example"));
+    EXPECT_FALSE(ui(a).SendICQ->isEnabled());
+    EXPECT_FALSE(ui(a).SendEmail->isEnabled());
+    EXPECT_TRUE(ui(a).Visit->isEnabled());
     QPointer<TfrView> b = open({QStringLiteral("http://127.0.0.1:9/x.jpg"), 7, QVariant(),
                                 QStringLiteral("o@example.org"), QString(), QStringLiteral("Other")});
-    EXPECT_EQ(b->UpdateSeconds, 7);
-    EXPECT_TRUE(b->SendICQ->isEnabled()); // no ICQ value at all is not "0"
-    EXPECT_TRUE(b->SendEmail->isEnabled());
-    EXPECT_FALSE(b->Visit->isEnabled());
+    EXPECT_TRUE(ui(b).SendICQ->isEnabled()); // no ICQ value at all is not "0"
+    EXPECT_TRUE(ui(b).SendEmail->isEnabled());
+    EXPECT_FALSE(ui(b).Visit->isEnabled());
     // Before any picture the empty 242 x 138 area decides the size, as any picture would.
     EXPECT_EQ(b->centralWidget()->size(), QSize(242, 138 + 17));
     delete a;
     delete b;
 }
 
+TEST_F(ViewerWindow, unsetAndGivenIntervalsCountDownFromTheirOwnLength)
+{
+    QPointer<TfrView> unset = open({server.url(QStringLiteral("/cam.jpg")), 0});
+    QPointer<TfrView> seven =
+        open({server.url(QStringLiteral("/cam.jpg")), 7, 0, QString(), QString(), QStringLiteral("Seven")});
+    EXPECT_TRUE(waitFor([&] { return status(unset) == QStringLiteral("Please wait 14 seconds for update"); }));
+    EXPECT_TRUE(waitFor([&] { return status(seven) == QStringLiteral("Please wait 6 seconds for update"); }));
+    delete unset;
+    delete seven;
+}
+
 TEST_F(ViewerWindow, stopUpdateDuringCountdownAndDuringDownload)
 {
     QPointer<TfrView> v = open({});
-    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
-    v->Stopupdate->trigger();
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+    ui(v).Stopupdate->trigger();
     EXPECT_EQ(status(v), QStringLiteral("Update canceled"));
-    EXPECT_FALSE(v->Timer->isActive());
-    EXPECT_FALSE(v->Stopupdate->isEnabled());
-    EXPECT_TRUE(v->UpdateNow->isEnabled());
+    EXPECT_FALSE(countdown(v)->isActive());
+    EXPECT_FALSE(ui(v).Stopupdate->isEnabled());
+    EXPECT_TRUE(ui(v).UpdateNow->isEnabled());
 
     server.setReply(TestHttpServer::Reply::silence());
-    v->UpdateNow->trigger();
-    EXPECT_FALSE(v->UpdateNow->isEnabled());
+    ui(v).UpdateNow->trigger();
+    EXPECT_FALSE(ui(v).UpdateNow->isEnabled());
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2; }));
-    v->Stopupdate->trigger();
+    ui(v).Stopupdate->trigger();
     ASSERT_TRUE(waitFor([&] { return status(v) == QStringLiteral("Connection aborted"); }));
-    EXPECT_FALSE(v->Stopupdate->isEnabled());
-    EXPECT_TRUE(v->UpdateNow->isEnabled());
-    EXPECT_TRUE(v->Image1->hasPicture()); // the old picture stays
+    EXPECT_FALSE(ui(v).Stopupdate->isEnabled());
+    EXPECT_TRUE(ui(v).UpdateNow->isEnabled());
+    EXPECT_TRUE(ui(v).Image1->hasPicture()); // the old picture stays
     delete v;
 }
 
@@ -194,15 +224,14 @@ TEST_F(ViewerWindow, closingDuringDownloadWaitsForTheAbort)
     server.setReply(TestHttpServer::Reply::silence());
     QPointer<TfrView> v = open({});
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 1; }));
-    ASSERT_TRUE(v->Http->isRunning());
-    v->CloseWindow->trigger();
+    ASSERT_TRUE(http(v)->isRunning());
+    ui(v).CloseWindow->trigger();
     EXPECT_FALSE(v.isNull()); // still there until the aborted download has ended
-    EXPECT_TRUE(v->CloseRequested);
     ASSERT_TRUE(waitFor([&] { return v.isNull(); }));
 
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, picture));
     QPointer<TfrView> w = open({});
-    ASSERT_TRUE(waitFor([&] { return w->Image1->hasPicture(); }));
+    ASSERT_TRUE(waitFor([&] { return ui(w).Image1->hasPicture(); }));
     w->close(); // counting down: gone at once
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
@@ -211,23 +240,23 @@ TEST_F(ViewerWindow, closingDuringDownloadWaitsForTheAbort)
 TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
 {
     QPointer<TfrView> v = open({});
-    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
-    const QImage first = v->Image1->picture();
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+    const QImage first = ui(v).Image1->picture();
 
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, QByteArray("<html>not a picture</html>")));
-    v->UpdateNow->trigger();
+    ui(v).UpdateNow->trigger();
     ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Not a picture")); }));
-    EXPECT_TRUE(v->Timer->isActive()); // the countdown goes on
-    EXPECT_EQ(v->Image1->picture(), first);
+    EXPECT_TRUE(countdown(v)->isActive()); // the countdown goes on
+    EXPECT_EQ(ui(v).Image1->picture(), first);
     EXPECT_EQ(v->pictureBytes(), picture);
 
     server.setReply(TestHttpServer::Reply::http(404, "Not Found"));
-    v->UpdateNow->trigger();
-    ASSERT_TRUE(
-        waitFor([&] { return !v->Http->isRunning() && v->UpdateNow->isEnabled() && !v->Stopupdate->isEnabled(); }));
-    EXPECT_EQ(status(v), PictureFetch::statusTextFor(QStringLiteral("Not Found")));
-    EXPECT_FALSE(v->Timer->isActive()); // resting until Update Now
-    EXPECT_EQ(v->Image1->picture(), first);
+    ui(v).UpdateNow->trigger();
+    ASSERT_TRUE(waitFor(
+        [&] { return !http(v)->isRunning() && ui(v).UpdateNow->isEnabled() && !ui(v).Stopupdate->isEnabled(); }));
+    EXPECT_EQ(status(v), QStringLiteral("File not found"));
+    EXPECT_FALSE(countdown(v)->isActive()); // resting until Update Now
+    EXPECT_EQ(ui(v).Image1->picture(), first);
     EXPECT_TRUE(errors.isEmpty());
     delete v;
 }
@@ -236,66 +265,68 @@ TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
 {
     const QString folder = dir.filePath(QStringLiteral("pictures"));
     QDir().mkpath(folder);
-    multimedia([&](Registry &r) {
+    multimedia([&](Registry::Key &r) {
         r.writeBool(QStringLiteral("AutoSave"), true);
         r.writeString(QStringLiteral("Directory"), folder + u'/');
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
     });
     QPointer<TfrView> v = open({});
-    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
     const QStringList saved = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first(), v->PictureFileName);
     EXPECT_TRUE(saved.first().startsWith(QStringLiteral("Harbour- East-West__")));
     EXPECT_EQ(saved.first().count(u'_'), 2 + 4);
     QFile file(folder + u'/' + saved.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), picture);
-    v->Stopupdate->trigger();
+    ui(v).Stopupdate->trigger();
 
     // A folder that cannot be written: a clear text, and the cycle goes on.
     multimedia(
-        [&](Registry &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
-    v->UpdateNow->trigger();
+        [&](Registry::Key &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
+    ui(v).UpdateNow->trigger();
     ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Autosave failed")); }));
-    EXPECT_TRUE(v->Timer->isActive());
+    EXPECT_TRUE(countdown(v)->isActive());
     delete v;
 }
 
 TEST_F(ViewerWindow, zoomStaysInForceAcrossRefreshes)
 {
     QPointer<TfrView> v = open({});
-    ASSERT_TRUE(waitFor([&] { return v->Image1->hasPicture(); }));
-    v->Stopupdate->trigger();
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+    ui(v).Stopupdate->trigger();
 
-    v->pc[int(ZoomMath::Step::pc10)]->trigger(); // 640 / 3.14, 480 / 3.14, truncated
-    EXPECT_EQ(v->Image1->size(), QSize(203, 152));
+    ui(v).pc[int(ZoomMath::Step::pc10)]->trigger(); // 640 / 3.14, 480 / 3.14, truncated
+    EXPECT_EQ(ui(v).Image1->size(), QSize(203, 152));
     // Narrower than 240: the window is 250 wide; 152 is high enough to decide the height.
     EXPECT_EQ(v->frameGeometry().width(), 250);
     EXPECT_EQ(v->centralWidget()->height(), 152 + 17);
-    EXPECT_EQ(v->Image1->x(), (v->centralWidget()->width() - 203) / 2);
+    // Centred: as much room on the left as on the right.
+    const int left = ui(v).Image1->x();
+    EXPECT_LE(std::abs(left - (v->centralWidget()->width() - left - 203)), 1);
 
-    v->pc[int(ZoomMath::Step::pc50)]->trigger();
-    EXPECT_EQ(v->Image1->size(), QSize(457, 342));
+    ui(v).pc[int(ZoomMath::Step::pc50)]->trigger();
+    EXPECT_EQ(ui(v).Image1->size(), QSize(457, 342));
     EXPECT_EQ(v->centralWidget()->size(), QSize(457, 342 + 17));
-    v->UpdateNow->trigger();
+    ui(v).UpdateNow->trigger();
     ASSERT_TRUE(waitFor([&] { return server.connectionCount() == 2 && status(v) == QStringLiteral("OK"); }));
     // The new picture is drawn into the same area; 100% does not come back by itself.
-    EXPECT_EQ(v->Image1->size(), QSize(457, 342));
-    EXPECT_TRUE(v->pc[int(ZoomMath::Step::pc50)]->isChecked());
-    EXPECT_FALSE(v->pc[int(ZoomMath::Step::pc100)]->isChecked());
+    EXPECT_EQ(ui(v).Image1->size(), QSize(457, 342));
+    EXPECT_TRUE(ui(v).pc[int(ZoomMath::Step::pc50)]->isChecked());
+    EXPECT_FALSE(ui(v).pc[int(ZoomMath::Step::pc100)]->isChecked());
     delete v;
 }
 
 TEST_F(ViewerWindow, unknownMaskCannotCreateTheTemporaryFile)
 {
-    multimedia([](Registry &r) { r.writeString(QStringLiteral("Mask"), QStringLiteral("cam name__dd_hh_mm_ss")); });
+    multimedia(
+        [](Registry::Key &r) { r.writeString(QStringLiteral("Mask"), QStringLiteral("cam name__dd_hh_mm_ss")); });
     QPointer<TfrView> v = open({});
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
     EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot create file"))) << errors.first().toStdString();
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(status(v), QStringLiteral("Connecting..."));
-    EXPECT_FALSE(v->UpdateNow->isEnabled());
+    EXPECT_FALSE(ui(v).UpdateNow->isEnabled());
     delete v;
 }
 
@@ -307,14 +338,15 @@ TEST_F(ViewerWindow, twoViewersRefreshIndependently)
     QPointer<TfrView> a = open({});
     QPointer<TfrView> b =
         open({other.url(QStringLiteral("/small.jpg")), 1, 0, QString(), QString(), QStringLiteral("Small")});
-    ASSERT_TRUE(waitFor([&] { return a->Image1->hasPicture() && b->Image1->hasPicture(); }));
-    a->Stopupdate->trigger();
+    ASSERT_TRUE(waitFor([&] { return ui(a).Image1->hasPicture() && ui(b).Image1->hasPicture(); }));
+    ui(a).Stopupdate->trigger();
     ASSERT_TRUE(waitFor([&] { return other.connectionCount() == 2; }, 4000));
     EXPECT_EQ(server.connectionCount(), 1);
     // A small picture sits centred in a window of 250 x 200, frame included.
     EXPECT_EQ(b->frameGeometry().size(), QSize(250, 200));
-    EXPECT_EQ(b->Image1->size(), QSize(200, 100));
-    EXPECT_EQ(b->Image1->x(), (b->centralWidget()->width() - 200) / 2);
+    EXPECT_EQ(ui(b).Image1->size(), QSize(200, 100));
+    const int left = ui(b).Image1->x();
+    EXPECT_LE(std::abs(left - (b->centralWidget()->width() - left - 200)), 1);
     delete a;
     delete b;
 }

@@ -87,7 +87,7 @@ const QSize Screen1024(1024, 768);
 
 TEST(FitPictureToScreen, pictureThatFitsKeepsItsSizeAndTheWindowStays)
 {
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(640, 480), 4.0 / 3.0, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(640, 480), 4.0 / 3.0, Screen1024);
     EXPECT_EQ(fit.area, QSize(640, 480));
     EXPECT_FALSE(fit.moveWindowToTopLeft);
 }
@@ -95,14 +95,14 @@ TEST(FitPictureToScreen, pictureThatFitsKeepsItsSizeAndTheWindowStays)
 TEST(FitPictureToScreen, vgaAtFourHundredPercentIsFittedToTheScreen)
 {
     const auto fit =
-        ZoomMath::FitPictureToScreen(ZoomMath::zoomedSize(QSize(640, 480), Step::pc400), 4.0 / 3.0, Screen1024);
+        ZoomMath::fitPictureToScreen(ZoomMath::zoomedSize(QSize(640, 480), Step::pc400), 4.0 / 3.0, Screen1024);
     EXPECT_EQ(fit.area, QSize(901, 676));
     EXPECT_TRUE(fit.moveWindowToTopLeft);
 }
 
 TEST(FitPictureToScreen, tooHighAtHundredPercentShrinksToTheLowerMargin)
 {
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(1000, 700), 1000.0 / 700.0, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(1000, 700), 1000.0 / 700.0, Screen1024);
     EXPECT_EQ(fit.area, QSize(967, 676));
     EXPECT_TRUE(fit.moveWindowToTopLeft);
 }
@@ -110,10 +110,10 @@ TEST(FitPictureToScreen, tooHighAtHundredPercentShrinksToTheLowerMargin)
 TEST(FitPictureToScreen, theTwoHeightMarginsDiffer)
 {
     // Up to screen height - 80 a picture is shown unscaled ...
-    EXPECT_EQ(ZoomMath::FitPictureToScreen(QSize(900, 688), 900.0 / 688, Screen1024).area, QSize(900, 688));
-    EXPECT_EQ(ZoomMath::FitPictureToScreen(QSize(1014, 600), 1014.0 / 600, Screen1024).area, QSize(1014, 600));
+    EXPECT_EQ(ZoomMath::fitPictureToScreen(QSize(900, 688), 900.0 / 688, Screen1024).area, QSize(900, 688));
+    EXPECT_EQ(ZoomMath::fitPictureToScreen(QSize(1014, 600), 1014.0 / 600, Screen1024).area, QSize(1014, 600));
     // ... one pixel more and it is fitted below screen height - 92.
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(900, 689), 900.0 / 689, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(900, 689), 900.0 / 689, Screen1024);
     EXPECT_TRUE(fit.moveWindowToTopLeft);
     EXPECT_EQ(fit.area.height(), 676);
 }
@@ -121,7 +121,7 @@ TEST(FitPictureToScreen, theTwoHeightMarginsDiffer)
 TEST(FitPictureToScreen, tallPictureIsFittedByHeightFirst)
 {
     // 600 x 1200 (A = 0.5): fh = 676, fw = 600 - trunc(524 * 0.5) = 338.
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(600, 1200), 0.5, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(600, 1200), 0.5, Screen1024);
     EXPECT_EQ(fit.area, QSize(338, 676));
     EXPECT_TRUE(fit.moveWindowToTopLeft);
 }
@@ -131,15 +131,15 @@ TEST(FitPictureToScreen, tallPictureWithAWiderAreaIsLimitedByTheWidth)
     // The ratio is the area's, which may be from an earlier zoom. 1200 x 1300
     // with A = 0.25: fh = 676, fw = 1200 - trunc(624 * 0.25) = 1044 > 1014,
     // so width 1014 and height 676 - trunc(30 / 0.25) = 556.
-    EXPECT_EQ(ZoomMath::FitPictureToScreen(QSize(1200, 1300), 0.25, Screen1024).area, QSize(1014, 556));
+    EXPECT_EQ(ZoomMath::fitPictureToScreen(QSize(1200, 1300), 0.25, Screen1024).area, QSize(1014, 556));
     // 2000 x 2100, A = 0.95: fw = 2000 - trunc(1424 * 0.95) = 648 fits.
-    EXPECT_EQ(ZoomMath::FitPictureToScreen(QSize(2000, 2100), 0.95, Screen1024).area, QSize(648, 676));
+    EXPECT_EQ(ZoomMath::fitPictureToScreen(QSize(2000, 2100), 0.95, Screen1024).area, QSize(648, 676));
 }
 
 TEST(FitPictureToScreen, ratioFarFromTheWantedShapeNeverGivesAnEmptyArea)
 {
     // By the formula 2000 - trunc(1424 * 2) is negative.
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(2000, 2100), 2.0, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(2000, 2100), 2.0, Screen1024);
     EXPECT_EQ(fit.area, QSize(1, 676));
 }
 
@@ -147,24 +147,24 @@ TEST(FitPictureToScreen, wideAndHighPictureIsLimitedByBothMargins)
 {
     // 3000 x 2900, A = 3000 / 2900: fw = 1014, fh = 2900 - trunc(1986 / A) = 981 > 676,
     // so height 676 and width 1014 - trunc(305 * A) = 699.
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(3000, 2900), 3000.0 / 2900.0, Screen1024);
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(3000, 2900), 3000.0 / 2900.0, Screen1024);
     EXPECT_EQ(fit.area, QSize(699, 676));
 }
 
 TEST(FitPictureToScreen, usesTheScreenItIsGiven)
 {
-    const auto fit = ZoomMath::FitPictureToScreen(QSize(1280, 960), 4.0 / 3.0, QSize(1920, 1080));
+    const auto fit = ZoomMath::fitPictureToScreen(QSize(1280, 960), 4.0 / 3.0, QSize(1920, 1080));
     EXPECT_EQ(fit.area, QSize(1280, 960));
     EXPECT_FALSE(fit.moveWindowToTopLeft);
 }
 
 TEST(FitPictureToScreen, tinyScreenOrBadRatioGivesAUsableArea)
 {
-    const auto tiny = ZoomMath::FitPictureToScreen(QSize(640, 480), 4.0 / 3.0, QSize(50, 60));
+    const auto tiny = ZoomMath::fitPictureToScreen(QSize(640, 480), 4.0 / 3.0, QSize(50, 60));
     EXPECT_GE(tiny.area.width(), 1);
     EXPECT_GE(tiny.area.height(), 1);
     // A zero ratio would divide by zero; the wanted size's own shape is used.
-    const auto zero = ZoomMath::FitPictureToScreen(QSize(1280, 960), 0.0, Screen1024);
+    const auto zero = ZoomMath::fitPictureToScreen(QSize(1280, 960), 0.0, Screen1024);
     EXPECT_EQ(zero.area, QSize(901, 676));
 }
 
