@@ -166,6 +166,10 @@ void TfrView::Timer_createTimer()
 
 void TfrView::DownloadPicture()
 {
+    // One download at a time: a start while one runs changes nothing, so the
+    // running download keeps its file names and its picture.
+    if (m_http->isRunning())
+        return;
     m_ui.UpdateNow->setEnabled(false);
     m_tempFileName.clear();
     m_updateCanceled = false;
@@ -278,6 +282,8 @@ void TfrView::StopupdateClick()
 
 void TfrView::UpdateNowClick()
 {
+    // The first download may not have started yet: this one replaces it.
+    m_createTimer->stop();
     m_timer->stop();
     m_ui.UpdateNow->setEnabled(false);
     m_ui.Stopupdate->setEnabled(true);

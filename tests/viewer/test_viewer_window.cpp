@@ -219,6 +219,21 @@ TEST_F(ViewerWindow, stopUpdateDuringCountdownAndDuringDownload)
     delete v;
 }
 
+TEST_F(ViewerWindow, updateNowBeforeTheFirstDownloadStartsOnlyOne)
+{
+    // A slow server: the picture comes a second after the request.
+    server.setReply(TestHttpServer::Reply().then("HTTP/1.0 200 OK\r\n\r\n").then(picture, 1000));
+    QPointer<TfrView> v = open({});
+    ui(v).Stopupdate->trigger();
+    ui(v).UpdateNow->trigger(); // within the first half second
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(status(v), QStringLiteral("OK"));
+    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty());
+    delete v;
+}
+
 TEST_F(ViewerWindow, closingDuringDownloadWaitsForTheAbort)
 {
     server.setReply(TestHttpServer::Reply::silence());
