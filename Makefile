@@ -1,6 +1,7 @@
 # make run   - install what is missing, build, start Glimmerscope
 # make check - the same set-up, then every test
 # make bench - the same set-up, then the benchmarks
+# make check-sanitize - every test again under ASan and UBSan
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -8,7 +9,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps configure build run check bench format clean
+.PHONY: all deps configure build run check check-sanitize bench format clean
 
 all: build
 
@@ -27,6 +28,15 @@ run: configure
 
 check: build
 	@scripts/run-tests $(BUILD)
+
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+check-sanitize: deps
+	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIM_SANITIZE=ON -DGLIM_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD)-sanitize
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan-system.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  scripts/run-tests $(BUILD)-sanitize
 
 bench: build
 	@scripts/run-bench $(BUILD)
