@@ -24,7 +24,9 @@ void FlatButton::paintEvent(QPaintEvent *)
     p.drawRect(rect().adjusted(0, 0, -1, -1));
     p.setPen(palette().color(QPalette::ButtonText));
     const QPoint shift = isDown() ? QPoint(1, 1) : QPoint();
-    p.drawText(rect().translated(shift), Qt::AlignCenter | Qt::TextWordWrap, text());
+    // Inside the border and the focus frame; a caption too wide for one line
+    // takes two.
+    p.drawText(rect().adjusted(4, 0, -4, 0).translated(shift), Qt::AlignCenter | Qt::TextWordWrap, text());
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(3, 3, -4, -4));
