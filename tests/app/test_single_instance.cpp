@@ -40,17 +40,7 @@ protected:
             first.waitForFinished(5000);
         }
     }
-    template <typename F> bool waitFor(F condition, int ms = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!condition()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
-    }
+    template <typename F> static bool waitFor(F condition, int ms = 10000) { return QTest::qWaitFor(condition, ms); }
     bool isMinimised(WindowFinder::WindowId window)
     {
         QProcess xprop;

@@ -62,11 +62,8 @@ TEST_F(CatalogMakerTest, builtTableHoldsEverySuppliedCamletAsTheProgramReadsIt)
     table.setFilter(QStringLiteral("Category"), QStringLiteral("User Cams"));
     table.setFilterCaseInsensitive(true);
     table.setFiltered(true);
-    int userCams = 0;
-    for (const auto &row : m_source.rows())
-        userCams +=
-            row.values[CamletRecord::Category].toString().compare(QLatin1String("User Cams"), Qt::CaseInsensitive) == 0;
-    EXPECT_EQ(table.recordCount(), userCams);
+    // The supplied catalogue stores two as "User Cams" and three as "User cams".
+    EXPECT_EQ(table.recordCount(), 5);
 
     table.setFiltered(false);
     ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Garden Pond")));
