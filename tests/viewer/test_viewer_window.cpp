@@ -230,7 +230,8 @@ TEST_F(ViewerWindow, updateNowBeforeTheFirstDownloadStartsOnlyOne)
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(status(v), QStringLiteral("OK"));
-    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty());
+    // The download's end, just after the picture, removes its file.
+    EXPECT_TRUE(waitFor([] { return QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty(); }));
     delete v;
 }
 
