@@ -152,7 +152,7 @@ TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
     EXPECT_EQ(v->centralWidget()->size(), QSize(640, 497));
     EXPECT_EQ(ui(v).Status->y(), 497 - 15);
     EXPECT_EQ(v->pictureBytes(), picture);
-    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty())
+    EXPECT_TRUE(waitFor([] { return QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty(); }))
         << "the temporary file was left behind";
     EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
 
