@@ -130,41 +130,43 @@ void AddUi::setupUi(QDialog *dialog)
     ShowPreview = new PictureArea(gbPreview);
     ShowPreview->setObjectName(QStringLiteral("ShowPreview"));
     ShowPreview->setGeometry(PreviewFit::HomeLeft, PreviewFit::HomeTop, PreviewFit::BoxWidth, PreviewFit::BoxHeight);
-    lStatus = label(gbPreview, "lStatus", QStringLiteral("Status:"), QRect(5, 183, 40, 14));
+    lStatus = label(gbPreview, "lStatus", QStringLiteral("Status:"), QRect(5, 183, 46, 14));
     QFont bold = lStatus->font();
     bold.setBold(true);
     lStatus->setFont(bold);
-    PreStatus = label(gbPreview, "PreStatus", QString(), QRect(46, 183, 199, 14));
+    PreStatus = label(gbPreview, "PreStatus", QString(), QRect(53, 183, 192, 14));
 
     gbGeneral = group(dialog, "gbGeneral", QStringLiteral(" General "), QRect(0, 0, 264, 89));
-    lPictureURL = label(gbGeneral, "lPictureURL", QStringLiteral("Picture URL:"), QRect(8, 20, 72, 14));
-    PictureURL = edit(gbGeneral, "PictureURL", QRect(82, 17, 174, 21));
-    lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(8, 44, 72, 14));
-    Update = edit(gbGeneral, "Update", QRect(82, 41, 75, 21));
-    chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(8, 66, 120, 17));
+    lPictureURL = label(gbGeneral, "lPictureURL", QStringLiteral("Picture URL:"), QRect(6, 20, 76, 14));
+    PictureURL = edit(gbGeneral, "PictureURL", QRect(84, 17, 172, 21));
+    lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(6, 44, 76, 14));
+    Update = edit(gbGeneral, "Update", QRect(84, 41, 75, 21));
+    chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(6, 66, 120, 17));
 
+    // The description's label stands above the memo: beside it, the label and
+    // the memo's fixed width would not fit into the group together.
     gbInformation = group(dialog, "gbInformation", QStringLiteral(" Camlet Information "), QRect(0, 92, 264, 229));
-    constexpr int labelLeft = 8, fieldLeft = 68, fieldWidth = 188;
-    lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 20, 58, 14));
-    Name = edit(gbInformation, "Name", QRect(fieldLeft, 17, fieldWidth, 21));
-    lCategory = label(gbInformation, "lCategory", QStringLiteral("Category:"), QRect(labelLeft, 44, 58, 14));
-    Category = list(gbInformation, "Category", CamletForm::categories(), QRect(fieldLeft, 41, fieldWidth, 21));
-    lCountry = label(gbInformation, "lCountry", QStringLiteral("Country:"), QRect(labelLeft, 68, 58, 14));
-    Country = list(gbInformation, "Country", CountryList::countries(), QRect(fieldLeft, 65, fieldWidth, 21));
-    lContinent = label(gbInformation, "lContinent", QStringLiteral("Continent:"), QRect(labelLeft, 92, 58, 14));
-    Continent = list(gbInformation, "Continent", CountryList::continents(), QRect(fieldLeft, 89, fieldWidth, 21));
-    lType = label(gbInformation, "lType", QStringLiteral("Type:"), QRect(labelLeft, 116, 58, 14));
-    CamletType = edit(gbInformation, "CamletType", QRect(fieldLeft, 113, fieldWidth, 21));
-    lDescription = label(gbInformation, "lDescription", QStringLiteral("Description:"), QRect(labelLeft, 138, 60, 14));
+    constexpr int labelLeft = 6, labelWidth = 58, fieldLeft = 64, fieldWidth = 192;
+    lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 17, labelWidth, 14));
+    Name = edit(gbInformation, "Name", QRect(fieldLeft, 14, fieldWidth, 21));
+    lCategory = label(gbInformation, "lCategory", QStringLiteral("Category:"), QRect(labelLeft, 39, labelWidth, 14));
+    Category = list(gbInformation, "Category", CamletForm::categories(), QRect(fieldLeft, 36, fieldWidth, 21));
+    lCountry = label(gbInformation, "lCountry", QStringLiteral("Country:"), QRect(labelLeft, 61, labelWidth, 14));
+    Country = list(gbInformation, "Country", CountryList::countries(), QRect(fieldLeft, 58, fieldWidth, 21));
+    lContinent = label(gbInformation, "lContinent", QStringLiteral("Continent:"), QRect(labelLeft, 83, labelWidth, 14));
+    Continent = list(gbInformation, "Continent", CountryList::continents(), QRect(fieldLeft, 80, fieldWidth, 21));
+    lType = label(gbInformation, "lType", QStringLiteral("Type:"), QRect(labelLeft, 105, labelWidth, 14));
+    CamletType = edit(gbInformation, "CamletType", QRect(fieldLeft, 102, fieldWidth, 21));
+    lDescription = label(gbInformation, "lDescription", QStringLiteral("Description:"), QRect(labelLeft, 126, 120, 14));
     Description = new QPlainTextEdit(gbInformation);
     Description->setObjectName(QStringLiteral("Description"));
     Description->setTabChangesFocus(true);
-    Description->setGeometry(fieldLeft, 137, 192, 68);
+    Description->setGeometry(fieldLeft, 141, 192, 68);
     chbFavorites =
-        check(gbInformation, "chbFavorites", QStringLiteral("Copy to Favorites"), QRect(fieldLeft, 208, 150, 17));
+        check(gbInformation, "chbFavorites", QStringLiteral("Copy to Favorites"), QRect(fieldLeft, 210, 150, 17));
 
     gbHighlighting = group(dialog, "gbHighlighting", QStringLiteral(" Highlighting "), QRect(0, 323, 264, 41));
-    chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(8, 18, 50, 17));
+    chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(6, 18, 52, 17));
     chbItalic = check(gbHighlighting, "chbItalic", QStringLiteral("Italic"), QRect(62, 18, 56, 17));
     chbUnderline = check(gbHighlighting, "chbUnderline", QStringLiteral("Underline"), QRect(122, 18, 78, 17));
     lColor = label(gbHighlighting, "lColor", QStringLiteral("Color"), QRect(202, 20, 28, 14));
@@ -173,14 +175,14 @@ void AddUi::setupUi(QDialog *dialog)
     sColor->setGeometry(232, 13, 26, 23);
 
     gbContact = group(dialog, "gbContact", QStringLiteral(" Contact Information "), QRect(269, 204, 250, 117));
-    constexpr int contactLabelWidth = 92, contactLeft = 102, contactWidth = 140;
-    lOwnerName = label(gbContact, "lOwnerName", QStringLiteral("Owner Name:"), QRect(8, 20, contactLabelWidth, 14));
+    constexpr int contactLabelWidth = 108, contactLeft = 116, contactWidth = 128;
+    lOwnerName = label(gbContact, "lOwnerName", QStringLiteral("Owner Name:"), QRect(6, 20, contactLabelWidth, 14));
     OwnerName = edit(gbContact, "OwnerName", QRect(contactLeft, 17, contactWidth, 21));
-    lHomepage = label(gbContact, "lHomepage", QStringLiteral("Camlet Homepage:"), QRect(8, 44, contactLabelWidth, 14));
+    lHomepage = label(gbContact, "lHomepage", QStringLiteral("Camlet Homepage:"), QRect(6, 44, contactLabelWidth, 14));
     Homepage = edit(gbContact, "Homepage", QRect(contactLeft, 41, contactWidth, 21));
-    lEmail = label(gbContact, "lEmail", QStringLiteral("Email Address:"), QRect(8, 68, contactLabelWidth, 14));
+    lEmail = label(gbContact, "lEmail", QStringLiteral("Email Address:"), QRect(6, 68, contactLabelWidth, 14));
     Email = edit(gbContact, "Email", QRect(contactLeft, 65, contactWidth, 21));
-    lICQ = label(gbContact, "lICQ", QStringLiteral("ICQ:"), QRect(8, 92, contactLabelWidth, 14));
+    lICQ = label(gbContact, "lICQ", QStringLiteral("ICQ:"), QRect(6, 92, contactLabelWidth, 14));
     ICQ = edit(gbContact, "ICQ", QRect(contactLeft, 89, contactWidth, 21));
 
     bOK_Add = button(dialog, "bOK_Add", QStringLiteral("OK"), QRect(275, 332, 75, 25));
