@@ -121,19 +121,20 @@ protected:
 void AddUi::setupUi(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frAdd"));
-    QFont small = dialog->font();
-    small.setPixelSize(11);
-    dialog->setFont(small);
     dialog->setFixedSize(520, 363);
+    // Group captions sit on the frame line, so that the groups' content fits
+    // the heights the layout gives them. A style sheet decides the fonts of
+    // the widgets it styles, so the small dialog font is given here too.
+    dialog->setStyleSheet(QStringLiteral("QWidget { font-size: 11px; }"
+                                         "QLabel#lStatus { font-weight: bold; }"
+                                         "QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
+                                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px; }"));
 
     gbPreview = group(dialog, "gbPreview", QStringLiteral(" Preview "), QRect(269, 0, 250, 202));
     ShowPreview = new PictureArea(gbPreview);
     ShowPreview->setObjectName(QStringLiteral("ShowPreview"));
     ShowPreview->setGeometry(PreviewFit::HomeLeft, PreviewFit::HomeTop, PreviewFit::BoxWidth, PreviewFit::BoxHeight);
     lStatus = label(gbPreview, "lStatus", QStringLiteral("Status:"), QRect(5, 183, 46, 14));
-    QFont bold = lStatus->font();
-    bold.setBold(true);
-    lStatus->setFont(bold);
     PreStatus = label(gbPreview, "PreStatus", QString(), QRect(53, 183, 192, 14));
 
     gbGeneral = group(dialog, "gbGeneral", QStringLiteral(" General "), QRect(0, 0, 264, 89));
@@ -147,32 +148,32 @@ void AddUi::setupUi(QDialog *dialog)
     // the memo's fixed width would not fit into the group together.
     gbInformation = group(dialog, "gbInformation", QStringLiteral(" Camlet Information "), QRect(0, 92, 264, 229));
     constexpr int labelLeft = 6, labelWidth = 58, fieldLeft = 64, fieldWidth = 192;
-    lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 17, labelWidth, 14));
-    Name = edit(gbInformation, "Name", QRect(fieldLeft, 14, fieldWidth, 21));
-    lCategory = label(gbInformation, "lCategory", QStringLiteral("Category:"), QRect(labelLeft, 39, labelWidth, 14));
-    Category = list(gbInformation, "Category", CamletForm::categories(), QRect(fieldLeft, 36, fieldWidth, 21));
-    lCountry = label(gbInformation, "lCountry", QStringLiteral("Country:"), QRect(labelLeft, 61, labelWidth, 14));
-    Country = list(gbInformation, "Country", CountryList::countries(), QRect(fieldLeft, 58, fieldWidth, 21));
-    lContinent = label(gbInformation, "lContinent", QStringLiteral("Continent:"), QRect(labelLeft, 83, labelWidth, 14));
-    Continent = list(gbInformation, "Continent", CountryList::continents(), QRect(fieldLeft, 80, fieldWidth, 21));
-    lType = label(gbInformation, "lType", QStringLiteral("Type:"), QRect(labelLeft, 105, labelWidth, 14));
-    CamletType = edit(gbInformation, "CamletType", QRect(fieldLeft, 102, fieldWidth, 21));
-    lDescription = label(gbInformation, "lDescription", QStringLiteral("Description:"), QRect(labelLeft, 126, 120, 14));
+    lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 19, labelWidth, 14));
+    Name = edit(gbInformation, "Name", QRect(fieldLeft, 16, fieldWidth, 21));
+    lCategory = label(gbInformation, "lCategory", QStringLiteral("Category:"), QRect(labelLeft, 41, labelWidth, 14));
+    Category = list(gbInformation, "Category", CamletForm::categories(), QRect(fieldLeft, 38, fieldWidth, 21));
+    lCountry = label(gbInformation, "lCountry", QStringLiteral("Country:"), QRect(labelLeft, 63, labelWidth, 14));
+    Country = list(gbInformation, "Country", CountryList::countries(), QRect(fieldLeft, 60, fieldWidth, 21));
+    lContinent = label(gbInformation, "lContinent", QStringLiteral("Continent:"), QRect(labelLeft, 85, labelWidth, 14));
+    Continent = list(gbInformation, "Continent", CountryList::continents(), QRect(fieldLeft, 82, fieldWidth, 21));
+    lType = label(gbInformation, "lType", QStringLiteral("Type:"), QRect(labelLeft, 107, labelWidth, 14));
+    CamletType = edit(gbInformation, "CamletType", QRect(fieldLeft, 104, fieldWidth, 21));
+    lDescription = label(gbInformation, "lDescription", QStringLiteral("Description:"), QRect(labelLeft, 127, 120, 14));
     Description = new QPlainTextEdit(gbInformation);
     Description->setObjectName(QStringLiteral("Description"));
     Description->setTabChangesFocus(true);
-    Description->setGeometry(fieldLeft, 141, 192, 68);
+    Description->setGeometry(fieldLeft, 142, 192, 68);
     chbFavorites =
-        check(gbInformation, "chbFavorites", QStringLiteral("Copy to Favorites"), QRect(fieldLeft, 210, 150, 17));
+        check(gbInformation, "chbFavorites", QStringLiteral("Copy to Favorites"), QRect(fieldLeft, 211, 150, 16));
 
     gbHighlighting = group(dialog, "gbHighlighting", QStringLiteral(" Highlighting "), QRect(0, 323, 264, 41));
-    chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(6, 18, 52, 17));
-    chbItalic = check(gbHighlighting, "chbItalic", QStringLiteral("Italic"), QRect(62, 18, 56, 17));
-    chbUnderline = check(gbHighlighting, "chbUnderline", QStringLiteral("Underline"), QRect(122, 18, 78, 17));
+    chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(6, 19, 52, 17));
+    chbItalic = check(gbHighlighting, "chbItalic", QStringLiteral("Italic"), QRect(62, 19, 56, 17));
+    chbUnderline = check(gbHighlighting, "chbUnderline", QStringLiteral("Underline"), QRect(122, 19, 78, 17));
     lColor = label(gbHighlighting, "lColor", QStringLiteral("Color"), QRect(202, 20, 28, 14));
     sColor = new ColorSwatch(gbHighlighting);
     sColor->setObjectName(QStringLiteral("sColor"));
-    sColor->setGeometry(232, 13, 26, 23);
+    sColor->setGeometry(232, 14, 26, 23);
 
     gbContact = group(dialog, "gbContact", QStringLiteral(" Contact Information "), QRect(269, 204, 250, 117));
     constexpr int contactLabelWidth = 108, contactLeft = 116, contactWidth = 128;
