@@ -264,3 +264,20 @@ TEST_F(EditorPreview, theCloseBoxDuringADownloadAbortsItFirst)
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
     EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
 }
+
+TEST_F(EditorPreview, aBodyThatIsNoJpegIsReportedAsAnErrorAndLeavesTheBoxChecked)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Length: 10"}, "not a jpeg"));
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !errors.isEmpty(); }, 20000));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(showPreview()->isChecked());
+    EXPECT_EQ(status(), QStringLiteral("10 bytes of total 10 recieved"));
+    EXPECT_FALSE(fetch()->isRunning());
+    // The next click only clears the box.
+    showPreview()->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(showPreview()->isChecked());
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(errors.size(), 1);
+}
