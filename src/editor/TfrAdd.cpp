@@ -14,6 +14,7 @@
 #include "PreviewFit.h"
 #include "PrivateTempFolder.h"
 #include "SettingsFile.h"
+#include "WindowFont.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -125,10 +126,12 @@ void AddUi::setupUi(QDialog *dialog)
     // Group captions sit on the frame line, so that the groups' content fits
     // the heights the layout gives them. A style sheet decides the fonts of
     // the widgets it styles, so the small dialog font is given here too.
-    dialog->setStyleSheet(QStringLiteral("QWidget { font-size: 11px; }"
+    WindowFont::apply(dialog);
+    dialog->setStyleSheet(QStringLiteral("QWidget { font-size: %1px; }"
                                          "QLabel#lStatus { font-weight: bold; }"
                                          "QGroupBox { border: 1px solid palette(mid); margin-top: 7px; }"
-                                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px; }"));
+                                         "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px; }")
+                              .arg(WindowFont::PixelSize));
 
     gbPreview = group(dialog, "gbPreview", QStringLiteral(" Preview "), QRect(269, 0, 250, 202));
     ShowPreview = new PictureArea(gbPreview);
