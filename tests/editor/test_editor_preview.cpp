@@ -281,3 +281,16 @@ TEST_F(EditorPreview, aBodyThatIsNoJpegIsReportedAsAnErrorAndLeavesTheBoxChecked
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_EQ(errors.size(), 1);
 }
+
+TEST_F(EditorPreview, connectingIsShownBeforeTheServerAnswers)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    showPreview()->click();
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    EXPECT_TRUE(fetch()->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.connectionCount() == 1; }, 20000));
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
+    EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+}
