@@ -15,6 +15,7 @@
 #include "PopupRules.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
+#include "TfrAdd.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
 #include "WindowFinder.h"
@@ -187,6 +188,10 @@ void TfrMain::buildMenus()
     connect(m_ui.Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
     for (QAction *view : {m_ui.ViewCamlet, m_ui.ViewCamlet1})
         connect(view, &QAction::triggered, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
+    for (QAction *add : {m_ui.AddCamlet, m_ui.AddCamlet1})
+        connect(add, &QAction::triggered, this, [this] { ErrorBox::guard([this] { AddCamletClick(); }); });
+    for (QAction *edit : {m_ui.EditCamlet, m_ui.EditCamlet1})
+        connect(edit, &QAction::triggered, this, [this] { ErrorBox::guard([this] { EditCamletClick(); }); });
     connect(m_ui.About, &QAction::triggered, this, [] {
         TfrSplash splash;
         splash.Timer->stop();
@@ -594,6 +599,30 @@ void TfrMain::ViewCamletClick()
     m_viewers << viewer;
     viewer->setWindowTitle(viewer->camName());
     viewer->show();
+}
+
+// The editor finds the row it works on pending in the table: a new one for
+// Add, the current one for Edit; it posts or cancels it before it closes.
+void TfrMain::AddCamletClick()
+{
+    m_table->insert();
+    auto frAdd = std::make_unique<TfrAdd>(m_table, QString(), this);
+    frAdd->setWindowTitle(QStringLiteral("Add Camlet"));
+    frAdd->exec();
+    frAdd.reset();
+    RefreshCommandState();
+}
+
+void TfrMain::EditCamletClick()
+{
+    if (!m_ui.EditCamlet->isEnabled())
+        return; // the view has no row to edit
+    m_table->edit();
+    auto frAdd = std::make_unique<TfrAdd>(m_table, QString(), this);
+    frAdd->setWindowTitle(QStringLiteral("Edit Camlet"));
+    frAdd->exec();
+    frAdd.reset();
+    RefreshCommandState();
 }
 
 void TfrMain::SiteURLClick()

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void bFavouriteClick();
     void CamletsMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void ViewCamletClick();
+    void AddCamletClick();
+    void EditCamletClick();
     void SiteURLClick();
     void EmailAddrClick();
 

@@ -1,0 +1,296 @@
+#include "CatalogFixture.h"
+#include "CatalogTable.h"
+#include "ErrorBox.h"
+#include "JpegEncoder.h"
+#include "PictureArea.h"
+#include "PictureFetch.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+#include "TestHttpServer.h"
+#include "TfrAdd.h"
+
+#include "TestApplication.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray jpeg(int width, int height)
+{
+    return JpegEncoder::encode(width, height, {}, [](int x, int y, JSAMPLE *p) {
+        p[0] = JSAMPLE(x);
+        p[1] = JSAMPLE(y);
+        p[2] = 90;
+    });
+}
+
+QByteArray header(qint64 length)
+{
+    return "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+class EditorPreview : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureTestApplication(); }
+
+    void SetUp() override
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        settings = dir.filePath(QStringLiteral("settings.sqlite"));
+        {
+            SettingsFile file(settings);
+            const QString proxy = QString::fromLatin1(SettingsKeys::Proxy);
+            file.createKey(proxy);
+            file.writeValue(proxy, QStringLiteral("UseProxy"), {SettingsFile::Type::Flag, 0});
+        }
+        const QString folder = dir.filePath(QStringLiteral("Data"));
+        makeCatalog(folder, {{QStringLiteral("Harbour"), QStringLiteral("World")}});
+        table.open(folder, QStringLiteral("Glimdeck"));
+        ASSERT_TRUE(server.listen());
+        ErrorBox::setHandler([this](const QString &text) { errors << text; });
+
+        table.insert();
+        dialog = std::make_unique<TfrAdd>(&table, settings);
+        dialog->setWindowTitle(QStringLiteral("Add Camlet"));
+        dialog->show();
+        url()->setText(server.url(QStringLiteral("/cam.jpg")));
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        ErrorBox::setHandler(nullptr);
+    }
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *widget = dialog->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QLineEdit *url() const { return child<QLineEdit>("PictureURL"); }
+    QCheckBox *showPreview() const { return child<QCheckBox>("chbPreview"); }
+    QString status() const { return child<QLabel>("PreStatus")->text(); }
+    PictureArea *picture() const { return child<PictureArea>("ShowPreview"); }
+    PictureFetch *fetch() const { return child<PictureFetch>("PrHttp"); }
+
+    // Starts a preview the way the user does and waits for the box to clear.
+    bool preview()
+    {
+        showPreview()->click();
+        return QTest::qWaitFor([this] { return !showPreview()->isChecked(); }, 20000);
+    }
+    // A picture whose body stops half-way and stays silent.
+    void serveStalling(const QByteArray &body)
+    {
+        TestHttpServer::Reply reply;
+        reply.then(header(body.size()) + body.left(body.size() / 2));
+        reply.closeAtEnd = false;
+        server.setReply(reply);
+    }
+    void startStalled()
+    {
+        serveStalling(jpeg(320, 240));
+        showPreview()->click();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return status().contains(QStringLiteral("bytes of total")); }, 20000));
+        ASSERT_TRUE(fetch()->isRunning());
+    }
+
+    QTemporaryDir dir;
+    QString settings;
+    CatalogTable table;
+    TestHttpServer server;
+    std::unique_ptr<TfrAdd> dialog;
+    QStringList errors;
+};
+
+} // namespace
+
+TEST_F(EditorPreview, aLargePictureIsFittedCentredAndItsScaleShown)
+{
+    const QByteArray body = jpeg(480, 360);
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, body));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("OK (Scale: 20%)"));
+    EXPECT_EQ(picture()->geometry(), QRect(15, 15, 219, 164));
+    EXPECT_EQ(picture()->picture().size(), QSize(480, 360));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
+    // The picture went through the private temporary folder.
+    const QString file = TfrAdd::previewFileName();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Preview.jpg")));
+    EXPECT_FALSE(file.startsWith(QDir::tempPath() + QStringLiteral("/Preview.jpg")));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    // Its folder is this user's alone.
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() & others, QFile::Permissions());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(EditorPreview, aSmallPictureIsStretchedOverTheWholeBox)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(100, 100)));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("OK (Scale: 393%)"));
+    EXPECT_EQ(picture()->geometry(), QRect(5, 15, 240, 164));
+}
+
+TEST_F(EditorPreview, previewingAgainFetchesAnewAndReplacesThePicture)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(1000, 200)));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(picture()->geometry(), QRect(5, 73, 240, 48));
+    const QByteArray second = jpeg(120, 400);
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, second));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("OK (Scale: 17%)"));
+    EXPECT_EQ(picture()->geometry(), QRect(100, 15, 50, 164));
+    EXPECT_EQ(server.requests().size(), 2);
+    QFile saved(TfrAdd::previewFileName());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), second);
+}
+
+TEST_F(EditorPreview, aMissingPictureSaysFileNotFound)
+{
+    server.setReply(TestHttpServer::Reply::http(404, "Not Found", {}, "<html>gone</html>"));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("File not found"));
+    EXPECT_FALSE(fetch()->isRunning());
+}
+
+TEST_F(EditorPreview, anEmptyBodyIsAJpegError)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Length: 0"}, QByteArray()));
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("JPEG error"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(EditorPreview, anAddressThatIsNoWebAddressStartsNothing)
+{
+    for (const char *text : {"http://abcde", "ftp://127.0.0.1/cam.jpg", " http://127.0.0.1/cam.jpg"}) {
+        url()->setText(QString::fromLatin1(text));
+        showPreview()->click();
+        EXPECT_EQ(status(), QStringLiteral("Incorrect URL format")) << text;
+        EXPECT_FALSE(showPreview()->isChecked()) << text;
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(server.connectionCount(), 0);
+}
+
+TEST_F(EditorPreview, highlightingBoxesDoNotPreviewWhileShowPreviewIsOff)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(100, 100)));
+    for (const char *name : {"chbBold", "chbItalic", "chbUnderline", "chbFavorites"})
+        child<QCheckBox>(name)->click();
+    QTest::qWait(50);
+    EXPECT_EQ(server.connectionCount(), 0);
+    EXPECT_EQ(status(), QString());
+    EXPECT_TRUE(child<QCheckBox>("chbBold")->isChecked());
+}
+
+TEST_F(EditorPreview, uncheckingShowPreviewAbortsTheDownload)
+{
+    startStalled();
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
+    EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+    EXPECT_FALSE(showPreview()->isChecked());
+    EXPECT_FALSE(picture()->hasPicture());
+}
+
+TEST_F(EditorPreview, otherBoxesDuringADownloadStartNoSecondOne)
+{
+    startStalled();
+    child<QCheckBox>("chbBold")->click();
+    child<QCheckBox>("chbFavorites")->click();
+    QTest::qWait(100);
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_TRUE(fetch()->isRunning());
+    EXPECT_TRUE(showPreview()->isChecked());
+    EXPECT_TRUE(child<QCheckBox>("chbBold")->isChecked()); // the box itself still works
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
+}
+
+TEST_F(EditorPreview, okDuringADownloadAbortsItAndStores)
+{
+    startStalled();
+    child<QLineEdit>("Name")->setText(QStringLiteral("Quick"));
+    child<QComboBox>("Category")->setCurrentIndex(0);
+    child<QPushButton>("bOK_Add")->click();
+    EXPECT_FALSE(fetch()->isRunning()); // the abort has ended before OK returns
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+    EXPECT_EQ(status(), QString());
+    EXPECT_FALSE(showPreview()->isChecked());
+    EXPECT_EQ(table.lookup(QStringLiteral("Name"), QStringLiteral("Quick"), QStringLiteral("Category")).toString(),
+              QStringLiteral("World"));
+}
+
+TEST_F(EditorPreview, cancelDuringADownloadAbortsItFirst)
+{
+    startStalled();
+    child<QPushButton>("bCancel_Add")->click();
+    EXPECT_FALSE(fetch()->isRunning());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+    EXPECT_FALSE(picture()->hasPicture());
+}
+
+TEST_F(EditorPreview, theCloseBoxDuringADownloadAbortsItFirst)
+{
+    startStalled();
+    EXPECT_TRUE(dialog->close());
+    EXPECT_FALSE(fetch()->isRunning());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+    EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+}
+
+TEST_F(EditorPreview, aBodyThatIsNoJpegIsReportedAsAnErrorAndLeavesTheBoxChecked)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Length: 10"}, "not a jpeg"));
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !errors.isEmpty(); }, 20000));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(showPreview()->isChecked());
+    EXPECT_EQ(status(), QStringLiteral("10 bytes of total 10 recieved"));
+    EXPECT_FALSE(fetch()->isRunning());
+    // The next click only clears the box.
+    showPreview()->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(showPreview()->isChecked());
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(EditorPreview, connectingIsShownBeforeTheServerAnswers)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    showPreview()->click();
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    EXPECT_TRUE(fetch()->isRunning());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.connectionCount() == 1; }, 20000));
+    EXPECT_EQ(status(), QStringLiteral("Connecting..."));
+    showPreview()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
+    EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+}
