@@ -18,8 +18,10 @@ qint64 endedProcess()
 {
     QProcess p;
     p.start(QStringLiteral("true"), {});
+    p.waitForStarted(30000);
+    const qint64 pid = p.processId();
     p.waitForFinished(30000);
-    return p.processId() ? p.processId() : qint64(0x3FFFFFFF);
+    return pid;
 }
 
 class PrivateTempFolderTest : public ::testing::Test
