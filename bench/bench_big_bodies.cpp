@@ -9,6 +9,7 @@
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "JpegEncoder.h"
+#include "PictureArea.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "Registry.h"
@@ -126,10 +127,10 @@ int main(int argc, char *argv[])
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     {
-        Registry r(settings);
-        r.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+        Registry store(settings);
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
         r.writeBool(QStringLiteral("UseProxy"), false);
-        r.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
+        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
         r.writeBool(QStringLiteral("Autosave"), false);
         r.writeBool(QStringLiteral("PlaySound"), false);
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
@@ -149,7 +150,7 @@ int main(int argc, char *argv[])
     table.first();
 
     auto *viewer = new TfrView(&table, settings);
-    viewer->setWindowTitle(viewer->CamName);
+    viewer->setWindowTitle(viewer->camName());
     viewer->show();
 
     qint64 longestGapMs = 0;
@@ -175,12 +176,15 @@ int main(int argc, char *argv[])
     done.setInterval(50);
     QObject::connect(&done, &QTimer::timeout, [&] {
         const QString status = viewer->findChild<QLabel *>(QStringLiteral("Status"))->text();
-        const bool settled = status.startsWith(QLatin1String("Please wait")) || status == QLatin1String("OK") ||
-                             (!status.contains(QLatin1String("recieved")) && status != QLatin1String("Connecting..."));
+        // Settled: the picture is on display, or the download has failed.
+        const bool shown = viewer->findChild<PictureArea *>(QStringLiteral("Image1"))->hasPicture();
+        const bool settled = shown || (!status.contains(QLatin1String("recieved")) &&
+                                       status != QLatin1String("Connecting...") && status != QLatin1String("OK") &&
+                                       !status.startsWith(QLatin1String("Please wait")));
         if ((settled && clock.elapsed() > 1000) || clock.elapsed() > limitMs) {
             finalStatus = status;
-            // A moment more, so a late stall is seen too.
-            QTimer::singleShot(1500, &app, [] { QCoreApplication::exit(0); });
+            // A moment more, so a late stall (painting) is seen too.
+            QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(0); });
             done.stop();
         }
     });
