@@ -70,7 +70,13 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     FormCreate(table);
 }
 
-TfrView::~TfrView() = default;
+TfrView::~TfrView()
+{
+    // Destroyed in the middle of a download (its owner went first): the end
+    // of the download that deletes the temporary file will not come.
+    if (m_http->isRunning() && !m_tempFileName.isEmpty())
+        QFile::remove(m_tempFileName);
+}
 
 void TfrView::setupUi()
 {

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -317,6 +318,17 @@ TEST_F(ViewerWindow, pictureIsDecodedOffTheWindowsThreadAndDroppedWhenTheWindowC
     ASSERT_TRUE(PictureDecodeWorker::waitForIdle(60000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ViewerWindow, viewerDestroyedDuringADownloadLeavesNoTemporaryFile)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return http(v)->isRunning(); }));
+    const QStringList during = QDir(PrivateTempFolder::path()).entryList(QDir::Files);
+    ASSERT_EQ(during.size(), 1);
+    delete v;
+    EXPECT_FALSE(QFileInfo::exists(PrivateTempFolder::path() + u'/' + during.first()));
 }
 
 TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
