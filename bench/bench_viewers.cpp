@@ -1,11 +1,13 @@
 // Fifty viewers refreshing every second from a loopback server for 30 seconds:
 // pictures per second, the longest time the event loop was blocked, CPU time
 // per picture next to what decoding the picture alone costs (the floor), and
-// memory per open viewer.
+// memory per open viewer. With "huge" as argument one of the fifty shows an
+// 8192 x 8192 progressive JPEG instead.
 #include "BenchMeasure.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "JpegDecoder.h"
+#include "JpegEncoder.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
 #include "Registry.h"
@@ -67,8 +69,23 @@ QByteArray picture()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    const bool huge = argc > 1 && QByteArrayView(argv[1]) == "huge";
     QTemporaryDir dir;
     const QByteArray jpeg = picture();
+    if (huge) {
+        JpegEncoder::Encoding enc;
+        enc.progressive = true;
+        enc.quality = 75;
+        QFile big(dir.filePath(QStringLiteral("www/huge.jpg")));
+        QDir().mkpath(dir.filePath(QStringLiteral("www")));
+        big.open(QIODevice::WriteOnly);
+        big.write(JpegEncoder::encode(8192, 8192, enc, [](int x, int y, JSAMPLE *p) {
+            p[0] = JSAMPLE(x / 32);
+            p[1] = JSAMPLE(y / 32);
+            p[2] = JSAMPLE((x + y) / 64);
+        }));
+        std::printf("one viewer shows an 8192 x 8192 progressive JPEG of %lld bytes\n", big.size());
+    }
     QFile out(dir.filePath(QStringLiteral("www/cam.jpg")));
     QDir().mkpath(dir.filePath(QStringLiteral("www")));
     out.open(QIODevice::WriteOnly);
@@ -110,8 +127,9 @@ int main(int argc, char *argv[])
     table.open(data, QStringLiteral("Glimdeck"));
     for (int i = 0; i < Viewers; ++i) {
         table.insert();
+        const QString file = huge && i == 0 ? QStringLiteral("huge.jpg") : QStringLiteral("cam.jpg");
         table.setFieldValues({QStringLiteral("Camlet %1").arg(i),
-                              QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(port), QString(), 1});
+                              QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(file), QString(), 1});
         table.post();
     }
 

@@ -1,4 +1,6 @@
 #include "InstanceChannel.h"
+#include "PrivateTempFolder.h"
+#include "TerminationSignals.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
 
@@ -35,7 +37,22 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A logout, kill or Ctrl+C ends the run as closing the main window does
+    // (the category is saved, the temporary folder removed). Before the main
+    // window exists (splash, an error box at start) the waiting loops are
+    // left and the run ends before its event loop begins.
     QPointer<TfrMain> shown;
+    bool endRequested = false;
+    TerminationSignals termination([&shown, &endRequested](int) {
+        endRequested = true;
+        if (!shown || !shown->close())
+            QCoreApplication::exit(0);
+    });
+    // Runs that were killed could not remove their temporary folders; this
+    // run makes its own now, so it can be told apart from theirs.
+    PrivateTempFolder::removeAbandoned(QDir::tempPath());
+    PrivateTempFolder::path();
+
     channel.listen();
     QObject::connect(&channel, &InstanceChannel::raiseRequested, &app, [&shown] {
         if (!shown)
@@ -64,7 +81,9 @@ int main(int argc, char *argv[])
     const QRect screen = frMain->screen()->availableGeometry();
     const QSize framed = frMain->frameGeometry().size();
     frMain->move(screen.center() - QPoint(framed.width() / 2, framed.height() / 2));
-    const int result = app.exec();
+    if (endRequested)
+        frMain->close();
+    const int result = endRequested ? 0 : app.exec();
     frMain.reset(); // saves the category and closes the catalogue before the viewers go
     return result;
 }

@@ -25,6 +25,7 @@ struct CurlMultiDriver::Transfer
     QTimer *stallTimer = new QTimer; // may be the very sender that ends the transfer
     QElapsedTimer lastActivity;
     bool connected = false;
+    bool bodyStarted = false;
     bool inMulti = false;
     bool done = false;      // libcurl has finished with it; waiting to be reported
     bool cancelled = false; // the caller wants nothing more from it
@@ -48,6 +49,7 @@ struct CurlMultiDriver::SocketWatch
     std::unique_ptr<QSocketNotifier> write;
     bool wantRead = false;
     bool wantWrite = false;
+    TransferId transfer = 0; // whose socket it is
 };
 
 namespace {
@@ -104,8 +106,8 @@ CurlMultiDriver::CurlMultiDriver(QObject *parent) : QObject(parent), m_multi(cur
 
     CURLM *multi = multiOf(m_multi);
     curl_multi_setopt(
-        multi, CURLMOPT_SOCKETFUNCTION, +[](CURL *, curl_socket_t s, int what, void *self, void *) {
-            static_cast<CurlMultiDriver *>(self)->onSocket(s, what);
+        multi, CURLMOPT_SOCKETFUNCTION, +[](CURL *easy, curl_socket_t s, int what, void *self, void *) {
+            static_cast<CurlMultiDriver *>(self)->onSocket(easy, s, what);
             return 0;
         });
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
@@ -156,6 +158,8 @@ CurlMultiDriver::TransferId CurlMultiDriver::start(const Request &request, Handl
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_URL, request.url.constData());
+    if (!request.target.isEmpty())
+        curl_easy_setopt(e, CURLOPT_REQUEST_TARGET, request.target.constData()); // copied by libcurl
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
@@ -249,7 +253,7 @@ void CurlMultiDriver::removeFromMulti(Transfer *t)
     curl_multi_remove_handle(multiOf(m_multi), t->easy);
 }
 
-void CurlMultiDriver::onSocket(qintptr fd, int what)
+void CurlMultiDriver::onSocket(void *easy, qintptr fd, int what)
 {
     if (what == CURL_POLL_REMOVE) {
         auto it = m_sockets.find(fd);
@@ -263,12 +267,17 @@ void CurlMultiDriver::onSocket(qintptr fd, int what)
     std::unique_ptr<SocketWatch> &watch = m_sockets[fd];
     if (!watch)
         watch = std::make_unique<SocketWatch>();
+    Transfer *owner = nullptr;
+    if (easy && curl_easy_getinfo(static_cast<CURL *>(easy), CURLINFO_PRIVATE, &owner) == CURLE_OK && owner)
+        watch->transfer = owner->id;
     watch->wantRead = what & CURL_POLL_IN;
     watch->wantWrite = what & CURL_POLL_OUT;
     if (watch->wantRead && !watch->read) {
         watch->read = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        connect(watch->read.get(), &QSocketNotifier::activated, this,
-                [this, fd] { socketAction(fd, CURL_CSELECT_IN); });
+        connect(watch->read.get(), &QSocketNotifier::activated, this, [this, fd] {
+            noteActivity(fd);
+            socketAction(fd, CURL_CSELECT_IN);
+        });
     }
     if (watch->wantWrite && !watch->write) {
         watch->write = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
@@ -279,6 +288,18 @@ void CurlMultiDriver::onSocket(qintptr fd, int what)
         watch->read->setEnabled(watch->wantRead);
     if (watch->write)
         watch->write->setEnabled(watch->wantWrite);
+}
+
+// Bytes have arrived on the socket. libcurl hands header bytes over only by
+// whole lines, so a header that trickles in would otherwise look like silence.
+void CurlMultiDriver::noteActivity(qintptr fd)
+{
+    const auto watch = m_sockets.find(fd);
+    if (watch == m_sockets.end())
+        return;
+    const auto it = m_transfers.find(watch->second->transfer);
+    if (it != m_transfers.end())
+        it->second->lastActivity.restart();
 }
 
 void CurlMultiDriver::onTimerRequest(long timeoutMs)
@@ -450,9 +471,15 @@ CurlMultiDriver::Result CurlMultiDriver::classify(Transfer *t, int code) const
     case CURLE_SSL_SHUTDOWN_FAILED:
         r.kind = Kind::TlsFailed;
         break;
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl refuses a header line longer than its limit this way.
+        r.kind = t->bodyStarted ? Kind::Failed : Kind::HeaderTooLarge;
+        break;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        r.kind = Kind::NetworkError;
+        r.kind = !t->bodyStarted && r.message.contains(QLatin1String("response headers"), Qt::CaseInsensitive)
+                     ? Kind::HeaderTooLarge
+                     : Kind::NetworkError;
         break;
     default:
         r.kind = Kind::Failed;
@@ -489,6 +516,7 @@ size_t CurlMultiDriver::headerTrampoline(char *data, size_t size, size_t count, 
 size_t CurlMultiDriver::bodyTrampoline(char *data, size_t size, size_t count, void *user)
 {
     const size_t length = size * count;
+    static_cast<Transfer *>(user)->bodyStarted = true;
     return handOver(user, length, [&](Handler *h) { return h->onBodyData(data, qsizetype(length)); });
 }
 

@@ -29,6 +29,11 @@ public:
         // scheme://host[:port]/path?query without user name or fragment; sent
         // unchanged (no dot-segment clean-up).
         QByteArray url;
+        // When set, the request line carries these bytes in place of what
+        // libcurl would make of url (which re-encodes blanks and non-ASCII
+        // bytes of the path); url then only says where to connect. Must hold
+        // no CR, LF or NUL.
+        QByteArray target;
         // Plain HTTP proxy; an empty host means a direct connection.
         QByteArray proxyHost;
         int proxyPort = 80;
@@ -40,7 +45,8 @@ public:
         QList<QByteArray> proxyHeaders;
         // DNS, TCP and TLS (and the proxy tunnel) must finish within this.
         int connectTimeoutMs = 30000;
-        // Once connected, the transfer fails when no byte arrives for this long.
+        // Once connected, the transfer fails when no byte arrives for this long
+        // (counted from the last byte received, also within a header line).
         int stallTimeoutMs = 60000;
         // A PEM file of certificate authorities trusted besides the system's.
         QByteArray extraCaFile;
@@ -56,6 +62,7 @@ public:
             ConnectTimedOut, // the connection phase ran out of time
             InvalidRequest,  // the address could not even be tried
             Stalled,         // no byte for stallTimeoutMs after connecting
+            HeaderTooLarge,  // a header line or the whole header beyond libcurl's limits
             TlsFailed,       // handshake failed; certificateRejected tells why
             NetworkError,    // a send or receive failed; see systemError
             Failed,          // anything else; message says what
@@ -108,7 +115,8 @@ private:
     explicit CurlMultiDriver(QObject *parent);
 
     // libcurl's callbacks, reached through the C trampolines in the .cpp.
-    void onSocket(qintptr fd, int what);
+    void onSocket(void *easy, qintptr fd, int what);
+    void noteActivity(qintptr fd);
     void onTimerRequest(long timeoutMs);
     static size_t handOver(void *user, size_t length, const std::function<bool(Handler *)> &deliver);
     static size_t headerTrampoline(char *data, size_t size, size_t count, void *user);

@@ -1,7 +1,42 @@
 #include "AutosaveWriter.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all of bytes; returns 0 or the errno of the failed write. A short
+// write without an error (the file-size limit, a full disk) counts as ENOSPC.
+int writeAll(int fd, const QByteArray &bytes, qint64 *written)
+{
+    *written = 0;
+    while (*written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + *written, size_t(bytes.size() - *written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC;
+        *written += n;
+    }
+    return 0;
+}
+
+} // namespace
 
 QString AutosaveWriter::autosavePath(const QString &directory, const QString &fileName)
 {
@@ -27,22 +62,52 @@ QString AutosaveWriter::writePicture(const QString &directory, const QString &fi
     if (!QFileInfo(directory).isDir())
         return QStringLiteral("Autosave failed: folder %1 does not exist").arg(directory);
 
-    QSaveFile file(path);
-    // Unbuffered, and the size checked before the rename: when a buffered
-    // write is cut short part way (disk full, file-size limit), QSaveFile can
-    // report success and put the truncated file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, file.errorString());
-    const qint64 written = file.write(jpegBytes);
-    if (written != jpegBytes.size() || file.size() != jpegBytes.size()) {
+    // The new picture goes into a file of its own, created here and now
+    // (O_EXCL: never an existing file or a link someone placed), and is
+    // renamed over the name only when it is complete. The rename replaces
+    // whatever has the name, a link included, and never writes through it;
+    // a failed write leaves the picture saved earlier as it was.
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = QFile::encodeName(
+            autosavePath(directory, QStringLiteral(".%1.%2.part")
+                                        .arg(fileName)
+                                        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, systemText(errno));
+
+    // The size is checked before the rename: a write cut short part way must
+    // not replace the old picture with a truncated one.
+    qint64 written = 0;
+    int error = writeAll(fd, jpegBytes, &written);
+    struct stat info
+    {
+    };
+    if (error == 0 && (::fstat(fd, &info) != 0 || info.st_size != jpegBytes.size()))
+        error = ENOSPC;
+    // On the disk before the name points at it, so a crash right after the
+    // rename cannot leave an empty picture under the name.
+    if (error == 0 && ::fdatasync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
         const QString reason =
-            written < 0 || file.error() != QFileDevice::NoError
-                ? file.errorString()
-                : QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size());
-        file.cancelWriting();
+            error == ENOSPC || error == EFBIG
+                ? QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size())
+                : systemText(error);
         return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, reason);
     }
-    if (!file.commit())
-        return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, file.errorString());
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int renameError = errno;
+        ::unlink(temp.constData());
+        return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, systemText(renameError));
+    }
     return {};
 }

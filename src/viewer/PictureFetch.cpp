@@ -17,6 +17,49 @@ const QString AbortedText = QStringLiteral("Connection aborted on request");
 const QString ResolveFailedText = QStringLiteral("can't resolve hostname to IP address");
 const QString TooManyRedirectsText = QStringLiteral("Too many redirects (more than %1)");
 const QString InvalidResponseText = QStringLiteral("Invalid response from server");
+const QString HeaderTooLargeText = QStringLiteral("The header of the server's reply is too large");
+
+// Texts from a server reach the status line: terminal controls (ESC, BEL, ...)
+// and other control characters are dropped, so what shows is plain text.
+QString printable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 MB = 1024 * 1024;
+    if (bytes % MB == 0)
+        return QStringLiteral("%1 MB").arg(bytes / MB);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// The bytes of a request target that would break the request apart are
+// percent-encoded; everything else goes out as written.
+QByteArray wireSafeTarget(const QByteArray &target, QStringList *encoded)
+{
+    QByteArray out;
+    out.reserve(target.size());
+    for (char c : target) {
+        const char *name = c == '\r' ? "CR" : c == '\n' ? "LF" : c == '\0' ? "NUL" : nullptr;
+        if (!name) {
+            out += c;
+            continue;
+        }
+        out += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0').toUpper();
+        if (!encoded->contains(QLatin1String(name)))
+            *encoded << QLatin1String(name);
+    }
+    return out;
+}
 
 const QByteArray AcceptText = QByteArrayLiteral("image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
 const QByteArray AgentText = QByteArrayLiteral("Mozilla/3.0 (compatible)");
@@ -192,6 +235,11 @@ PictureFetch::~PictureFetch()
         m_driver->cancel(m_transfer);
 }
 
+QString PictureFetch::tooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("Picture larger than ") + sizeText(maxBytes);
+}
+
 QString PictureFetch::statusTextFor(const QString &failureText)
 {
     if (failureText == QLatin1String("Not Found"))
@@ -222,6 +270,8 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     m_aborted = false;
     m_redirects = 0;
     m_failureText.clear();
+    m_failed = false;
+    m_removeFile = false;
     resetResponse();
 
     QPointer<PictureFetch> self(this);
@@ -270,8 +320,21 @@ void PictureFetch::sendRequest(const QString &url)
         return;
     }
 
+    // The path and query go out byte for byte as the address has them;
+    // libcurl only learns where to connect.
     CurlMultiDriver::Request request;
-    request.url = u.scheme + "://" + u.host + (u.port.isEmpty() ? QByteArray() : ':' + u.port) + u.path;
+    const QByteArray origin = u.scheme + "://" + u.host + (u.port.isEmpty() ? QByteArray() : ':' + u.port);
+    request.url = origin + '/';
+    QStringList encoded;
+    const QByteArray path = wireSafeTarget(u.path, &encoded);
+    m_targetNote = encoded.isEmpty() ? QString()
+                                     : QStringLiteral("Sent percent-encoded, as they cannot be sent as written: ") +
+                                           encoded.join(QStringLiteral(", "));
+    // A plain proxy gets the whole address; through a tunnel (https) the
+    // server gets the path as it would directly.
+    const bool plainProxy = !m_proxyServer.isEmpty() && u.scheme == "http";
+    request.target = plainProxy ? origin + path : path;
+    m_sentTarget = request.target;
     request.headers = {
         "Accept: " + AcceptText,
         "User-Agent: " + AgentText,
@@ -338,7 +401,7 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
             return true;
         }
         if (m_statusCode >= 400) {
-            fail(m_reason);
+            fail(m_reason); // possibly empty: a status line without a reason phrase
             return false;
         }
         if (!m_location.isEmpty()) {
@@ -372,6 +435,11 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
 {
     if (m_verdict != Verdict::Body || !m_file)
         return false;
+    if (size > m_maxBodyBytes - m_received) {
+        fail(tooLargeText(m_maxBodyBytes));
+        m_removeFile = true;
+        return false;
+    }
     if (m_file->write(data, size) != size) {
         fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
         return false;
@@ -408,7 +476,7 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
             sendRequest(resolveLocation(m_currentUrl, m_location));
             return;
         }
-        if (m_failureText.isEmpty())
+        if (!m_failed)
             fail(InvalidResponseText);
         break;
     case Kind::ResolveFailed:
@@ -422,6 +490,9 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         break;
     case Kind::InvalidRequest:
         fail(cannotConnectText(EINVAL));
+        break;
+    case Kind::HeaderTooLarge:
+        fail(HeaderTooLargeText);
         break;
     case Kind::Stalled:
         fail(QStringLiteral("No data from the server for %1").arg(durationText(m_stallTimeoutMs)));
@@ -439,7 +510,7 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         break;
     }
 
-    if (!m_failureText.isEmpty()) {
+    if (m_failed) {
         end(false);
         return;
     }
@@ -463,7 +534,8 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
 void PictureFetch::fail(const QString &failureText)
 {
     m_verdict = Verdict::Failed;
-    m_failureText = failureText;
+    m_failed = true;
+    m_failureText = printable(failureText);
 }
 
 void PictureFetch::abort()
@@ -471,6 +543,7 @@ void PictureFetch::abort()
     if (!isRunning() || m_aborted)
         return;
     m_aborted = true;
+    m_failed = true;
     m_failureText = AbortedText;
     if (m_ending)
         return; // the document end is running; its caller reports the abort
@@ -498,6 +571,8 @@ void PictureFetch::endLater(bool success)
 void PictureFetch::end(bool success)
 {
     m_endQueued = false;
+    if (m_removeFile)
+        m_file->remove(); // what came of an oversized body is no picture
     m_file->close();
     m_file.reset();
     const QString failure = success ? QString() : m_failureText;

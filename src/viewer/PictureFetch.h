@@ -29,6 +29,10 @@ public:
     static constexpr int DefaultConnectTimeoutMs = 30'000;
     static constexpr int DefaultStallTimeoutMs = 60'000;
     static constexpr int MaxRedirects = 20;
+    // No camlet picture comes anywhere near this; a server that sends more (or
+    // never stops) would otherwise fill the disk and then the memory of the
+    // window that reads the picture.
+    static constexpr qint64 DefaultMaxBodyBytes = qint64(64) * 1024 * 1024;
 
     explicit PictureFetch(QObject *parent = nullptr, const QString &settingsFile = SettingsFile::defaultPath());
     ~PictureFetch() override;
@@ -59,6 +63,19 @@ public:
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
     int connectTimeout() const { return m_connectTimeoutMs; }
     int stallTimeout() const { return m_stallTimeoutMs; }
+
+    // A body that grows past this ends the download as failed
+    // (tooLargeText) and its file is deleted.
+    void setMaxBodySize(qint64 bytes) { m_maxBodyBytes = bytes; }
+    qint64 maxBodySize() const { return m_maxBodyBytes; }
+    // "Picture larger than 64 MB" for the default limit.
+    static QString tooLargeText(qint64 maxBytes);
+
+    // The request line's target as the last request sent it. Bytes of the
+    // address that cannot go on the wire as written (CR, LF, NUL) are
+    // percent-encoded; targetNote() then says which, otherwise it is empty.
+    QByteArray sentTarget() const { return m_sentTarget; }
+    QString targetNote() const { return m_targetNote; }
 
     // https: certificates are checked against the system's authorities and
     // those in this PEM file (for a private camera network, and for tests).
@@ -92,6 +109,9 @@ private:
     QString m_proxyPassword;
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_stallTimeoutMs = DefaultStallTimeoutMs;
+    qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
+    QByteArray m_sentTarget;
+    QString m_targetNote;
     QString m_extraCaFile;
 
     std::unique_ptr<QFile> m_file;
@@ -104,6 +124,8 @@ private:
     qint64 m_received = 0;
     qint64 m_contentLength = -1;
     QString m_failureText;
+    bool m_failed = false; // the failure text may be empty (a bare status line)
+    bool m_removeFile = false;
     bool m_aborted = false;
     bool m_ending = false;
 

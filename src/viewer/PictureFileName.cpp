@@ -22,6 +22,13 @@ QString joined(const QString &name, std::initializer_list<std::pair<const char *
 }
 } // namespace
 
+QString PictureFileName::unknownMaskText(const QString &mask)
+{
+    return QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of the five masks; "
+                          "choose one in the preferences")
+        .arg(mask);
+}
+
 const QStringList &PictureFileName::maskTexts()
 {
     static const QStringList masks{FirstMask, SecondMask, ThirdMask, FourthMask, FifthMask};

@@ -22,6 +22,9 @@ public:
     // The camlet name with each of / \ * | ? : " ' replaced by "-".
     static QString cleanName(const QString &camName);
 
+    // Why no file name can be made from a mask that is none of the five.
+    static QString unknownMaskText(const QString &mask);
+
     // Empty when mask is none of the five texts (compared with case).
     static QString buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
 };

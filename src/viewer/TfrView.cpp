@@ -6,6 +6,7 @@
 #include "JpegDecoder.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
+#include "PictureFetchError.h"
 #include "PictureFileName.h"
 #include "PrivateTempFolder.h"
 #include "Registry.h"
@@ -61,12 +62,21 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
     connect(m_http, &PictureFetch::documentEnd, this, [this] { ErrorBox::guard([this] { HttpDocEnd(); }); });
     connect(m_http, &PictureFetch::finished, this, [this](bool success) { HttpRequestDone(success); });
+    m_decoder = new PictureDecodeWorker(this);
+    connect(m_decoder, &PictureDecodeWorker::decoded, this,
+            [this](const PictureDecodeWorker::Outcome &outcome) { ErrorBox::guard([&] { pictureDecoded(outcome); }); });
     m_waveFile = named(new WavPlayer(this), "WaveFile1");
 
     FormCreate(table);
 }
 
-TfrView::~TfrView() = default;
+TfrView::~TfrView()
+{
+    // Destroyed in the middle of a download (its owner went first): the end
+    // of the download that deletes the temporary file will not come.
+    if (m_http->isRunning() && !m_tempFileName.isEmpty())
+        QFile::remove(m_tempFileName);
+}
 
 void TfrView::setupUi()
 {
@@ -184,6 +194,10 @@ void TfrView::DownloadPicture()
         Registry registry(m_settingsFile);
         const QString mask = registry.openKey(multimediaKey(), true).readString(QStringLiteral("Mask"));
         m_pictureFileName = PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
+        // Without a name the file to create would be the folder itself; say
+        // what is wrong instead of what the file system makes of that.
+        if (m_pictureFileName.isEmpty())
+            throw PictureFetchError(PictureFileName::unknownMaskText(mask));
     }
     m_tempFileName = folder + m_pictureFileName;
     m_http->start(m_camUrl, m_tempFileName);
@@ -213,20 +227,31 @@ void TfrView::HttpDocEnd()
     m_ui.SavePicture->setEnabled(true);
     m_ui.Status->setText(QStringLiteral("OK"));
 
+    // Decoding a large picture takes long: it happens on the decoding thread
+    // and the rest of the document end follows when the picture is back. The
+    // file is opened now, so its deletion at the end of the download is no
+    // matter.
+    m_docEndProblem = problem;
+    m_decodeTicket = m_decoder->decode(m_tempFileName, m_http->maxBodySize());
+}
+
+void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
+{
+    if (outcome.ticket != m_decodeTicket)
+        return; // a later picture has arrived meanwhile
+    QString problem = m_docEndProblem;
+    m_docEndProblem.clear();
     // A picture that cannot be shown leaves the previous one; the cycle goes on.
-    QFile file(m_tempFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_ui.Status->setText(QStringLiteral("Cannot read the downloaded picture: %1").arg(file.errorString()));
+    if (!outcome.readError.isEmpty()) {
+        m_ui.Status->setText(QStringLiteral("Cannot read the downloaded picture: %1").arg(outcome.readError));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const JpegDecoder::Result decoded = JpegDecoder::decodeData(bytes);
+    const JpegDecoder::Result &decoded = outcome.picture;
     if (!decoded.ok()) {
         m_ui.Status->setText(QStringLiteral("Not a picture: %1").arg(decoded.error));
         return;
     }
-    m_pictureBytes = bytes;
+    m_pictureBytes = outcome.bytes;
     if (!m_ui.Image1->hasPicture())
         m_ui.Image1->resize(decoded.image.size()); // the first picture sizes the area
     m_ui.Image1->setPicture(decoded.image);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureDecodeWorker.h"
 #include "ZoomMath.h"
 
 #include <QByteArray>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void TimerTimer();
     void HttpDocData(const QString &text);
     void HttpDocEnd();
+    void pictureDecoded(const PictureDecodeWorker::Outcome &outcome);
     void HttpRequestDone(bool success);
     void StopupdateClick();
     void UpdateNowClick();
@@ -76,6 +78,11 @@ private:
     QTimer *m_createTimer = nullptr; // "Timer_create": the first download, half a second after opening
     QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
     PictureFetch *m_http = nullptr;
+    // Decodes each arrived picture away from the window's thread; an outcome
+    // for an earlier ticket than the last one asked for is stale.
+    PictureDecodeWorker *m_decoder = nullptr;
+    quint64 m_decodeTicket = 0;
+    QString m_docEndProblem; // shown once the picture is on display
     WavPlayer *m_waveFile = nullptr;
 
     QString m_settingsFile;

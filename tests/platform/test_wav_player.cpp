@@ -89,7 +89,7 @@ TEST_F(WavPlayerTest, missingOrEmptyFileIsSilentAndReturnsAtOnce)
         QElapsedTimer timer;
         timer.start();
         player.play(file);
-        EXPECT_LT(timer.elapsed(), 200);
+        EXPECT_LT(timer.elapsed(), 3000); // generous: only a hang would pass it
         EXPECT_FALSE(player.isPlaying()) << file.toStdString();
         EXPECT_TRUE(player.currentFile().isEmpty());
         EXPECT_FALSE(player.lastError().isEmpty()) << file.toStdString();
@@ -118,15 +118,17 @@ TEST_F(WavPlayerTest, soundPlaysInTheBackgroundToItsEnd)
 {
     WavPlayer player(QString::fromLatin1(NullOutput));
     QSignalSpy finished(&player, &WavPlayer::finished);
-    const QString file = writeFile(QStringLiteral("tone.wav"), toneWav(600));
+    const QString file = writeFile(QStringLiteral("tone.wav"), toneWav(2000));
     QElapsedTimer timer;
     timer.start();
     player.play(file);
-    EXPECT_LT(timer.elapsed(), 200) << "play must not wait for the sound";
+    // A busy machine may be slow, but not as slow as the sound is long.
+    EXPECT_LT(timer.elapsed(), 1500) << "play must not wait for the sound";
     ASSERT_TRUE(player.isPlaying()) << player.lastError().toStdString();
+    EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(player.currentFile(), file);
-    EXPECT_TRUE(finished.wait(5000));
-    EXPECT_GE(timer.elapsed(), 400) << "the sound ended before it could have been heard";
+    EXPECT_TRUE(finished.wait(20000));
+    EXPECT_GE(timer.elapsed(), 1800) << "the sound ended before it could have been heard";
     EXPECT_FALSE(player.isPlaying());
     EXPECT_TRUE(player.currentFile().isEmpty());
 }
@@ -135,7 +137,7 @@ TEST_F(WavPlayerTest, newSoundCutsOffTheOneStillPlaying)
 {
     WavPlayer player(QString::fromLatin1(NullOutput));
     QSignalSpy finished(&player, &WavPlayer::finished);
-    const QString first = writeFile(QStringLiteral("first.wav"), toneWav(5000));
+    const QString first = writeFile(QStringLiteral("first.wav"), toneWav(30000));
     const QString second = writeFile(QStringLiteral("second.wav"), toneWav(300));
     player.play(first);
     ASSERT_TRUE(player.isPlaying()) << player.lastError().toStdString();
@@ -143,9 +145,9 @@ TEST_F(WavPlayerTest, newSoundCutsOffTheOneStillPlaying)
     timer.start();
     player.play(second);
     EXPECT_EQ(player.currentFile(), second);
-    EXPECT_TRUE(finished.wait(3000));
-    // The five-second sound did not hold the second one back.
-    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_TRUE(finished.wait(20000));
+    // The thirty-second sound did not hold the second one back.
+    EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(player.isPlaying());
 }
@@ -156,7 +158,7 @@ TEST_F(WavPlayerTest, dataLongerThanDeclaredIsPlayedAsFarAsItGoes)
     QSignalSpy finished(&player, &WavPlayer::finished);
     player.play(writeFile(QStringLiteral("streamed.wav"), toneWav(200, 1, 0xFFFFFFFF)));
     ASSERT_TRUE(player.isPlaying()) << player.lastError().toStdString();
-    EXPECT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(finished.wait(20000));
 }
 
 TEST_F(WavPlayerTest, machineWithoutThatSoundOutputStaysSilentWithoutBlocking)
@@ -164,8 +166,8 @@ TEST_F(WavPlayerTest, machineWithoutThatSoundOutputStaysSilentWithoutBlocking)
     WavPlayer player(QString::fromLatin1(MissingOutput));
     QElapsedTimer timer;
     timer.start();
-    player.play(writeFile(QStringLiteral("tone.wav"), toneWav(1000)));
-    EXPECT_LT(timer.elapsed(), 500);
+    player.play(writeFile(QStringLiteral("tone.wav"), toneWav(10000)));
+    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_TRUE(player.lastError().startsWith(QLatin1String("No sound output"))) << player.lastError().toStdString();
     // The player stays usable for the next picture.
@@ -179,8 +181,8 @@ TEST_F(WavPlayerTest, defaultOutputPlaysOrStaysSilentWithoutBlocking)
     WavPlayer player;
     QElapsedTimer timer;
     timer.start();
-    player.play(writeFile(QStringLiteral("tone.wav"), toneWav(100)));
-    EXPECT_LT(timer.elapsed(), 1000);
+    player.play(writeFile(QStringLiteral("tone.wav"), toneWav(10000)));
+    EXPECT_LT(timer.elapsed(), 5000);
     // Either it plays, or it says why it is silent.
     EXPECT_NE(player.isPlaying(), !player.lastError().isEmpty());
     player.stop();

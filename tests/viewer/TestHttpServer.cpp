@@ -14,6 +14,12 @@ TestHttpServer::Reply &TestHttpServer::Reply::then(QByteArray bytes, int delayMs
     return *this;
 }
 
+TestHttpServer::Reply &TestHttpServer::Reply::thenWhen(std::function<bool()> condition, QByteArray bytes)
+{
+    pieces.append({0, std::move(bytes), std::move(condition)});
+    return *this;
+}
+
 TestHttpServer::Reply TestHttpServer::Reply::http(int code, const QByteArray &reason, const QList<QByteArray> &headers,
                                                   const QByteArray &body)
 {
@@ -120,7 +126,14 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index)
     auto send = [this, guarded, reply, index] {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
-        guarded->write(reply.pieces[index].bytes);
+        const Reply::Piece &now = reply.pieces[index];
+        if (now.when && !now.when()) {
+            Reply rest = reply;
+            rest.pieces[index].delayMs = 5;
+            answer(guarded, rest, index);
+            return;
+        }
+        guarded->write(now.bytes);
         guarded->flush();
         answer(guarded, reply, index + 1);
     };

@@ -29,11 +29,16 @@ public:
         {
             int delayMs = 0; // pause before the piece is sent
             QByteArray bytes;
+            // When set, the piece waits (after the pause) until this holds, so
+            // a test can send the next piece once the client has seen the last
+            // one instead of guessing how long that takes on a busy machine.
+            std::function<bool()> when;
         };
         QList<Piece> pieces;
         bool closeAtEnd = true; // false: the connection stays open and silent
 
         Reply &then(QByteArray bytes, int delayMs = 0);
+        Reply &thenWhen(std::function<bool()> condition, QByteArray bytes);
 
         // A complete answer: status line, the header lines given, an empty
         // line and the body, sent in one piece and closed.

@@ -54,6 +54,29 @@ TEST_F(AutosaveWriterTest, replacesAnEarlierPictureOfTheSameName)
     EXPECT_EQ(readAll(path), second);
 }
 
+TEST_F(AutosaveWriterTest, linkAtThePictureNameIsReplacedNeverWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    const QString missing = elsewhere.filePath(QStringLiteral("created-through-a-link.txt"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("must stay as it is");
+    file.close();
+    for (const QString &target : {victim, missing}) {
+        const QString path = dir.path() + u'/' + name;
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(target, path));
+        const QByteArray bytes = pictureBytes();
+        EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, bytes), QString());
+        EXPECT_FALSE(QFileInfo(path).isSymLink()) << target.toStdString();
+        EXPECT_EQ(readAll(path), bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
+    }
+    EXPECT_EQ(readAll(victim), QByteArray("must stay as it is"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 TEST_F(AutosaveWriterTest, folderEndingInASeparatorGivesOneSeparator)
 {
     EXPECT_EQ(AutosaveWriter::autosavePath(QStringLiteral("/pics"), name), QStringLiteral("/pics/") + name);

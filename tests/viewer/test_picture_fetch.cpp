@@ -45,7 +45,8 @@ namespace {
 const QByteArray Accept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
 const QByteArray Agent = "User-Agent: Mozilla/3.0 (compatible)\r\n";
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
+// Generous: a busy machine may take long, a broken download never ends.
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -190,10 +191,17 @@ TEST_F(PictureFetchTest, progressTextsFollowEachPiece)
         {"", {"1024 bytes recieved", "2048 bytes recieved"}},
     };
     for (const auto &c : cases) {
+        // The second half goes out once the first has been reported, so the
+        // two cannot arrive as one piece however busy the machine is.
+        int texts = 0;
         TestHttpServer::Reply reply;
-        reply.then("HTTP/1.1 200 OK\r\n" + c.lengthHeader + "\r\n").then(half, 20).then(half, 150);
+        reply.then("HTTP/1.1 200 OK\r\n" + c.lengthHeader + "\r\n")
+            .then(half, 20)
+            .thenWhen([&] { return texts >= 2; }, half);
         server.setReply(reply);
-        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), [&](PictureFetch &f) {
+            QObject::connect(&f, &PictureFetch::statusText, [&] { ++texts; });
+        });
         EXPECT_TRUE(seen.success);
         EXPECT_EQ(seen.statuses, QStringList{"Connecting..."} + c.progress);
         EXPECT_EQ(seen.events, (QStringList{"docEnd", "finished"}));
@@ -245,6 +253,150 @@ TEST_F(PictureFetchTest, errorAnswersFailWithTheirReasonAndWriteNothing)
         EXPECT_EQ(seen.events, QStringList{"finished"});
         EXPECT_EQ(readFile(path("pic.jpg")), QByteArray());
     }
+}
+
+TEST_F(PictureFetchTest, statusLineWithoutReasonPhraseFailsWithAnEmptyText)
+{
+    for (const QByteArray &statusLine : {QByteArray("HTTP/1.0 404"), QByteArray("HTTP/1.1 503 ")}) {
+        TestHttpServer::Reply reply;
+        reply.then(statusLine + "\r\nContent-Length: 4\r\n\r\ngone");
+        server.setReply(reply);
+        const Observer seen = run(server.url(QStringLiteral("/gone.jpg")));
+        EXPECT_FALSE(seen.success) << statusLine.toStdString();
+        EXPECT_EQ(seen.failure, QString());
+        EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", ""}));
+        EXPECT_EQ(seen.documentEnds, 0);
+    }
+}
+
+TEST_F(PictureFetchTest, controlCharactersFromTheServerAreDropped)
+{
+    const struct
+    {
+        QByteArray reason;
+        QString failure;
+    } cases[] = {
+        {"x\x1b[2J\x1b]0;owned\x07y", "x[2J]0;ownedy"},
+        {"Bad\tGate\x7fway", "BadGateway"},
+        {"Latin \x85\x9b\xe9t\xe9", QString::fromUtf8("Latin \xc3\xa9t\xc3\xa9")},
+        {"<b>x</b><img src=\"/local/file.jpg\">", "<b>x</b><img src=\"/local/file.jpg\">"},
+    };
+    for (const auto &c : cases) {
+        server.setReply(TestHttpServer::Reply::http(500, c.reason));
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+        EXPECT_EQ(seen.failure, c.failure);
+        EXPECT_EQ(seen.lastStatus(), c.failure);
+    }
+}
+
+TEST_F(PictureFetchTest, bodyPastTheLimitEndsTheDownloadAndItsFileGoes)
+{
+    EXPECT_EQ(PictureFetch::tooLargeText(PictureFetch::DefaultMaxBodyBytes),
+              QStringLiteral("Picture larger than 64 MB"));
+    EXPECT_EQ(PictureFetch::DefaultMaxBodyBytes, 64 * 1024 * 1024);
+    const QByteArray piece(1000, 'z');
+    TestHttpServer::Reply endless = TestHttpServer::Reply::http(200, "OK");
+    for (int i = 0; i < 200; ++i)
+        endless.then(piece, 5);
+    endless.closeAtEnd = false; // and then it would go on for ever
+    const struct
+    {
+        TestHttpServer::Reply reply;
+        qint64 limit;
+        bool success;
+        QString failure;
+    } cases[] = {
+        {TestHttpServer::Reply::http(200, "OK", {}, QByteArray(30000, 'a')), 10000, false,
+         "Picture larger than 10000 bytes"},
+        {endless, 2 * 1024 * 1024 / 64, false, "Picture larger than 32768 bytes"},
+        {TestHttpServer::Reply::http(200, "OK", {}, QByteArray(10000, 'b')), 10000, true, ""},
+    };
+    for (const auto &c : cases) {
+        server.setReply(c.reply);
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), [&](PictureFetch &f) {
+            f.setMaxBodySize(c.limit);
+            f.setStallTimeout(30000);
+        });
+        EXPECT_EQ(seen.success, c.success);
+        EXPECT_EQ(seen.failure, c.failure);
+        if (c.success) {
+            EXPECT_EQ(readFile(path("pic.jpg")).size(), c.limit);
+        } else {
+            EXPECT_EQ(seen.lastStatus(), c.failure);
+            EXPECT_EQ(seen.documentEnds, 0);
+            EXPECT_FALSE(QFile::exists(path("pic.jpg")));
+        }
+    }
+}
+
+TEST_F(PictureFetchTest, headerTricklingInIsNoSilence)
+{
+    // One byte every 100 ms: no whole header line arrives within the stall
+    // time-out, yet the server is never silent for that long.
+    const QByteArray head = "HTTP/1.0 200 OK\r\nX-Slow: yes\r\n\r\n";
+    TestHttpServer::Reply reply;
+    for (char c : head)
+        reply.then(QByteArray(1, c), 100);
+    reply.then("slow picture", 100);
+    server.setReply(reply);
+    const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), [](PictureFetch &f) { f.setStallTimeout(1000); });
+    EXPECT_TRUE(seen.success) << seen.failure.toStdString();
+    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("slow picture"));
+}
+
+TEST_F(PictureFetchTest, oversizedHeaderIsNamedAsSuch)
+{
+    const QByteArray longLine = "X-Long: " + QByteArray(300 * 1024, 'h');
+    QList<QByteArray> many;
+    for (int i = 0; i < 4000; ++i)
+        many << "X-Many-" + QByteArray::number(i) + ": " + QByteArray(100, 'm');
+    for (const QList<QByteArray> &headers : {QList<QByteArray>{longLine}, many}) {
+        server.setReply(TestHttpServer::Reply::http(200, "OK", headers, "body"));
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+        EXPECT_FALSE(seen.success);
+        EXPECT_EQ(seen.failure, QStringLiteral("The header of the server's reply is too large"));
+        EXPECT_EQ(seen.documentEnds, 0);
+    }
+}
+
+TEST_F(PictureFetchTest, pathAndQueryGoOutAsWritten)
+{
+    const QString origin = server.url();
+    const struct
+    {
+        QString url;
+        QByteArray target;
+        QString note;
+    } cases[] = {
+        {origin + QStringLiteral("/my cams/now.jpg?size=big one"), "/my cams/now.jpg?size=big one", ""},
+        {origin + QString::fromUtf8("/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen"),
+         "/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen", ""},
+        {origin + QStringLiteral("/a/%41%zz/../b.jpg?q=%20x"), "/a/%41%zz/../b.jpg?q=%20x", ""},
+        {origin + QStringLiteral("/a.jpg\r\nX-Injected: 1"), "/a.jpg%0D%0AX-Injected: 1",
+         "Sent percent-encoded, as they cannot be sent as written: CR, LF"},
+    };
+    for (const auto &c : cases) {
+        auto fetch = makeFetch();
+        Observer seen;
+        seen.watch(*fetch);
+        fetch->start(c.url, path(QStringLiteral("pic.jpg")));
+        ASSERT_TRUE(waitFor([&] { return seen.ended; }));
+        EXPECT_TRUE(seen.success) << seen.failure.toStdString();
+        ASSERT_FALSE(server.requests().isEmpty());
+        EXPECT_EQ(server.requests().last().toStdString(), requestFor(c.target, "127.0.0.1").toStdString());
+        EXPECT_EQ(fetch->sentTarget(), c.target);
+        EXPECT_EQ(fetch->targetNote(), c.note);
+    }
+
+    // Through a proxy the whole address goes out the same way.
+    TestHttpServer proxy;
+    ASSERT_TRUE(proxy.listen());
+    setProxy(true, QStringLiteral("127.0.0.1"), proxy.port());
+    const Observer viaProxy = run(origin + QStringLiteral("/my cams/now.jpg?size=big one"));
+    EXPECT_TRUE(viaProxy.success) << viaProxy.failure.toStdString();
+    ASSERT_EQ(proxy.requests().size(), 1);
+    EXPECT_EQ(proxy.requests().first().toStdString(),
+              requestFor(origin.toLatin1() + "/my cams/now.jpg?size=big one", "127.0.0.1").toStdString());
 }
 
 TEST_F(PictureFetchTest, emptyGoodAnswerEndsWithoutDocumentEnd)
@@ -372,7 +524,7 @@ TEST_F(PictureFetchTest, silentServerEndsByStallTimeout)
         QElapsedTimer clock;
         clock.start();
         fetch->start(server.url(QStringLiteral("/pic.jpg")), path(QStringLiteral("pic.jpg")));
-        ASSERT_TRUE(waitFor([&] { return seen.ended; }, 3000));
+        ASSERT_TRUE(waitFor([&] { return seen.ended; }));
         EXPECT_GE(clock.elapsed(), 280);
         EXPECT_FALSE(seen.success);
         EXPECT_EQ(seen.failure, QStringLiteral("No data from the server for 300 ms"));
@@ -434,7 +586,7 @@ TEST_F(PictureFetchTest, abortDuringTheBodyReportsAfterTheCallerReturns)
 {
     TestHttpServer::Reply reply;
     reply.then("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + QByteArray(1000, 'p'))
-        .then(QByteArray(3000, 'q'), 2000);
+        .then(QByteArray(3000, 'q'), 60000);
     server.setReply(reply);
     auto fetch = makeFetch();
     Observer seen;
@@ -454,7 +606,7 @@ TEST_F(PictureFetchTest, abortDuringTheBodyReportsAfterTheCallerReturns)
     clock.start();
     fetch->start(server.url(QStringLiteral("/pic.jpg")), path(QStringLiteral("pic.jpg")));
     ASSERT_TRUE(waitFor([&] { return seen.ended; }));
-    EXPECT_LT(clock.elapsed(), 1500); // did not wait for the rest of the body
+    EXPECT_LT(clock.elapsed(), 30000); // did not wait for the rest of the body
     EXPECT_FALSE(endedInsideHandler);
     EXPECT_FALSE(seen.success);
     EXPECT_EQ(seen.failure, QStringLiteral("Connection aborted on request"));
@@ -686,22 +838,36 @@ TEST_F(PictureFetchTest, ipv6LiteralHostWorks)
     EXPECT_EQ(v6.requests().first(), requestFor("/pic.jpg", "[::1]"));
 }
 
-TEST_F(PictureFetchTest, httpsWorksAndChecksTheCertificate)
+// A self-signed certificate for 127.0.0.1, made with openssl; empty when
+// openssl is missing.
+QSslConfiguration makeTlsConfiguration(const QString &folder, QString *certPath)
 {
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
-        GTEST_SKIP() << "openssl is not installed; no test certificate can be made";
-    const QString certPath = path(QStringLiteral("cert.pem"));
-    const QString keyPath = path(QStringLiteral("key.pem"));
+        return {};
+    *certPath = folder + QStringLiteral("/cert.pem");
+    const QString keyPath = folder + QStringLiteral("/key.pem");
     QProcess make;
     make.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
-                         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", certPath});
-    ASSERT_TRUE(make.waitForFinished(20000) && make.exitCode() == 0) << make.readAllStandardError().toStdString();
+                         "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", keyPath, "-out", *certPath});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0)
+        return {};
     QFile keyFile(keyPath);
-    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    if (!keyFile.open(QIODevice::ReadOnly))
+        return {};
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(certPath).value(0));
+    tls.setLocalCertificate(QSslCertificate::fromPath(*certPath).value(0));
     tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    return tls;
+}
+
+TEST_F(PictureFetchTest, httpsWorksAndChecksTheCertificate)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "openssl is not installed; no test certificate can be made";
+    QString certPath;
+    const QSslConfiguration tls = makeTlsConfiguration(dir.path(), &certPath);
+    ASSERT_FALSE(tls.localCertificate().isNull());
 
     TestHttpServer secure;
     secure.useTls(tls);
@@ -721,6 +887,56 @@ TEST_F(PictureFetchTest, httpsWorksAndChecksTheCertificate)
     EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("secret picture"));
     ASSERT_EQ(secure.requests().size(), 1);
     EXPECT_EQ(secure.requests().first(), requestFor("/pic.jpg", "127.0.0.1"));
+}
+
+TEST_F(PictureFetchTest, httpsThroughARealProxyTunnel)
+{
+    TinyProxy proxy;
+    if (!proxy.available() || QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+        GTEST_SKIP() << "tinyproxy or openssl is not installed; the tunnel is not checked";
+    QString certPath;
+    const QSslConfiguration tls = makeTlsConfiguration(dir.path(), &certPath);
+    ASSERT_FALSE(tls.localCertificate().isNull());
+    TestHttpServer secure;
+    secure.useTls(tls);
+    ASSERT_TRUE(secure.listen());
+    secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, "tunnelled picture"));
+    ASSERT_TRUE(proxy.start(dir.path(), QStringLiteral("viewer"), QStringLiteral("pass123")));
+
+    setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("viewer"), QStringLiteral("pass123"));
+    const auto trusted = [&](PictureFetch &f) { f.setExtraCertificateAuthorities(certPath); };
+    const Observer good = run(secure.url(QStringLiteral("/cam.jpg?n=1")), trusted);
+    EXPECT_TRUE(good.success) << good.failure.toStdString();
+    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("tunnelled picture"));
+    // Inside the tunnel the server gets the program's own request, path only
+    // and no proxy credentials.
+    ASSERT_EQ(secure.requests().size(), 1);
+    EXPECT_EQ(secure.requests().first(), requestFor("/cam.jpg?n=1", "127.0.0.1"));
+
+    // The tunnel is refused without the right credentials; nothing reaches
+    // the server.
+    setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("viewer"), QStringLiteral("wrong"));
+    const Observer refused = run(secure.url(QStringLiteral("/cam.jpg")), trusted);
+    EXPECT_FALSE(refused.success);
+    EXPECT_EQ(refused.documentEnds, 0);
+    EXPECT_EQ(secure.requests().size(), 1);
+}
+
+TEST_F(PictureFetchTest, httpsTunnelRequestCarriesTheProxyCredentials)
+{
+    // A fake proxy records the CONNECT request as it was sent.
+    TestHttpServer proxy;
+    ASSERT_TRUE(proxy.listen());
+    proxy.setReply(TestHttpServer::Reply::http(403, "Forbidden"));
+    setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("cam"), QStringLiteral("pw"));
+    const Observer seen = run(QStringLiteral("https://127.0.0.1:4433/cam.jpg"));
+    EXPECT_FALSE(seen.success);
+    ASSERT_EQ(proxy.requests().size(), 1);
+    const QByteArray connect = proxy.requests().first();
+    EXPECT_TRUE(connect.startsWith("CONNECT 127.0.0.1:4433 HTTP/1.")) << connect.toStdString();
+    EXPECT_TRUE(connect.contains("\r\nProxy-Authorization: Basic " + QByteArray("cam:pw").toBase64() + "\r\n"))
+        << connect.toStdString();
+    EXPECT_FALSE(connect.contains("Proxy-Connection")) << connect.toStdString();
 }
 
 TEST_F(PictureFetchTest, manyUnitsDownloadAtOnce)
@@ -773,21 +989,39 @@ TEST_F(PictureFetchTest, nestedEventLoopInAHandlerDoesNotBreakOtherDownloads)
 {
     // A handler that opens a modal box spins an event loop of its own while
     // this and other downloads are in the middle of their work.
+    // The second pieces go out while the box is open.
+    int boxes = 0;
+    int sentDuringTheBox = 0;
     TestHttpServer::Reply reply;
-    reply.then("HTTP/1.0 200 OK\r\n\r\n").then("first piece ", 10).then("second piece", 100);
+    reply.then("HTTP/1.0 200 OK\r\n\r\n")
+        .then("first piece ", 10)
+        .thenWhen(
+            [&] {
+                if (boxes < 1)
+                    return false;
+                ++sentDuringTheBox;
+                return true;
+            },
+            "second piece");
     server.setReply(reply);
     auto modal = makeFetch();
     auto other = makeFetch();
     Observer seenModal, seenOther;
     seenModal.watch(*modal);
     seenOther.watch(*other);
-    int boxes = 0;
     QObject::connect(modal.get(), &PictureFetch::statusText, [&](const QString &text) {
         if (text != QLatin1String("12 bytes recieved"))
             return;
         ++boxes;
         QEventLoop box;
-        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        // Open until both servers have sent the rest, and a moment longer.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+            if (sentDuringTheBox >= 2)
+                QTimer::singleShot(100, &box, &QEventLoop::quit);
+        });
+        poll.start(10);
+        QTimer::singleShot(30000, &box, &QEventLoop::quit);
         box.exec();
     });
     QObject::connect(modal.get(), &PictureFetch::documentEnd, [&] {

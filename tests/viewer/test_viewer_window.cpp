@@ -2,6 +2,7 @@
 #include "CatalogTable.h"
 #include "ErrorBox.h"
 #include "PictureArea.h"
+#include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "Registry.h"
@@ -15,6 +16,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -277,6 +279,58 @@ TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
     delete v;
 }
 
+TEST_F(ViewerWindow, serverTextsShowAsPlainTextWithoutControlCharacters)
+{
+    const struct
+    {
+        QByteArray reason;
+        QString shown;
+    } cases[] = {
+        {"<b>x</b><img src=\"/local/file.jpg\">", "<b>x</b><img src=\"/local/file.jpg\">"},
+        {"<a href=\"http://elsewhere.example/\">Update</a>", "<a href=\"http://elsewhere.example/\">Update</a>"},
+        {"\x1b[31mred\x1b[0m\x07 alert", "[31mred[0m alert"},
+        {"&lt;tag&gt; &amp;", "&lt;tag&gt; &amp;"},
+    };
+    for (const auto &c : cases) {
+        server.setReply(TestHttpServer::Reply::http(500, c.reason));
+        QPointer<TfrView> v = open({});
+        ASSERT_TRUE(waitFor([&] { return ui(v).UpdateNow->isEnabled(); }));
+        EXPECT_EQ(status(v), c.shown);
+        EXPECT_EQ(ui(v).Status->textFormat(), Qt::PlainText);
+        delete v;
+    }
+}
+
+TEST_F(ViewerWindow, pictureIsDecodedOffTheWindowsThreadAndDroppedWhenTheWindowCloses)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(4096, 4096)));
+    QPointer<TfrView> shown = open({});
+    ASSERT_TRUE(waitFor([&] { return ui(shown).Image1->hasPicture(); }, 60000));
+    EXPECT_EQ(ui(shown).Image1->picture().size(), QSize(4096, 4096));
+    delete shown;
+
+    // Closed while its picture is being decoded: the picture goes nowhere.
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return status(v) == QLatin1String("OK"); }, 60000));
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(v.isNull());
+    ASSERT_TRUE(PictureDecodeWorker::waitForIdle(60000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ViewerWindow, viewerDestroyedDuringADownloadLeavesNoTemporaryFile)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    QPointer<TfrView> v = open({});
+    ASSERT_TRUE(waitFor([&] { return http(v)->isRunning(); }));
+    const QStringList during = QDir(PrivateTempFolder::path()).entryList(QDir::Files);
+    ASSERT_EQ(during.size(), 1);
+    delete v;
+    EXPECT_FALSE(QFileInfo::exists(PrivateTempFolder::path() + u'/' + during.first()));
+}
+
 TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
 {
     const QString folder = dir.filePath(QStringLiteral("pictures"));
@@ -339,7 +393,11 @@ TEST_F(ViewerWindow, unknownMaskCannotCreateTheTemporaryFile)
         [](Registry::Key &r) { r.writeString(QStringLiteral("Mask"), QStringLiteral("cam name__dd_hh_mm_ss")); });
     QPointer<TfrView> v = open({});
     ASSERT_TRUE(waitFor([&] { return !errors.isEmpty(); }));
-    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Cannot create file"))) << errors.first().toStdString();
+    // The error names the mask as the cause, not what the file system makes
+    // of a file without a name.
+    EXPECT_EQ(errors.first(), QStringLiteral("Cannot create the picture file: the file-name mask "
+                                             "\"cam name__dd_hh_mm_ss\" is none of the five masks; choose one in "
+                                             "the preferences"));
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(status(v), QStringLiteral("Connecting..."));
     EXPECT_FALSE(ui(v).UpdateNow->isEnabled());

@@ -1,6 +1,8 @@
 #include "DesktopLinks.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -17,7 +19,14 @@ void DesktopLinks::open(const QString &address)
         opener()(address);
         return;
     }
-    // The outcome is not checked: the desktop reports its own problems.
+    // The desktop's opener gets the address as one argument, exactly as the
+    // program built it: no shell that could read it as commands, and no QUrl,
+    // which would rewrite it (lower-cased host, "ftp://" after "http://"
+    // taken as a host and a port, blanks encoded). The outcome is not checked:
+    // the desktop reports its own problems.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty() && QProcess::startDetached(xdgOpen, {address}))
+        return;
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 

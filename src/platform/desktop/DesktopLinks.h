@@ -4,7 +4,8 @@
 #include <functional>
 
 // Hands web and "mailto:" addresses to the user's default browser or mail
-// program. Never through a shell command line. Tests replace the opener.
+// program, byte for byte as given (through xdg-open, never through a shell
+// command line). Tests replace the opener.
 class DesktopLinks final
 {
 public:

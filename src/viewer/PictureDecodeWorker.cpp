@@ -1,0 +1,119 @@
+#include "PictureDecodeWorker.h"
+
+#include "PictureFetch.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Where a finished job finds its worker; cleared when the worker goes, under
+// the lock, so a job never posts to a destroyed object.
+struct PictureDecodeWorker::Mailbox
+{
+    std::mutex mutex;
+    PictureDecodeWorker *owner = nullptr;
+};
+
+namespace {
+
+// One background thread for all windows: pictures are decoded one after the
+// other, which keeps the memory of several large pictures from adding up.
+QThreadPool &decodeThread()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return *pool;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads the whole file behind fd, at most maxBytes of it.
+QString readAll(int fd, qint64 maxBytes, QByteArray &bytes)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0)
+        return systemText(errno);
+    if (info.st_size > maxBytes)
+        return PictureFetch::tooLargeText(maxBytes);
+    bytes.resize(qsizetype(info.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return systemText(errno);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return {};
+}
+
+} // namespace
+
+PictureDecodeWorker::PictureDecodeWorker(QObject *parent) : QObject(parent), m_mailbox(std::make_shared<Mailbox>())
+{
+    qRegisterMetaType<PictureDecodeWorker::Outcome>();
+    m_mailbox->owner = this;
+}
+
+PictureDecodeWorker::~PictureDecodeWorker()
+{
+    std::lock_guard<std::mutex> lock(m_mailbox->mutex);
+    m_mailbox->owner = nullptr;
+}
+
+quint64 PictureDecodeWorker::decode(const QString &path, qint64 maxBytes)
+{
+    const quint64 ticket = ++m_lastTicket;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const QString openError = fd < 0 ? systemText(errno) : QString();
+    std::shared_ptr<Mailbox> mailbox = m_mailbox;
+    decodeThread().start([mailbox, fd, ticket, maxBytes, openError] {
+        Outcome outcome;
+        outcome.ticket = ticket;
+        if (fd < 0) {
+            outcome.readError = openError;
+        } else {
+            outcome.readError = readAll(fd, maxBytes, outcome.bytes);
+            ::close(fd);
+            if (outcome.readError.isEmpty())
+                outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+            else
+                outcome.bytes.clear();
+        }
+        std::lock_guard<std::mutex> lock(mailbox->mutex);
+        PictureDecodeWorker *owner = mailbox->owner;
+        if (!owner)
+            return;
+        // Posted to the owner: delivered on its thread, and dropped with the
+        // owner's other pending events if it is destroyed before then.
+        QMetaObject::invokeMethod(
+            owner, [owner, outcome = std::move(outcome)] { Q_EMIT owner->decoded(outcome); }, Qt::QueuedConnection);
+    });
+    return ticket;
+}
+
+bool PictureDecodeWorker::waitForIdle(int ms)
+{
+    return decodeThread().waitForDone(ms);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "JpegDecoder.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Decodes downloaded pictures on a background thread shared by all windows, so
+// that a large picture (an 8192 x 8192 one takes more than a second) never
+// freezes the windows. The result comes back as a queued signal on the
+// owner's thread; a worker destroyed meanwhile (its window closed) receives
+// nothing, and the work already started is simply thrown away.
+class PictureDecodeWorker final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PictureDecodeWorker)
+
+public:
+    struct Outcome
+    {
+        quint64 ticket = 0;
+        QString readError;           // the file could not be read; nothing decoded
+        JpegDecoder::Result picture; // the decoder's result when the file was read
+        QByteArray bytes;            // the file's bytes exactly, when read
+        bool ok() const { return readError.isEmpty() && picture.ok(); }
+    };
+
+    explicit PictureDecodeWorker(QObject *parent = nullptr);
+    ~PictureDecodeWorker() override;
+
+    // Opens the file at once (so the caller may delete it right after), then
+    // reads it, refusing one larger than maxBytes, and decodes it on the
+    // background thread. Returns the ticket that the outcome will carry; a
+    // later call's ticket is larger.
+    quint64 decode(const QString &path, qint64 maxBytes);
+
+    // Waits until the background thread is idle; for tests and shutdown.
+    static bool waitForIdle(int ms);
+
+Q_SIGNALS:
+    void decoded(const PictureDecodeWorker::Outcome &outcome);
+
+private:
+    struct Mailbox;
+    std::shared_ptr<Mailbox> m_mailbox;
+    quint64 m_lastTicket = 0;
+};
+
+Q_DECLARE_METATYPE(PictureDecodeWorker::Outcome)

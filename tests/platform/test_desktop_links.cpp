@@ -1,0 +1,109 @@
+#include "DesktopLinks.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A stand-in for the desktop's xdg-open, first on PATH: it writes the number
+// of its arguments and each argument, NUL-terminated, to a file.
+class FakeOpener
+{
+public:
+    FakeOpener()
+    {
+        m_script = m_dir.filePath(QStringLiteral("xdg-open"));
+        m_record = m_dir.filePath(QStringLiteral("opened"));
+        QFile script(m_script);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\n"
+                     "{ printf '%s\\0' \"$#\"; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"" +
+                     QFile::encodeName(m_record) +
+                     ".part\"\n"
+                     "mv \"" +
+                     QFile::encodeName(m_record) + ".part\" \"" + QFile::encodeName(m_record) + "\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+    }
+    ~FakeOpener() { qputenv("PATH", m_oldPath); }
+
+    // The arguments of the last run, as bytes.
+    QList<QByteArray> arguments(int waitMs = 30000)
+    {
+        if (!waitFor([this] { return QFile::exists(m_record); }, waitMs))
+            return {QByteArray("<xdg-open was not run>")};
+        QFile f(m_record);
+        f.open(QIODevice::ReadOnly);
+        QList<QByteArray> fields = f.readAll().split('\0');
+        fields.removeLast(); // after the last terminator
+        QFile::remove(m_record);
+        return fields;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_script;
+    QString m_record;
+    QByteArray m_oldPath;
+};
+
+TEST(DesktopLinks, theOpenerGetsTheAddressExactlyAsOneArgument)
+{
+    FakeOpener fake;
+    const QString addresses[] = {
+        QStringLiteral("HTTP://CAPS.example/Path"),
+        QStringLiteral("http://ftp://files.example/"),
+        QStringLiteral("http://"),
+        QStringLiteral("mailto:"),
+        QStringLiteral("mailto:joe@example.com?subject=a b"),
+        QStringLiteral("http://cam.example/a b/%41?x=\"y\"&z='w'"),
+        QStringLiteral("http://cam.example/$(touch pwned);`id` | rm -rf ~"),
+        QString::fromUtf8("http://k\xc3\xa4mera.example/\xc3\xa9t\xc3\xa9"),
+    };
+    for (const QString &address : addresses) {
+        DesktopLinks::open(address);
+        EXPECT_EQ(fake.arguments(), (QList<QByteArray>{"1", address.toUtf8()})) << address.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
+
+TEST(DesktopLinks, aTestOpenerReplacesTheDesktop)
+{
+    FakeOpener fake;
+    QStringList opened;
+    DesktopLinks::setOpener([&](const QString &address) { opened << address; });
+    DesktopLinks::open(QStringLiteral("http://ftp://files.example/"));
+    DesktopLinks::setOpener(nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://ftp://files.example/")});
+    EXPECT_EQ(fake.arguments(1000), QList<QByteArray>{"<xdg-open was not run>"});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,117 @@
+#include "PrivateTempFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The id of a process that has ended.
+qint64 endedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForStarted(30000);
+    const qint64 pid = p.processId();
+    p.waitForFinished(30000);
+    return pid;
+}
+
+class PrivateTempFolderTest : public ::testing::Test
+{
+protected:
+    QString folder(const QString &name, const QByteArray &owner = {})
+    {
+        const QString path = root.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        if (!owner.isNull()) {
+            QFile f(path + u'/' + QString::fromLatin1(PrivateTempFolder::ownerFileName()));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(owner);
+        }
+        QFile picture(path + QStringLiteral("/Cam__1_2_2024__3_4_5.jpg"));
+        EXPECT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("left behind");
+        return path;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(PrivateTempFolderTest, removesOnlyThisUsersFoldersWhoseOwnerIsGone)
+{
+    const qint64 dead = endedProcess();
+    const QByteArray deadOwner = QByteArray::number(dead) + " 12345\n";
+    const QByteArray me = PrivateTempFolder::ownerText(QCoreApplication::applicationPid());
+    const QByteArray meButLaterStart = QByteArray::number(QCoreApplication::applicationPid()) + " 1\n";
+
+    const QString killed = folder(QStringLiteral("glimmerscope-aB3dE9"), deadOwner);
+    const QString reused = folder(QStringLiteral("glimmerscope-Zz0000"), meButLaterStart);
+    const QString running = folder(QStringLiteral("glimmerscope-Q1w2E3"), me);
+    const QString noOwner = folder(QStringLiteral("glimmerscope-x7Y8z9"));
+    const QString garbled = folder(QStringLiteral("glimmerscope-gGgGgG"), "not a process");
+    const QString otherProgram = folder(QStringLiteral("otherprog-aB3dE9"), deadOwner);
+
+    // A link named like one of ours, to a folder that looks abandoned.
+    const QString target = folder(QStringLiteral("elsewhere"), deadOwner);
+    ASSERT_TRUE(QFile::link(target, root.filePath(QStringLiteral("glimmerscope-L1nk00"))));
+    // An abandoned folder holding a link to a file outside it.
+    const QString outside = root.filePath(QStringLiteral("precious.txt"));
+    QFile precious(outside);
+    ASSERT_TRUE(precious.open(QIODevice::WriteOnly));
+    precious.write("keep me");
+    precious.close();
+    const QString withLink = folder(QStringLiteral("glimmerscope-wL1nkk"), deadOwner);
+    ASSERT_TRUE(QFile::link(outside, withLink + QStringLiteral("/pic.jpg")));
+
+    QString otherUsers;
+    if (::geteuid() == 0) {
+        otherUsers = folder(QStringLiteral("glimmerscope-nobody"), deadOwner);
+        ASSERT_EQ(::chown(QFile::encodeName(otherUsers).constData(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 3);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(reused));
+    EXPECT_FALSE(QFileInfo::exists(withLink));
+    for (const QString &kept : {running, noOwner, garbled, otherProgram, target})
+        EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/Cam__1_2_2024__3_4_5.jpg"))) << kept.toStdString();
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("glimmerscope-L1nk00"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    if (!otherUsers.isEmpty()) {
+        EXPECT_TRUE(QFileInfo::exists(otherUsers));
+    }
+}
+
+TEST_F(PrivateTempFolderTest, theRunsOwnFolderNamesItsOwnerAndSurvivesTheSweep)
+{
+    const QString own = PrivateTempFolder::path();
+    ASSERT_FALSE(own.isEmpty());
+    QFile owner(own + u'/' + QString::fromLatin1(PrivateTempFolder::ownerFileName()));
+    ASSERT_TRUE(owner.open(QIODevice::ReadOnly));
+    EXPECT_EQ(owner.readAll(), PrivateTempFolder::ownerText(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith(QLatin1String("glimmerscope-")));
+    EXPECT_EQ(QFileInfo(own).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    PrivateTempFolder::removeAbandoned(QFileInfo(own).path());
+    EXPECT_TRUE(QFileInfo(own).isDir());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The run's own folder goes into a temporary folder of the test's own,
+    // and the sweep looks only there.
+    QTemporaryDir tempRoot;
+    qputenv("TMPDIR", QFile::encodeName(tempRoot.path()));
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
