@@ -8,18 +8,25 @@
 #include "ErrorBox.h"
 #include "FlatButton.h"
 #include "Registry.h"
+#include "SearchRules.h"
 #include "SettingsKeys.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "TfrMain.h"
+#include "TfrSearch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -114,6 +121,77 @@ int main(int argc, char *argv[])
             (void)q.text(0);
     });
     report("full walk reading Name", walk, walkFloor);
+
+    // Name search over every camlet: the table's one query against the same
+    // query on bare SQLite, and against a walk that reads each row's fields.
+    struct Search
+    {
+        const char *what;
+        const char *text;
+        std::optional<QString> category;
+        bool favorites;
+    };
+    const Search searches[] = {
+        {"search: few hits", "camlet 4242", std::nullopt, false},
+        {"search: every row a hit", "cam", std::nullopt, false},
+        {"search: Favorites scope", "cam", std::nullopt, true},
+        {"search: User Cams scope", "t 1", QStringLiteral("User Cams"), false},
+    };
+    for (const Search &search : searches) {
+        const QString capitals = SearchRules::capitals(QString::fromLatin1(search.text));
+        size_t hits = 0;
+        const double ms =
+            medianMs(5, [&] { hits = table.searchRows(capitals, search.category, search.favorites).size(); });
+        const double floorMs = medianMs(5, [&] {
+            QString sql = QStringLiteral("SELECT ID, Name, Category FROM Glimdeck WHERE instr(upper(Name), ?1) > 0");
+            if (search.category)
+                sql += QStringLiteral(" AND Category = ?2");
+            if (search.favorites)
+                sql += QStringLiteral(" AND Favorites <> 0");
+            SqliteStatement q(floorDb, sql + QStringLiteral(" ORDER BY ID"));
+            q.bind(1, capitals);
+            if (search.category)
+                q.bind(2, *search.category);
+            std::vector<CatalogTable::NameHit> rows;
+            while (q.step())
+                rows.push_back({q.integer(0), q.text(1), q.text(2)});
+        });
+        char label[80];
+        std::snprintf(label, sizeof label, "%s (%zu)", search.what, hits);
+        report(label, ms, floorMs);
+    }
+    const QString cam = SearchRules::capitals(QStringLiteral("camlet 4242"));
+    const double walkSearch = medianMs(3, [&] {
+        const SearchRules::Scope all;
+        std::vector<qint64> hits;
+        for (table.first(); !table.eof(); table.next()) {
+            if (SearchRules::isHit(cam, table.fieldAsString(QStringLiteral("Name")),
+                                   table.fieldAsString(QStringLiteral("Category")),
+                                   table.fieldAsBoolean(QStringLiteral("Favorites")), all))
+                hits.push_back(table.currentId());
+        }
+    });
+    report("search as a walk of the table", walkSearch, walkFloor);
+    {
+        TfrSearch dialog(&table, [](size_t) {});
+        dialog.show();
+        auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("eFor"));
+        auto *start = dialog.findChild<QPushButton *>(QStringLiteral("bOK"));
+        auto *header = dialog.findChild<QTreeView *>(QStringLiteral("ListView"))->header();
+        for (const char *typed : {"camlet 4242", "cam"}) {
+            text->setText(QString::fromLatin1(typed));
+            const double ms = medianMs(5, [&] {
+                start->click();
+                app.processEvents();
+            });
+            const double sortMs = medianMs(5, [&] {
+                Q_EMIT header->sectionClicked(0);
+                app.processEvents();
+            });
+            std::printf("%-34s %9.2f ms   header sort %8.2f ms\n",
+                        typed[3] ? "search dialog, few hits" : "search dialog, 100,000 hits", ms, sortMs);
+        }
+    }
     table.close();
 
     // The main window's list.

@@ -582,3 +582,34 @@ void CatalogTable::notifyCurrent()
     else
         Q_EMIT currentChanged();
 }
+
+std::vector<CatalogTable::NameHit>
+CatalogTable::searchRows(const QString &capitals, const std::optional<QString> &category, bool favoritesOnly) const
+{
+    requireOpen();
+    // SQLite's own upper() changes only the ASCII letters a-z, which is exactly
+    // the folding of the search; an accented letter must not find its capital.
+    QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Category\" FROM \"%1\""
+                                 " WHERE instr(upper(coalesce(\"Name\", '')), ?1) > 0")
+                      .arg(m_table);
+    if (category)
+        sql += QStringLiteral(" AND \"Category\" = ?2");
+    // The flag reads as fieldAsBoolean() reads it, also where a row holds it as text.
+    if (favoritesOnly)
+        sql += QStringLiteral(" AND CASE WHEN typeof(\"Favorites\") = 'text'"
+                              " THEN \"Favorites\" = 'True' COLLATE NOCASE"
+                              " ELSE coalesce(CAST(\"Favorites\" AS INTEGER), 0) <> 0 END");
+    sql += QStringLiteral(" ORDER BY \"ID\"");
+    std::vector<NameHit> hits;
+    try {
+        SqliteStatement query(*m_db, sql);
+        query.bind(1, capitals);
+        if (category)
+            query.bind(2, *category);
+        while (query.step())
+            hits.push_back({query.integer(0), query.text(1), query.text(2)});
+    } catch (const SqliteError &error) {
+        throw CatalogError(QString::fromUtf8(error.what()));
+    }
+    return hits;
+}
