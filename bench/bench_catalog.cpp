@@ -143,13 +143,13 @@ int main(int argc, char *argv[])
         const double ms =
             medianMs(5, [&] { hits = table.searchRows(capitals, search.category, search.favorites).size(); });
         const double floorMs = medianMs(5, [&] {
-            QString sql = QStringLiteral("SELECT ID, Name, Category FROM Glimdeck WHERE instr(upper(Name), ?1) > 0");
+            QString sql = QStringLiteral("SELECT ID, Name, Category FROM Glimdeck WHERE Name LIKE ?1 ESCAPE '\\'");
             if (search.category)
                 sql += QStringLiteral(" AND Category = ?2");
             if (search.favorites)
                 sql += QStringLiteral(" AND Favorites <> 0");
             SqliteStatement q(floorDb, sql + QStringLiteral(" ORDER BY ID"));
-            q.bind(1, capitals);
+            q.bind(1, u'%' + capitals + u'%');
             if (search.category)
                 q.bind(2, *search.category);
             std::vector<CatalogTable::NameHit> rows;

@@ -583,15 +583,29 @@ void CatalogTable::notifyCurrent()
         Q_EMIT currentChanged();
 }
 
-std::vector<CatalogTable::NameHit>
-CatalogTable::searchRows(const QString &capitals, const std::optional<QString> &category, bool favoritesOnly) const
+std::vector<CatalogTable::NameHit> CatalogTable::searchRows(const QString &text, const std::optional<QString> &category,
+                                                            bool favoritesOnly) const
 {
     requireOpen();
-    // SQLite's own upper() changes only the ASCII letters a-z, which is exactly
-    // the folding of the search; an accented letter must not find its capital.
-    QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Category\" FROM \"%1\""
-                                 " WHERE instr(upper(coalesce(\"Name\", '')), ?1) > 0")
-                      .arg(m_table);
+    // LIKE takes the ASCII letters only as equal to their capitals, which is
+    // exactly the folding of the search (an accented letter must not find its
+    // capital), and scans about twice as fast as instr(upper(...)); that folds
+    // the same way and serves texts beyond the length limit of LIKE patterns.
+    QString capitals = text;
+    for (QChar &c : capitals) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    }
+    QString pattern = capitals;
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
+    pattern = u'%' + pattern + u'%';
+    constexpr qsizetype LongestLikePattern = 40000; // bytes; SQLite refuses patterns over 50,000
+    const bool like = pattern.toUtf8().size() <= LongestLikePattern;
+    QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Category\" FROM \"%1\" WHERE %2")
+                      .arg(m_table, like ? QStringLiteral("coalesce(\"Name\", '') LIKE ?1 ESCAPE '\\'")
+                                         : QStringLiteral("instr(upper(coalesce(\"Name\", '')), ?1) > 0"));
     if (category)
         sql += QStringLiteral(" AND \"Category\" = ?2");
     // The flag reads as fieldAsBoolean() reads it, also where a row holds it as text.
@@ -603,7 +617,7 @@ CatalogTable::searchRows(const QString &capitals, const std::optional<QString> &
     std::vector<NameHit> hits;
     try {
         SqliteStatement query(*m_db, sql);
-        query.bind(1, capitals);
+        query.bind(1, like ? pattern : capitals);
         if (category)
             query.bind(2, *category);
         while (query.step())

@@ -140,10 +140,10 @@ public:
         QString category;
     };
     // The rows of the whole table, ignoring the filter, in ID order, whose Name
-    // with only the letters a-z turned into capitals contains `capitals`; with
-    // a category, only those whose Category equals it exactly (case included);
-    // with favoritesOnly, only those whose Favorites flag is set. SQLite walks
-    // the table, so a search over every camlet costs one query.
-    std::vector<NameHit> searchRows(const QString &capitals, const std::optional<QString> &category,
+    // contains the text with the letters a-z and A-Z taken as equal (no other
+    // letters); with a category, only those whose Category equals it exactly
+    // (case included); with favoritesOnly, only those whose Favorites flag is
+    // set. SQLite walks the table, so a search over every camlet is one query.
+    std::vector<NameHit> searchRows(const QString &text, const std::optional<QString> &category,
                                     bool favoritesOnly) const;
 };

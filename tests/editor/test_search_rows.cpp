@@ -54,6 +54,9 @@ protected:
         db.exec("INSERT INTO Glimdeck (Name, Category, Favorites) VALUES (NULL, NULL, NULL)");
         db.exec("INSERT INTO Glimdeck (Name, Category, Favorites) VALUES ('text flag cam', 'World', 'true')");
         db.exec("INSERT INTO Glimdeck (Name, Category, Favorites) VALUES ('text no flag cam', 'World', 'False')");
+        SqliteStatement longName(db, "INSERT INTO Glimdeck (Name, Category) VALUES (?1, 'Space')");
+        longName.bind(1, longText() + QStringLiteral("_tail"));
+        longName.step();
         table = new CatalogTable;
         table->open(folder, QStringLiteral("Glimdeck"));
         // The search looks past the main window's view.
@@ -66,6 +69,9 @@ protected:
         delete table;
         delete dir;
     }
+
+    // Longer than any pattern SQLite's LIKE accepts.
+    static QString longText() { return QString(30000, u'é') + QStringLiteral("%x"); }
 
     static std::vector<Hit> walk(const QString &typed, const QString &scopeEntry)
     {
@@ -106,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"%", "All categories"}, std::pair{"_", "All categories"}, std::pair{"'", "World"},
                       std::pair{"i", "All categories"}, std::pair{"ı", "All categories"}, std::pair{"o", "People"},
                       std::pair{"a", "Weather"}, std::pair{"nothing here", "Space"}));
+
+TEST_F(SearchRows, textsOfAnyLengthAreSearched)
+{
+    for (const QString &typed :
+         {longText(), longText().toUpper(), longText() + QStringLiteral("_t"), longText() + QStringLiteral("_T")}) {
+        std::vector<Hit> found;
+        // The table folds a-z itself, on this path as on the short one.
+        for (const auto &hit : table->searchRows(typed, std::nullopt, false))
+            found.push_back({hit.id, hit.name, hit.category});
+        EXPECT_EQ(found, walk(typed, QStringLiteral("All categories")));
+    }
+    EXPECT_EQ(walk(longText(), QStringLiteral("All categories")).size(), 1u);
+}
 
 TEST_F(SearchRows, walkFindsSomethingForMostCasesSoTheComparisonMeansSomething)
 {
