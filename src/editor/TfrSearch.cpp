@@ -70,7 +70,9 @@ void SearchUi::setupUi(QDialog *dialog)
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSectionsMovable(false);
-    ListView->header()->setStretchLastSection(false);
+    // The category column takes the rest of the width, so "User Cams" and
+    // "User cams" can be told apart.
+    ListView->header()->setStretchLastSection(true);
 
     Label1 = new QLabel(dialog);
     Label1->setObjectName(QStringLiteral("Label1"));
