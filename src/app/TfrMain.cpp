@@ -4,9 +4,11 @@
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
+#include "CatalogQuestions.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "Categories.h"
+#include "ConfirmBox.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
@@ -16,6 +18,8 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
+#include "TfrMove.h"
+#include "TfrSearch.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
 #include "WindowFinder.h"
@@ -96,6 +100,8 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
     buildList(client);
     buildDetails(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_move = new TfrMove(
+        m_table, [this](std::size_t category) { selectCategory(category); }, this);
 
     FormCreate();
 }
@@ -192,6 +198,17 @@ void TfrMain::buildMenus()
         connect(add, &QAction::triggered, this, [this] { ErrorBox::guard([this] { AddCamletClick(); }); });
     for (QAction *edit : {m_ui.EditCamlet, m_ui.EditCamlet1})
         connect(edit, &QAction::triggered, this, [this] { ErrorBox::guard([this] { EditCamletClick(); }); });
+    const auto command = [this](QAction *action, void (TfrMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
+    };
+    for (QAction *search : {m_ui.SearchCamlet, m_ui.SearchCamlet1})
+        command(search, &TfrMain::SearchCamletClick);
+    for (QAction *remove : {m_ui.DeleteCamlet, m_ui.DeleteCamlet1})
+        command(remove, &TfrMain::DeleteCamletClick);
+    for (QAction *move : {m_ui.MoveCamlet, m_ui.Moveto1})
+        command(move, &TfrMain::MoveCamletClick);
+    command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
+    command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
     connect(m_ui.About, &QAction::triggered, this, [] {
         TfrSplash splash;
         splash.Timer->stop();
@@ -633,6 +650,66 @@ void TfrMain::SiteURLClick()
 void TfrMain::EmailAddrClick()
 {
     DesktopLinks::open(CamletLinks::emailAddress(m_table->fieldAsString(QStringLiteral("Email"))));
+}
+
+void TfrMain::SearchCamletClick()
+{
+    TfrSearch search(
+        m_table, [this](std::size_t category) { selectCategory(category); }, this);
+    search.exec();
+}
+
+void TfrMain::DeleteCamletClick()
+{
+    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnDelete"));
+    const qint64 id = m_table->currentId();
+    if (id >= 0 && (!ask || ConfirmBox::ask(this, CatalogQuestions::deleteQuestion(
+                                                      m_table->fieldAsString(QStringLiteral("Name"))))))
+        m_table->deleteRow(id);
+    RefreshCommandState();
+}
+
+void TfrMain::MoveCamletClick()
+{
+    m_table->edit();
+    m_move->exec();
+    RefreshCommandState();
+}
+
+void TfrMain::AddtoFavourites1Click()
+{
+    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnAdd"));
+    if (m_table->currentId() >= 0 &&
+        (!ask || ConfirmBox::ask(
+                     this, CatalogQuestions::addToFavoritesQuestion(m_table->fieldAsString(QStringLiteral("Name")))))) {
+        storeFavorites(QStringLiteral("True"));
+        bFavouriteClick();
+    }
+    RefreshCommandState();
+}
+
+void TfrMain::RemovefromFavoritesClick()
+{
+    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnRemove"));
+    if (m_table->currentId() >= 0 &&
+        (!ask || ConfirmBox::ask(this, CatalogQuestions::removeFromFavoritesQuestion(
+                                           m_table->fieldAsString(QStringLiteral("Name"))))))
+        storeFavorites(QStringLiteral("False"));
+    RefreshCommandState();
+}
+
+// Sets the current row's Favorites flag, and nothing else of the row.
+void TfrMain::storeFavorites(const QString &flag)
+{
+    m_table->edit();
+    // A refused store must not leave the row in edit state: every later
+    // command starts from browse.
+    const auto cancelUnlessStored = qScopeGuard([this] {
+        if (m_table->state() == CatalogTable::State::Edit)
+            m_table->cancel();
+    });
+    m_table->setFieldValue(QStringLiteral("Favorites"), flag);
+    m_table->post();
 }
 
 void TfrMain::deleteCurrentRowNow()

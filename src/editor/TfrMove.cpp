@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "HelpSystem.h"
 #include "MoveRules.h"
+#include "WindowFont.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,10 +16,7 @@ void MoveUi::setupUi(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frMove"));
     dialog->setWindowTitle(QStringLiteral("Move Camlet"));
-    // The windows are laid out for a small 8-point face (11 pixels at 96 dpi).
-    QFont smallFont = dialog->font();
-    smallFont.setPixelSize(11);
-    dialog->setFont(smallFont);
+    WindowFont::apply(dialog);
     dialog->setFixedSize(TfrMove::ClientWidth, TfrMove::ClientHeight);
 
     Label1 = new QLabel(QStringLiteral("Select another category:"), dialog);

@@ -5,6 +5,7 @@
 #include "HelpSystem.h"
 #include "SearchResultList.h"
 #include "SearchRules.h"
+#include "WindowFont.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -36,10 +37,7 @@ void SearchUi::setupUi(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frSearch"));
     dialog->setWindowTitle(QStringLiteral("Search"));
-    // The windows are laid out for a small 8-point face (11 pixels at 96 dpi).
-    QFont smallFont = dialog->font();
-    smallFont.setPixelSize(11);
-    dialog->setFont(smallFont);
+    WindowFont::apply(dialog);
     dialog->setFixedSize(TfrSearch::ClientWidth, TfrSearch::ClientHeight);
 
     lSearchFor = label(QStringLiteral("Search for:"), dialog, "lSearchFor", 8, 9);
