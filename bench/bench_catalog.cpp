@@ -13,15 +13,19 @@
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "TfrMain.h"
+#include "TfrMove.h"
 #include "TfrSearch.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -237,6 +241,58 @@ int main(int argc, char *argv[])
         app.processEvents();
     });
     report("move of the current row", move, listFloor);
+
+    // The commands that change a row, without their questions; each step is
+    // timed alone, after its view has been set up.
+    {
+        Registry store;
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        r.writeBool(QStringLiteral("OnDelete"), false);
+        r.writeBool(QStringLiteral("OnAdd"), false);
+        r.writeBool(QStringLiteral("OnRemove"), false);
+    }
+    auto *favourites = w.findChild<FlatButton *>(QStringLiteral("bFavourite"));
+    auto *moveDialog = w.findChild<TfrMove *>();
+    const auto timed = [&](FlatButton *view, QAction *command) {
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i) {
+            view->click();
+            camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
+            app.processEvents();
+            QElapsedTimer t;
+            t.start();
+            command->trigger();
+            app.processEvents();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const auto action = [&](const char *name) { return w.findChild<QAction *>(QLatin1String(name)); };
+    report("delete (World view)", timed(world, action("DeleteCamlet")), listFloor);
+    report("add to favourites (shows Favorites)", timed(world, action("AddtoFavourites1")), listFloor);
+    report("remove from favourites (Favorites)", timed(favourites, action("RemovefromFavorites")), listFloor);
+    const double moving = [&] {
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i) {
+            world->click();
+            camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
+            app.processEvents();
+            QTimer::singleShot(0, moveDialog, [moveDialog] {
+                auto *category = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
+                category->setCurrentIndex(category->findText(QStringLiteral("Animals")));
+                moveDialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+            });
+            QElapsedTimer t;
+            t.start();
+            action("MoveCamlet")->trigger();
+            app.processEvents();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }();
+    report("move to Animals (shows Animals)", moving, listFloor);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
     w.catalog()->setFiltered(false);
