@@ -659,13 +659,20 @@ void TfrMain::SearchCamletClick()
     search.exec();
 }
 
+// Reads the command's confirmation flag (a missing one stops the command) and,
+// when it is set, asks about the current camlet. False without a current row.
+bool TfrMain::confirmed(const char *flag, QString (*question)(const QString &name))
+{
+    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QLatin1String(flag));
+    if (m_table->currentId() < 0)
+        return false;
+    return !ask || ConfirmBox::ask(this, question(m_table->fieldAsString(QStringLiteral("Name"))));
+}
+
 void TfrMain::DeleteCamletClick()
 {
-    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnDelete"));
-    const qint64 id = m_table->currentId();
-    if (id >= 0 && (!ask || ConfirmBox::ask(this, CatalogQuestions::deleteQuestion(
-                                                      m_table->fieldAsString(QStringLiteral("Name"))))))
-        m_table->deleteRow(id);
+    if (confirmed("OnDelete", &CatalogQuestions::deleteQuestion))
+        m_table->deleteRow(m_table->currentId());
     RefreshCommandState();
 }
 
@@ -678,10 +685,7 @@ void TfrMain::MoveCamletClick()
 
 void TfrMain::AddtoFavourites1Click()
 {
-    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnAdd"));
-    if (m_table->currentId() >= 0 &&
-        (!ask || ConfirmBox::ask(
-                     this, CatalogQuestions::addToFavoritesQuestion(m_table->fieldAsString(QStringLiteral("Name")))))) {
+    if (confirmed("OnAdd", &CatalogQuestions::addToFavoritesQuestion)) {
         storeFavorites(QStringLiteral("True"));
         bFavouriteClick();
     }
@@ -690,10 +694,7 @@ void TfrMain::AddtoFavourites1Click()
 
 void TfrMain::RemovefromFavoritesClick()
 {
-    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QStringLiteral("OnRemove"));
-    if (m_table->currentId() >= 0 &&
-        (!ask || ConfirmBox::ask(this, CatalogQuestions::removeFromFavoritesQuestion(
-                                           m_table->fieldAsString(QStringLiteral("Name"))))))
+    if (confirmed("OnRemove", &CatalogQuestions::removeFromFavoritesQuestion))
         storeFavorites(QStringLiteral("False"));
     RefreshCommandState();
 }

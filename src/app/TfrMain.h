@@ -108,6 +108,7 @@ private:
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
+    bool confirmed(const char *flag, QString (*question)(const QString &name));
     void storeFavorites(const QString &flag);
 
     MainUi m_ui{};
