@@ -8,18 +8,29 @@
 #include "ErrorBox.h"
 #include "FlatButton.h"
 #include "Registry.h"
+#include "SearchRules.h"
 #include "SettingsKeys.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "TfrMain.h"
+#include "TfrMove.h"
+#include "TfrSearch.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -114,6 +125,77 @@ int main(int argc, char *argv[])
             (void)q.text(0);
     });
     report("full walk reading Name", walk, walkFloor);
+
+    // Name search over every camlet: the table's one query against the same
+    // query on bare SQLite, and against a walk that reads each row's fields.
+    struct Search
+    {
+        const char *what;
+        const char *text;
+        std::optional<QString> category;
+        bool favorites;
+    };
+    const Search searches[] = {
+        {"search: few hits", "camlet 4242", std::nullopt, false},
+        {"search: every row a hit", "cam", std::nullopt, false},
+        {"search: Favorites scope", "cam", std::nullopt, true},
+        {"search: User Cams scope", "t 1", QStringLiteral("User Cams"), false},
+    };
+    for (const Search &search : searches) {
+        const QString capitals = SearchRules::capitals(QString::fromLatin1(search.text));
+        size_t hits = 0;
+        const double ms =
+            medianMs(5, [&] { hits = table.searchRows(capitals, search.category, search.favorites).size(); });
+        const double floorMs = medianMs(5, [&] {
+            QString sql = QStringLiteral("SELECT ID, Name, Category FROM Glimdeck WHERE Name LIKE ?1 ESCAPE '\\'");
+            if (search.category)
+                sql += QStringLiteral(" AND Category = ?2");
+            if (search.favorites)
+                sql += QStringLiteral(" AND Favorites <> 0");
+            SqliteStatement q(floorDb, sql + QStringLiteral(" ORDER BY ID"));
+            q.bind(1, u'%' + capitals + u'%');
+            if (search.category)
+                q.bind(2, *search.category);
+            std::vector<CatalogTable::NameHit> rows;
+            while (q.step())
+                rows.push_back({q.integer(0), q.text(1), q.text(2)});
+        });
+        char label[80];
+        std::snprintf(label, sizeof label, "%s (%zu)", search.what, hits);
+        report(label, ms, floorMs);
+    }
+    const QString cam = SearchRules::capitals(QStringLiteral("camlet 4242"));
+    const double walkSearch = medianMs(3, [&] {
+        const SearchRules::Scope all;
+        std::vector<qint64> hits;
+        for (table.first(); !table.eof(); table.next()) {
+            if (SearchRules::isHit(cam, table.fieldAsString(QStringLiteral("Name")),
+                                   table.fieldAsString(QStringLiteral("Category")),
+                                   table.fieldAsBoolean(QStringLiteral("Favorites")), all))
+                hits.push_back(table.currentId());
+        }
+    });
+    report("search as a walk of the table", walkSearch, walkFloor);
+    {
+        TfrSearch dialog(&table, [](size_t) {});
+        dialog.show();
+        auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("eFor"));
+        auto *start = dialog.findChild<QPushButton *>(QStringLiteral("bOK"));
+        auto *header = dialog.findChild<QTreeView *>(QStringLiteral("ListView"))->header();
+        for (const char *typed : {"camlet 4242", "cam"}) {
+            text->setText(QString::fromLatin1(typed));
+            const double ms = medianMs(5, [&] {
+                start->click();
+                app.processEvents();
+            });
+            const double sortMs = medianMs(5, [&] {
+                Q_EMIT header->sectionClicked(0);
+                app.processEvents();
+            });
+            std::printf("%-34s %9.2f ms   header sort %8.2f ms\n",
+                        typed[3] ? "search dialog, few hits" : "search dialog, 100,000 hits", ms, sortMs);
+        }
+    }
     table.close();
 
     // The main window's list.
@@ -159,6 +241,58 @@ int main(int argc, char *argv[])
         app.processEvents();
     });
     report("move of the current row", move, listFloor);
+
+    // The commands that change a row, without their questions; each step is
+    // timed alone, after its view has been set up.
+    {
+        Registry store;
+        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        r.writeBool(QStringLiteral("OnDelete"), false);
+        r.writeBool(QStringLiteral("OnAdd"), false);
+        r.writeBool(QStringLiteral("OnRemove"), false);
+    }
+    auto *favourites = w.findChild<FlatButton *>(QStringLiteral("bFavourite"));
+    auto *moveDialog = w.findChild<TfrMove *>();
+    const auto timed = [&](FlatButton *view, QAction *command) {
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i) {
+            view->click();
+            camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
+            app.processEvents();
+            QElapsedTimer t;
+            t.start();
+            command->trigger();
+            app.processEvents();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const auto action = [&](const char *name) { return w.findChild<QAction *>(QLatin1String(name)); };
+    report("delete (World view)", timed(world, action("DeleteCamlet")), listFloor);
+    report("add to favourites (shows Favorites)", timed(world, action("AddtoFavourites1")), listFloor);
+    report("remove from favourites (Favorites)", timed(favourites, action("RemovefromFavorites")), listFloor);
+    const double moving = [&] {
+        std::vector<double> times;
+        for (int i = 0; i < 9; ++i) {
+            world->click();
+            camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
+            app.processEvents();
+            QTimer::singleShot(0, moveDialog, [moveDialog] {
+                auto *category = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
+                category->setCurrentIndex(category->findText(QStringLiteral("Animals")));
+                moveDialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+            });
+            QElapsedTimer t;
+            t.start();
+            action("MoveCamlet")->trigger();
+            app.processEvents();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }();
+    report("move to Animals (shows Animals)", moving, listFloor);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
     w.catalog()->setFiltered(false);

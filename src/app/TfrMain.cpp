@@ -4,9 +4,11 @@
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
+#include "CatalogQuestions.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "Categories.h"
+#include "ConfirmBox.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
@@ -16,6 +18,8 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
+#include "TfrMove.h"
+#include "TfrSearch.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
 #include "WindowFinder.h"
@@ -96,6 +100,8 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
     buildList(client);
     buildDetails(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_move = new TfrMove(
+        m_table, [this](std::size_t category) { selectCategory(category); }, this);
 
     FormCreate();
 }
@@ -192,6 +198,17 @@ void TfrMain::buildMenus()
         connect(add, &QAction::triggered, this, [this] { ErrorBox::guard([this] { AddCamletClick(); }); });
     for (QAction *edit : {m_ui.EditCamlet, m_ui.EditCamlet1})
         connect(edit, &QAction::triggered, this, [this] { ErrorBox::guard([this] { EditCamletClick(); }); });
+    const auto command = [this](QAction *action, void (TfrMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { ErrorBox::guard([&] { (this->*handler)(); }); });
+    };
+    for (QAction *search : {m_ui.SearchCamlet, m_ui.SearchCamlet1})
+        command(search, &TfrMain::SearchCamletClick);
+    for (QAction *remove : {m_ui.DeleteCamlet, m_ui.DeleteCamlet1})
+        command(remove, &TfrMain::DeleteCamletClick);
+    for (QAction *move : {m_ui.MoveCamlet, m_ui.Moveto1})
+        command(move, &TfrMain::MoveCamletClick);
+    command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
+    command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
     connect(m_ui.About, &QAction::triggered, this, [] {
         TfrSplash splash;
         splash.Timer->stop();
@@ -633,6 +650,67 @@ void TfrMain::SiteURLClick()
 void TfrMain::EmailAddrClick()
 {
     DesktopLinks::open(CamletLinks::emailAddress(m_table->fieldAsString(QStringLiteral("Email"))));
+}
+
+void TfrMain::SearchCamletClick()
+{
+    TfrSearch search(
+        m_table, [this](std::size_t category) { selectCategory(category); }, this);
+    search.exec();
+}
+
+// Reads the command's confirmation flag (a missing one stops the command) and,
+// when it is set, asks about the current camlet. False without a current row.
+bool TfrMain::confirmed(const char *flag, QString (*question)(const QString &name))
+{
+    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QLatin1String(flag));
+    if (m_table->currentId() < 0)
+        return false;
+    return !ask || ConfirmBox::ask(this, question(m_table->fieldAsString(QStringLiteral("Name"))));
+}
+
+void TfrMain::DeleteCamletClick()
+{
+    if (confirmed("OnDelete", &CatalogQuestions::deleteQuestion))
+        m_table->deleteRow(m_table->currentId());
+    RefreshCommandState();
+}
+
+void TfrMain::MoveCamletClick()
+{
+    m_table->edit();
+    m_move->exec();
+    RefreshCommandState();
+}
+
+void TfrMain::AddtoFavourites1Click()
+{
+    if (confirmed("OnAdd", &CatalogQuestions::addToFavoritesQuestion)) {
+        storeFavorites(QStringLiteral("True"));
+        bFavouriteClick();
+    }
+    RefreshCommandState();
+}
+
+void TfrMain::RemovefromFavoritesClick()
+{
+    if (confirmed("OnRemove", &CatalogQuestions::removeFromFavoritesQuestion))
+        storeFavorites(QStringLiteral("False"));
+    RefreshCommandState();
+}
+
+// Sets the current row's Favorites flag, and nothing else of the row.
+void TfrMain::storeFavorites(const QString &flag)
+{
+    m_table->edit();
+    // A refused store must not leave the row in edit state: every later
+    // command starts from browse.
+    const auto cancelUnlessStored = qScopeGuard([this] {
+        if (m_table->state() == CatalogTable::State::Edit)
+            m_table->cancel();
+    });
+    m_table->setFieldValue(QStringLiteral("Favorites"), flag);
+    m_table->post();
 }
 
 void TfrMain::deleteCurrentRowNow()

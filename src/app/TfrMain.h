@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 class Registry;
+class TfrMove;
 class TfrView;
 
 // The widgets of the main window, named as the design names them; every one
@@ -84,6 +85,11 @@ private Q_SLOTS:
     void ViewCamletClick();
     void AddCamletClick();
     void EditCamletClick();
+    void SearchCamletClick();
+    void DeleteCamletClick();
+    void MoveCamletClick();
+    void AddtoFavourites1Click();
+    void RemovefromFavoritesClick();
     void SiteURLClick();
     void EmailAddrClick();
 
@@ -102,6 +108,8 @@ private:
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
+    bool confirmed(const char *flag, QString (*question)(const QString &name));
+    void storeFavorites(const QString &flag);
 
     MainUi m_ui{};
     CatalogTable *m_table;
@@ -113,4 +121,5 @@ private:
     // so the main window destroys them itself, after saving its state.
     QList<QPointer<TfrView>> m_viewers;
     std::unique_ptr<Registry> m_registry;
+    TfrMove *m_move = nullptr; // one move dialog serves the run
 };

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SqliteDatabase;
@@ -129,4 +130,20 @@ private:
     int m_disableCount = 0;
     bool m_pendingData = false;
     bool m_pendingCurrent = false;
+
+public:
+    // A row that a name search found: its key and the two texts a result shows.
+    struct NameHit
+    {
+        qint64 id = 0;
+        QString name;
+        QString category;
+    };
+    // The rows of the whole table, ignoring the filter, in ID order, whose Name
+    // contains the text with the letters a-z and A-Z taken as equal (no other
+    // letters); with a category, only those whose Category equals it exactly
+    // (case included); with favoritesOnly, only those whose Favorites flag is
+    // set. SQLite walks the table, so a search over every camlet is one query.
+    std::vector<NameHit> searchRows(const QString &text, const std::optional<QString> &category,
+                                    bool favoritesOnly) const;
 };

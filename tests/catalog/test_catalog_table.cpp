@@ -288,4 +288,36 @@ TEST_F(Catalog, operationsOnAClosedTableAreErrors)
     EXPECT_EQ(table.recordCount(), 0);
 }
 
+TEST_F(Catalog, nameSearchLooksAtEveryRowWithTheFoldingAndScopesGiven)
+{
+    filter("Category", "World");
+    const auto names = [&](const QString &capitals, const std::optional<QString> &category, bool favorites) {
+        QStringList found;
+        for (const auto &hit : table.searchRows(capitals, category, favorites))
+            found << hit.name + u'/' + hit.category;
+        return found;
+    };
+    EXPECT_EQ(names(QStringLiteral("E"), std::nullopt, false),
+              (QStringList{QStringLiteral("Otters/Animals"), QStringLiteral("Desk/User Cams"),
+                           QStringLiteral("Garden/User cams"), QStringLiteral("Square/World"),
+                           QStringLiteral("Odd one/Favorites")}));
+    EXPECT_EQ(names(QStringLiteral("sQu"), std::nullopt, false), QStringList{QStringLiteral("Square/World")});
+    // Only a-z are folded: an accented small letter does not find its capital.
+    table.insert();
+    table.setFieldValues({QStringLiteral("CAFÉ"), {}, {}, {}, QStringLiteral("People")});
+    table.post();
+    EXPECT_TRUE(names(QStringLiteral("é"), std::nullopt, false).isEmpty());
+    EXPECT_EQ(names(QStringLiteral("afÉ"), std::nullopt, false), QStringList{QStringLiteral("CAFÉ/People")});
+    EXPECT_EQ(names(QStringLiteral("%"), std::nullopt, false), QStringList());
+    EXPECT_EQ(names(QStringLiteral("DE"), QStringLiteral("User Cams"), false),
+              QStringList{QStringLiteral("Desk/User Cams")});
+    EXPECT_EQ(names(QStringLiteral("D"), QStringLiteral("User cams"), false),
+              QStringList{QStringLiteral("Garden/User cams")});
+    EXPECT_EQ(names(QStringLiteral("O"), std::nullopt, true),
+              (QStringList{QStringLiteral("Otters/Animals"), QStringLiteral("Odd one/Favorites")}));
+    EXPECT_EQ(table.recordCount(), 2); // the view is as it was
+    table.close();
+    EXPECT_FALSE(error([&] { table.searchRows(QStringLiteral("E"), std::nullopt, false); }).isEmpty());
+}
+
 } // namespace

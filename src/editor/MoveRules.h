@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <optional>
+
+// What the move dialog offers, which entry it shows for a row, what OK stores
+// and which category view follows.
+namespace MoveRules {
+
+// The entries, in the order of Categories::All; Favorites is a flag, not a
+// category, so it is not offered. "User cams" is this dialog's own spelling.
+inline constexpr std::array<const char *, 6> Entries = {"World", "Animals", "People", "Space", "Weather", "User cams"};
+
+// The entry that shows a stored category, letter case ignored; -1 for none
+// (such as "Favorites" or an empty category).
+int entryForCategory(const QString &category);
+
+// What OK stores: the chosen entry's text. With no entry chosen the row keeps
+// its category; an empty one would hide the camlet from every category view.
+QString categoryToStore(int entry, const QString &oldCategory);
+
+// The category view to show after a move: an entry's text compared with case,
+// as a position in Categories::All; none for any other text.
+std::optional<std::size_t> selectionFor(const QString &stored);
+
+} // namespace MoveRules
