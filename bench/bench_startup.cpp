@@ -184,8 +184,8 @@ public:
         };
         while (sqlite3_step(q) == SQLITE_ROW)
             rows.push_back({sqlite3_column_int64(q, 0), text(1), text(2), text(3), text(4),
-                            sqlite3_column_int(q, 5) != 0, sqlite3_column_int(q, 6) != 0,
-                            sqlite3_column_int(q, 7) != 0, sqlite3_column_int(q, 8) != 0, sqlite3_column_int(q, 9)});
+                            sqlite3_column_int(q, 5) != 0, sqlite3_column_int(q, 6) != 0, sqlite3_column_int(q, 7) != 0,
+                            sqlite3_column_int(q, 8) != 0, sqlite3_column_int(q, 9)});
         sqlite3_finalize(q);
         endResetModel();
     }
@@ -225,7 +225,7 @@ std::optional<Figures> runChild(const QStringList &arguments, const QString &con
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardErrorFile(QProcess::nullDevice()); // the platform plugin's chatter
     const QString start = QString::number(monotonicNs());
     child.start(QCoreApplication::applicationFilePath(), QStringList(arguments) << start);
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
@@ -261,8 +261,8 @@ int main(int argc, char *argv[])
     std::printf("start-up to first rows painted (remembered category World, no splash), median of %d runs;\n"
                 "category switch World/People (press to list painted), median of 9; idle memory after 1 s\n\n",
                 Runs);
-    std::printf("%8s  %10s %10s %6s  %9s %9s %6s  %9s %9s %6s\n", "camlets", "start ms", "floor ms", "ratio",
-                "idle MB", "floor MB", "ratio", "switch ms", "floor ms", "ratio");
+    std::printf("%8s  %10s %10s %6s  %9s %9s %6s  %9s %9s %6s\n", "camlets", "start ms", "floor ms", "ratio", "idle MB",
+                "floor MB", "ratio", "switch ms", "floor ms", "ratio");
     for (int camlets : {46, 10000, 100000}) {
         QTemporaryDir dir;
         const QString program = dir.path() + u'/';
@@ -280,8 +280,8 @@ int main(int argc, char *argv[])
         std::vector<double> start, startFloor, idle, idleFloor, sw, swFloor;
         for (int run = 0; run < Runs; ++run) {
             const auto mine = runChild({QStringLiteral("--program"), program}, config);
-            const auto floor =
-                runChild({QStringLiteral("--floor"), CatalogSchema::tableFile(data, QStringLiteral("Glimdeck"))}, config);
+            const auto floor = runChild(
+                {QStringLiteral("--floor"), CatalogSchema::tableFile(data, QStringLiteral("Glimdeck"))}, config);
             if (!mine || !floor) {
                 std::printf("%8d  a run failed\n", camlets);
                 break;

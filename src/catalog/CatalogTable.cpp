@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 using CamletRecord::Fields;
 using CamletRecord::FieldType;
@@ -37,8 +38,7 @@ QString stateName(CatalogTable::State state)
 
 // Runs work on the connection; SQLite's failures become the table's own errors,
 // their text prefixed by the context when one is given.
-template <typename Work>
-auto CatalogTable::translated(Work &&work, const QString &context) -> decltype(work())
+template <typename Work> auto CatalogTable::translated(Work &&work, const QString &context) -> decltype(work())
 {
     try {
         return work();
@@ -63,10 +63,11 @@ void CatalogTable::open(const QString &folder, const QString &table)
         [&] {
             auto opened = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
             opened->exec("PRAGMA synchronous = FULL");
+            m_collation.registerWith(opened->handle());
             // Proves that the file is a database holding the table with every
             // field the program uses; a file that is no database fails here.
-            SqliteStatement probe(*opened, QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0")
-                                               .arg(CatalogSchema::columnList(), table));
+            SqliteStatement probe(
+                *opened, QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
             probe.step();
             return opened;
         },
@@ -114,8 +115,8 @@ void CatalogTable::requireWritable()
         });
     }
     if (m_integrity == Integrity::Damaged)
-        throw CatalogError(QStringLiteral("Cannot write to table '%1': the file '%2' is damaged (%3)")
-                               .arg(m_table, m_file, m_damage));
+        throw CatalogError(
+            QStringLiteral("Cannot write to table '%1': the file '%2' is damaged (%3)").arg(m_table, m_file, m_damage));
 }
 
 void CatalogTable::requireOpen() const
@@ -144,11 +145,8 @@ void CatalogTable::setFilter(const QString &field, const QVariant &value)
 {
     m_filterField = requireField(field);
     m_filterValue = value;
-    if (m_filtered && m_db) {
-        reloadView(-1);
-        setPosition(m_ids.empty() ? -1 : 0);
-        notifyData();
-    }
+    if (m_filtered && m_db)
+        viewChanged();
 }
 
 void CatalogTable::setFilterCaseInsensitive(bool caseInsensitive)
@@ -159,11 +157,22 @@ void CatalogTable::setFilterCaseInsensitive(bool caseInsensitive)
 void CatalogTable::setFiltered(bool filtered)
 {
     m_filtered = filtered;
-    if (m_db) {
-        reloadView(-1);
-        setPosition(m_ids.empty() ? -1 : 0);
-        notifyData();
-    }
+    if (m_db)
+        viewChanged();
+}
+
+void CatalogTable::viewChanged()
+{
+    // The view is read when it is announced or first asked for, not at each
+    // setting: a window that changes several settings at once with its
+    // controls disabled gets one query.
+    const qint64 before = m_viewPending ? -1 : currentId();
+    m_viewPending = true;
+    notifyData();
+    if (controlsDisabled())
+        m_pendingCurrent = true;
+    else if (currentId() != before)
+        Q_EMIT currentChanged();
 }
 
 const std::vector<qint64> &CatalogTable::ids() const
@@ -175,23 +184,29 @@ const std::vector<qint64> &CatalogTable::ids() const
 
 void CatalogTable::loadView() const
 {
-    m_viewPending = false;
+    m_ids.clear();
+    m_rows.clear();
+    m_currentLoadedId = -1;
     const QString filter = filterClause(1);
     translated([&] {
-        SqliteStatement query(*m_db, QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter));
+        SqliteStatement query(*m_db,
+                              QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter));
         if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
         while (query.step())
             m_ids.push_back(query.integer(0));
     });
+    m_viewPending = false;
     m_pos = m_ids.empty() ? -1 : 0;
     m_eof = m_ids.empty();
 }
 
 void CatalogTable::reloadView(qint64 keepId)
 {
-    const qint64 previous = keepId >= 0 ? keepId : m_viewPending ? -1 : currentId();
-    const int previousPos = m_pos;
+    // A new view starts on its first row.
+    const bool fresh = m_viewPending;
+    const qint64 previous = keepId >= 0 ? keepId : fresh ? -1 : currentId();
+    const int previousPos = fresh ? 0 : m_pos;
     // One query gives the view and the rows the list will ask for when it
     // hears of the change.
     m_announcedRows = queryListRows();
@@ -201,6 +216,8 @@ void CatalogTable::reloadView(qint64 keepId)
     m_ids.reserve(m_announcedRows.size());
     for (const CamletListRow &row : m_announcedRows)
         m_ids.push_back(row.id);
+    if (m_listOrderField >= 0)
+        std::sort(m_ids.begin(), m_ids.end());
     // Stay on the same row where it is still in the view, else near where it was.
     m_pos = -1;
     if (previous >= 0) {
@@ -237,14 +254,27 @@ std::vector<CamletListRow> CatalogTable::listRows() const
     return queryListRows();
 }
 
+void CatalogTable::setListOrder(const QString &field, Qt::SortOrder order)
+{
+    m_listOrderField = field.isEmpty() ? -1 : requireField(field);
+    m_listOrderDescending = order == Qt::DescendingOrder;
+}
+
 std::vector<CamletListRow> CatalogTable::queryListRows() const
 {
     std::vector<CamletListRow> rows;
     rows.reserve(m_ids.size());
     const QString filter = filterClause(1);
-    const QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
-                                       " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY \"ID\"")
-                            .arg(m_table, filter);
+    // An empty field sorts as the empty text it is shown as.
+    const QString order = m_listOrderField < 0
+                              ? QString()
+                              : QStringLiteral("IFNULL(%1, '') COLLATE %2%3, ")
+                                    .arg(quoted(m_listOrderField), QLatin1String(ListCollation::SqlName),
+                                         m_listOrderDescending ? QStringLiteral(" DESC") : QString());
+    const QString sql =
+        QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
+                       " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY %3\"ID\"")
+            .arg(m_table, filter, order);
     translated([&] {
         SqliteStatement query(*m_db, sql);
         if (!filter.isEmpty())
@@ -583,6 +613,15 @@ void CatalogTable::notifyData()
 
 void CatalogTable::announceData()
 {
+    // The rows are read ahead only for a view that someone will list; without
+    // a listener the view stays pending until it is asked for.
+    if (m_viewPending && m_db && isSignalConnected(QMetaMethod::fromSignal(&CatalogTable::dataChanged))) {
+        try {
+            reloadView(-1);
+        } catch (const CatalogError &) {
+            // Left pending: whoever reads the view next is told the error.
+        }
+    }
     Q_EMIT dataChanged();
     // Rows no list took are not kept: a view can be the whole catalogue.
     m_haveAnnouncedRows = false;

@@ -3,6 +3,7 @@
 #include "CamletListRow.h"
 #include "CamletRecord.h"
 #include "CatalogRowCache.h"
+#include "ListCollation.h"
 
 #include <QObject>
 #include <QString>
@@ -81,9 +82,12 @@ public:
     // Makes the first row of the view whose field equals the value current.
     bool locate(const QString &field, const QVariant &value);
 
-    // Every row of the view, in ID order, as the list shows it. While the
+    // Every row of the view as the list shows it, in list order. While the
     // table announces a new view these are the rows its own query read.
     std::vector<CamletListRow> listRows() const;
+    // The order of listRows(): by one field in the list's collation, rows with
+    // equal texts in ID order; without a field, in ID order.
+    void setListOrder(const QString &field, Qt::SortOrder order);
 
     Bookmark bookmark() const { return currentId(); }
     void gotoBookmark(Bookmark bookmark) { moveToId(bookmark); }
@@ -99,8 +103,7 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
-    template <typename Work>
-    static auto translated(Work &&work, const QString &context = {}) -> decltype(work());
+    template <typename Work> static auto translated(Work &&work, const QString &context = {}) -> decltype(work());
     const std::vector<qint64> &ids() const;
     void loadView() const;
     std::vector<CamletListRow> queryListRows() const;
@@ -110,6 +113,7 @@ private:
     int requireField(const QString &field) const;
     QVariant converted(int field, const QVariant &value) const;
     void reloadView(qint64 keepId);
+    void viewChanged();
     QString filterClause(int parameter) const;
     void loadCurrent() const;
     void setPosition(int pos);
@@ -117,6 +121,7 @@ private:
     void announceData();
     void notifyCurrent();
 
+    ListCollation m_collation; // known to the connection, so it outlives it
     std::unique_ptr<SqliteDatabase> m_db;
     QString m_table;
     QString m_file;
@@ -130,6 +135,8 @@ private:
     QVariant m_filterValue;
     bool m_filterCaseInsensitive = false;
     bool m_filtered = false;
+    int m_listOrderField = -1;
+    bool m_listOrderDescending = false;
 
     // The view, read when first needed after open, then again on each change.
     mutable std::vector<qint64> m_ids;

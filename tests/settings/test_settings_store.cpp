@@ -359,8 +359,8 @@ TEST_F(SettingsStore, aFileTheUserMayNotReadIsReportedAndLeftInPlace)
         const QString message = store.recoverIfDamaged();
         QString read;
         try {
-            read = store.readValue(Options, QStringLiteral("Splash")) ? QStringLiteral("read")
-                                                                        : QStringLiteral("missing");
+            read =
+                store.readValue(Options, QStringLiteral("Splash")) ? QStringLiteral("read") : QStringLiteral("missing");
         } catch (const SqliteError &) {
             read = QStringLiteral("failed");
         }
