@@ -495,7 +495,7 @@ void TfrMain::selectCategory(std::size_t index)
     // show again leaves its current row where it was.
     const bool newView = m_shownCategory != int(index);
     m_shownCategory = int(index);
-    const qint64 current = m_table->currentId();
+    const qint64 current = newView ? -1 : m_table->currentId();
     {
         // The list hears of the new filter once, not once per setting.
         m_table->disableControls();

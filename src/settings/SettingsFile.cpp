@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <map>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -92,6 +94,28 @@ struct SettingsFile::Statements
     std::unique_ptr<SqliteStatement> keyExists, insertKey, readValue, upsert, valueNames;
 };
 
+// One connection to a settings file, shared by every store of this process
+// that uses the file: the viewers make a store for each access, and the main
+// window's store keeps the connection open for all of them.
+struct SettingsFile::Connection
+{
+    explicit Connection(const QString &path) : db(path, SqliteDatabase::Mode::ReadWriteExisting) {}
+    SqliteDatabase db;
+    Statements statements; // after the connection: they go first
+    bool schemaReady = false;
+    pid_t process = ::getpid(); // a connection never crosses a fork
+};
+
+namespace {
+
+std::map<QString, std::weak_ptr<SettingsFile::Connection>> &openConnections()
+{
+    static std::map<QString, std::weak_ptr<SettingsFile::Connection>> connections;
+    return connections;
+}
+
+} // namespace
+
 SettingsFile::SettingsFile(QString path) : m_path(std::move(path)) {}
 
 QString SettingsFile::defaultPath()
@@ -100,46 +124,50 @@ QString SettingsFile::defaultPath()
            QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite");
 }
 
-SettingsFile::~SettingsFile()
-{
-    m_statements.reset(); // statements go before their connection
-}
+SettingsFile::~SettingsFile() = default;
 
 SqliteDatabase *SettingsFile::connect(bool forWriting) const
 {
-    if (!m_db) {
-        if (!QFileInfo::exists(m_path)) {
-            if (!forWriting)
-                return nullptr;
-            const QString dir = QFileInfo(m_path).absolutePath();
-            if (!QDir().mkpath(dir))
-                throw SqliteError(0, QStringLiteral("Cannot create the folder %1").arg(dir).toStdString());
-            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            // Created by hand so that the file (and SQLite's journal, which
-            // copies its mode) is private to the user from the first byte on.
-            const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd >= 0)
-                ::close(fd);
+    if (m_connection && m_connection->process != ::getpid())
+        m_connection.reset();
+    if (!m_connection) {
+        auto &shared = openConnections()[m_path];
+        if (auto existing = shared.lock(); existing && existing->process == ::getpid()) {
+            m_connection = std::move(existing);
+        } else {
+            if (!QFileInfo::exists(m_path)) {
+                if (!forWriting)
+                    return nullptr;
+                const QString dir = QFileInfo(m_path).absolutePath();
+                if (!QDir().mkpath(dir))
+                    throw SqliteError(0, QStringLiteral("Cannot create the folder %1").arg(dir).toStdString());
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                // Created by hand so that the file (and SQLite's journal, which
+                // copies its mode) is private to the user from the first byte on.
+                const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            narrowToOwner(m_path);
+            auto connection = std::make_shared<Connection>(m_path);
+            connection->db.exec("PRAGMA synchronous = FULL");
+            shared = connection;
+            m_connection = std::move(connection);
         }
-        narrowToOwner(m_path);
-        auto db = std::make_unique<SqliteDatabase>(m_path, SqliteDatabase::Mode::ReadWriteExisting);
-        db->exec("PRAGMA synchronous = FULL");
-        m_db = std::move(db);
-        m_statements = std::make_unique<Statements>();
     }
-    if (forWriting && !m_schemaReady) {
-        createSchema(*m_db);
-        m_schemaReady = true;
+    if (forWriting && !m_connection->schemaReady) {
+        createSchema(m_connection->db);
+        m_connection->schemaReady = true;
     }
-    return m_db.get();
+    return &m_connection->db;
 }
 
 SqliteStatement *SettingsFile::statement(std::unique_ptr<SqliteStatement> Statements::*which, const char *sql) const
 {
-    std::unique_ptr<SqliteStatement> &slot = (*m_statements).*which;
+    std::unique_ptr<SqliteStatement> &slot = m_connection->statements.*which;
     if (!slot) {
         try {
-            slot = std::make_unique<SqliteStatement>(*m_db, sql);
+            slot = std::make_unique<SqliteStatement>(m_connection->db, sql);
         } catch (const SqliteError &error) {
             if (error.code() == SQLITE_ERROR) // no such table: a file no one has written to yet
                 return nullptr;
@@ -239,9 +267,8 @@ QStringList SettingsFile::valueNames(const QString &key) const
 
 QString SettingsFile::recoverIfDamaged()
 {
-    m_statements.reset();
-    m_db.reset();
-    m_schemaReady = false;
+    m_connection.reset();
+    openConnections().erase(m_path); // the file may be moved aside below
     const QByteArray name = QFile::encodeName(m_path);
     if (!QFileInfo::exists(m_path))
         return {};

@@ -10,10 +10,10 @@ class SqliteStatement;
 
 // The file that holds the user's settings tree: keys and typed values, names
 // compared without regard to case. The store keeps one connection to the file
-// for its whole life, but nothing is cached: SQLite answers every query from
-// the file as it is committed on disk, so another process's write is seen at
-// the next read. Each write is one durable transaction, and several processes
-// may use the file at once (a writer waits a few seconds for another's lock).
+// for its whole life (shared with the process's other stores of the same file),
+// but nothing is cached: SQLite answers every query from the file as it is
+// committed on disk, so another process's write is seen at the next read. Each write is one durable transaction, and
+// several processes may use the file at once (a writer waits a few seconds for another's lock).
 class SettingsFile final
 {
 public:
@@ -52,10 +52,7 @@ public:
     // diagnostics).
     QStringList valueNames(const QString &key) const;
 
-    // Kept for callers that used to end a session with the file: the
-    // connection now stays open for the life of the store, which costs
-    // nothing in freshness (see above).
-    void release() {}
+    struct Connection; // public only so that the file's table of open connections can name it
 
 private:
     struct Statements;
@@ -65,7 +62,5 @@ private:
     SqliteStatement *statement(std::unique_ptr<SqliteStatement> Statements::*which, const char *sql) const;
 
     QString m_path;
-    mutable std::unique_ptr<SqliteDatabase> m_db;
-    mutable std::unique_ptr<Statements> m_statements;
-    mutable bool m_schemaReady = false;
+    mutable std::shared_ptr<Connection> m_connection;
 };

@@ -125,7 +125,8 @@ TEST_F(SettingsStore, namesAreComparedWithoutRegardToCase)
     // Writing under another case replaces the one value instead of adding a second.
     r.writeBool(QStringLiteral("AUTOSAVE"), false);
     EXPECT_FALSE(r.readBool(QStringLiteral("Autosave")));
-    EXPECT_EQ(store.file().valueNames(Multimedia), (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
+    EXPECT_EQ(store.file().valueNames(Multimedia),
+              (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
 }
 
 TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
@@ -247,11 +248,10 @@ TEST_F(SettingsStore, aForeignDatabaseIsNotTakenForTheStore)
     EXPECT_EQ(SettingsFile(path).recoverIfDamaged(), QString());
 }
 
-TEST_F(SettingsStore, theStoreKeepsOneConnectionForItsWholeLife)
+TEST_F(SettingsStore, storesKeepOneConnectionForTheirWholeLife)
 {
-    SettingsFile store(path);
-    store.createKey(Options);
-    store.writeValue(Options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("World")});
+    Registry main(path); // as the main window's, for the whole run
+    main.openKey(Options, true).writeString(QStringLiteral("Category"), QStringLiteral("World"));
     // Every descriptor of this process that is open on the settings file.
     const auto descriptors = [&] {
         QStringList found;
@@ -264,12 +264,16 @@ TEST_F(SettingsStore, theStoreKeepsOneConnectionForItsWholeLife)
     const QStringList before = descriptors();
     ASSERT_EQ(before.size(), 1);
     for (int i = 0; i < 20; ++i) {
-        EXPECT_TRUE(store.keyExists(Options));
-        EXPECT_EQ(store.readValue(Options, QStringLiteral("category"))->data.toString(), QStringLiteral("World"));
-        store.writeValue(Options, QStringLiteral("Splash"), {SettingsFile::Type::Flag, qint64(i % 2)});
-        store.release();
+        {
+            const Registry::Key key = main.openKey(Options, false);
+            EXPECT_EQ(key.readString(QStringLiteral("category")), QStringLiteral("World"));
+        }
+        // A store made for one access, as a viewer makes one for each picture.
+        Registry once(path);
+        once.openKey(Options, true).writeBool(QStringLiteral("Splash"), i % 2 != 0);
+        EXPECT_EQ(descriptors(), before);
     }
-    EXPECT_EQ(descriptors(), before);
+    EXPECT_TRUE(main.openKey(Options, false).readBool(QStringLiteral("Splash")));
 }
 
 TEST_F(SettingsStore, anOpenConnectionSeesWhatAnotherProcessWrote)
@@ -364,10 +368,18 @@ TEST_F(SettingsStore, aFileTheUserMayNotReadIsReportedAndLeftInPlace)
         } catch (const SqliteError &) {
             read = QStringLiteral("failed");
         }
-        return message + u'\n' + read;
+        Registry registry(path);
+        QString flag;
+        try {
+            registry.openKey(Options, false).readBool(QStringLiteral("Splash"));
+        } catch (const SettingsError &e) {
+            flag = QString::fromUtf8(e.what());
+        }
+        return message + u'\n' + read + u'\n' + flag;
     });
     const QStringList parts = seen.split(u'\n');
-    ASSERT_EQ(parts.size(), 2) << seen.toStdString();
+    ASSERT_EQ(parts.size(), 3) << seen.toStdString();
+    EXPECT_EQ(parts[2], QStringLiteral("Failed to get data for 'Splash'"));
     EXPECT_TRUE(parts[0].contains(path)) << seen.toStdString();
     EXPECT_TRUE(parts[0].contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << seen.toStdString();
     EXPECT_FALSE(parts[0].contains(QStringLiteral("damaged"))) << seen.toStdString();
