@@ -1,6 +1,7 @@
 #include "ListCollation.h"
 
 #include <QLocale>
+#include <cstring>
 #include <sqlite3.h>
 
 ListCollation::ListCollation() : m_collator(QLocale())
@@ -35,8 +36,14 @@ int ListCollation::compareUtf8(const char *a, int aSize, const char *b, int bSiz
         }
         if (i == common)
             return aSize == bSize ? 0 : aSize < bSize ? -1 : 1;
-        // Rare: the keys themselves, which settle every case the same way.
-        return sortKey(QString::fromUtf8(a, aSize)).compare(sortKey(QString::fromUtf8(b, bSize)));
+        // Beyond ASCII: the case-folded texts' code points, compared as their
+        // UTF-8 bytes, which is what this locale's sort keys hold.
+        const QByteArray fa = QString::fromUtf8(a + i, aSize - i).toCaseFolded().toUtf8();
+        const QByteArray fb = QString::fromUtf8(b + i, bSize - i).toCaseFolded().toUtf8();
+        const int c = std::memcmp(fa.constData(), fb.constData(), size_t(std::min(fa.size(), fb.size())));
+        if (c != 0)
+            return c < 0 ? -1 : 1;
+        return fa.size() == fb.size() ? 0 : fa.size() < fb.size() ? -1 : 1;
     }
     // A locale's collator compares exactly as its sort keys do.
     return m_collator.compare(QString::fromUtf8(a, aSize).toCaseFolded(), QString::fromUtf8(b, bSize).toCaseFolded());
