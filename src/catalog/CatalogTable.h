@@ -48,6 +48,7 @@ public:
     void setFilterCaseInsensitive(bool caseInsensitive);
     // Switching the filter (on or off) announces the view, also the first one.
     void setFiltered(bool filtered);
+    bool isFiltered() const { return m_filtered; }
 
     int recordCount() const { return int(ids().size()); }
     bool isEmpty() const { return recordCount() == 0; }
