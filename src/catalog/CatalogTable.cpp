@@ -187,6 +187,15 @@ void CatalogTable::loadView() const
     m_ids.clear();
     m_rows.clear();
     m_currentLoadedId = -1;
+    m_ids = queryIds();
+    m_viewPending = false;
+    m_pos = m_ids.empty() ? -1 : 0;
+    m_eof = m_ids.empty();
+}
+
+std::vector<qint64> CatalogTable::queryIds() const
+{
+    std::vector<qint64> ids;
     const QString filter = filterClause(1);
     translated([&] {
         SqliteStatement query(*m_db,
@@ -194,11 +203,14 @@ void CatalogTable::loadView() const
         if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
         while (query.step())
-            m_ids.push_back(query.integer(0));
+            ids.push_back(query.integer(0));
     });
-    m_viewPending = false;
-    m_pos = m_ids.empty() ? -1 : 0;
-    m_eof = m_ids.empty();
+    return ids;
+}
+
+bool CatalogTable::listened() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&CatalogTable::dataChanged));
 }
 
 void CatalogTable::reloadView(qint64 keepId)
@@ -207,17 +219,21 @@ void CatalogTable::reloadView(qint64 keepId)
     const bool fresh = m_viewPending;
     const qint64 previous = keepId >= 0 ? keepId : fresh ? -1 : currentId();
     const int previousPos = fresh ? 0 : m_pos;
-    // One query gives the view and the rows the list will ask for when it
-    // hears of the change.
-    m_announcedRows = queryListRows();
-    m_haveAnnouncedRows = true;
+    if (listened()) {
+        // One query gives the view and the rows the list will ask for when
+        // it hears of the change.
+        m_announcedRows = queryListRows();
+        m_haveAnnouncedRows = true;
+        m_ids.clear();
+        m_ids.reserve(m_announcedRows.size());
+        for (const CamletListRow &row : m_announcedRows)
+            m_ids.push_back(row.id);
+        if (m_listOrderField >= 0)
+            std::sort(m_ids.begin(), m_ids.end());
+    } else {
+        m_ids = queryIds();
+    }
     m_viewPending = false;
-    m_ids.clear();
-    m_ids.reserve(m_announcedRows.size());
-    for (const CamletListRow &row : m_announcedRows)
-        m_ids.push_back(row.id);
-    if (m_listOrderField >= 0)
-        std::sort(m_ids.begin(), m_ids.end());
     // Stay on the same row where it is still in the view, else near where it was.
     m_pos = -1;
     if (previous >= 0) {
@@ -615,7 +631,7 @@ void CatalogTable::announceData()
 {
     // The rows are read ahead only for a view that someone will list; without
     // a listener the view stays pending until it is asked for.
-    if (m_viewPending && m_db && isSignalConnected(QMetaMethod::fromSignal(&CatalogTable::dataChanged))) {
+    if (m_viewPending && m_db && listened()) {
         try {
             reloadView(-1);
         } catch (const CatalogError &) {

@@ -108,6 +108,9 @@ private:
     const std::vector<qint64> &ids() const;
     void loadView() const;
     std::vector<CamletListRow> queryListRows() const;
+    std::vector<qint64> queryIds() const;
+    // Someone will list the view when it is announced.
+    bool listened() const;
     void requireWritable();
     void requireOpen() const;
     void requireBrowse(const char *operation) const;
