@@ -684,15 +684,13 @@ std::vector<CatalogTable::NameHit> CatalogTable::searchRows(const QString &text,
                               " ELSE coalesce(CAST(\"Favorites\" AS INTEGER), 0) <> 0 END");
     sql += QStringLiteral(" ORDER BY \"ID\"");
     std::vector<NameHit> hits;
-    try {
+    translated([&] {
         SqliteStatement query(*m_db, sql);
         query.bind(1, like ? pattern : capitals);
         if (category)
             query.bind(2, *category);
         while (query.step())
             hits.push_back({query.integer(0), query.text(1), query.text(2)});
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
     return hits;
 }
