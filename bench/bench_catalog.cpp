@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
         while (q.step()) {
         }
     });
-    report("open (with integrity check)", open, openFloor);
+    report("open", open, openFloor);
 
     const double filter = medianMs(9, [&] {
         table.setFilterCaseInsensitive(true);
@@ -196,6 +196,23 @@ int main(int argc, char *argv[])
                         typed[3] ? "search dialog, few hits" : "search dialog, 100,000 hits", ms, sortMs);
         }
     }
+
+    // The integrity check runs before the first write after an open.
+    const double check = medianMs(3, [&] {
+        SqliteStatement q(floorDb, "PRAGMA quick_check");
+        q.step();
+    });
+    const auto post = [&] {
+        table.first();
+        table.edit();
+        table.post();
+    };
+    table.close();
+    table.open(data, QStringLiteral("Glimdeck"));
+    const double firstPost = medianMs(1, post);
+    const double laterPost = medianMs(5, post);
+    report("first post after open (checks)", firstPost, check);
+    report("later post", laterPost, check);
     table.close();
 
     // The main window's list.

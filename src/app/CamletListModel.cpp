@@ -7,10 +7,21 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+const char *const ColumnFields[] = {"Name", "Country", "Continent", "Type"};
+
+} // namespace
+
 CamletListModel::CamletListModel(CatalogTable *table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-    m_collator.setNumericMode(false);
+    askTableForOrder();
+}
+
+void CamletListModel::askTableForOrder()
+{
+    if (m_table)
+        m_table->setListOrder(QString::fromLatin1(ColumnFields[m_sortColumn]), m_sortOrder);
 }
 
 int CamletListModel::rowCount(const QModelIndex &parent) const
@@ -77,7 +88,10 @@ void CamletListModel::reload()
 {
     beginResetModel();
     m_rows = m_table && m_table->isOpen() ? m_table->listRows() : std::vector<CamletListRow>();
-    applySort();
+    // Already in list order: the table's query sorted them.
+    m_order.resize(m_rows.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    indexRows();
     endResetModel();
 }
 
@@ -93,6 +107,7 @@ void CamletListModel::sort(int column, Qt::SortOrder order)
         ids.push_back(rowAt(index.row()).id);
     m_sortColumn = column;
     m_sortOrder = order;
+    askTableForOrder();
     applySort();
     QModelIndexList after;
     after.reserve(before.size());
@@ -107,31 +122,40 @@ void CamletListModel::applySort()
     const size_t n = m_rows.size();
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0);
-    // One collation key per row, then plain byte comparisons: far cheaper
-    // than asking the collator for every comparison of a large view. The text
-    // is case-folded first because not every collator back end honours its
-    // case-insensitive setting in sort keys.
+    // One collation key per row, then plain comparisons: far cheaper than
+    // asking the collator for every comparison of a large view.
     std::vector<QCollatorSortKey> keys;
     keys.reserve(n);
     for (const CamletListRow &row : m_rows)
-        keys.push_back(m_collator.sortKey(cellText(row, m_sortColumn).toCaseFolded()));
+        keys.push_back(m_collation.sortKey(cellText(row, m_sortColumn)));
     const bool ascending = m_sortOrder == Qt::AscendingOrder;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         const int c = keys[size_t(a)].compare(keys[size_t(b)]);
-        return ascending ? c < 0 : c > 0;
+        if (c != 0)
+            return ascending ? c < 0 : c > 0;
+        return m_rows[size_t(a)].id < m_rows[size_t(b)].id;
     });
+    indexRows();
+}
+
+void CamletListModel::indexRows()
+{
+    const size_t n = m_rows.size();
     m_position.resize(n);
     for (size_t i = 0; i < n; ++i)
         m_position[size_t(m_order[i])] = int(i);
+    m_byId.resize(n);
+    std::iota(m_byId.begin(), m_byId.end(), 0);
+    std::sort(m_byId.begin(), m_byId.end(), [&](int a, int b) { return m_rows[size_t(a)].id < m_rows[size_t(b)].id; });
 }
 
 int CamletListModel::rowOfId(qint64 id) const
 {
-    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), id,
-                                     [](const CamletListRow &row, qint64 value) { return row.id < value; });
-    if (it == m_rows.end() || it->id != id)
+    const auto it = std::lower_bound(m_byId.begin(), m_byId.end(), id,
+                                     [&](int index, qint64 value) { return m_rows[size_t(index)].id < value; });
+    if (it == m_byId.end() || m_rows[size_t(*it)].id != id)
         return -1;
-    return m_position[size_t(it - m_rows.begin())];
+    return m_position[size_t(*it)];
 }
 
 int CamletListModel::findNamePrefix(const QString &prefix) const

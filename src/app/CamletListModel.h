@@ -1,16 +1,18 @@
 #pragma once
 
 #include "CamletListRow.h"
+#include "ListCollation.h"
 
 #include <QAbstractTableModel>
-#include <QCollator>
 #include <vector>
 
 class CatalogTable;
 
 // The rows of the current category view as the list shows them: loaded from
-// the catalogue table in one query whenever the table's rows change, sorted by
-// the chosen column in the locale's order without regard to case.
+// the catalogue table whenever the table's rows change, sorted by the chosen
+// column in the locale's order without regard to case (rows with equal texts
+// in ID order). The table's query hands them over sorted; a header click
+// sorts them here, in the same collation.
 class CamletListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,12 +42,15 @@ public:
 private:
     const QString &cellText(const CamletListRow &row, int column) const;
     void applySort();
+    void indexRows();
+    void askTableForOrder();
 
     CatalogTable *m_table;
-    std::vector<CamletListRow> m_rows; // in ID order, as the table gives them
+    std::vector<CamletListRow> m_rows; // as the table gave them
     std::vector<int> m_order;          // list position -> index into m_rows
     std::vector<int> m_position;       // index into m_rows -> list position
+    std::vector<int> m_byId;           // indexes into m_rows in ID order
     int m_sortColumn = NameColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QCollator m_collator;
+    ListCollation m_collation;
 };

@@ -434,13 +434,27 @@ void TfrMain::showEvent(QShowEvent *event)
 
 void TfrMain::FormShow()
 {
-    m_currentCategory = m_registry->openKey(key(SettingsKeys::Options), false).readString(QStringLiteral("Category"));
+    {
+        // The table lists nothing until a view is chosen, so that the
+        // remembered category is the first view read. Without one (no key
+        // matched, or the settings could not be read) the view is the whole
+        // catalogue.
+        bool selected = false;
+        const auto listAll = qScopeGuard([&] {
+            if (!selected && m_table->isOpen())
+                ErrorBox::guard([this] { m_table->setFiltered(false); });
+        });
 
-    // Remembered keys are compared with case: "world" or "Favorites" select nothing.
-    for (size_t i = 0; i < Categories::All.size(); ++i) {
-        if (m_currentCategory == QLatin1String(Categories::All[i].rememberedKey)) {
-            selectCategory(i);
-            break;
+        m_currentCategory =
+            m_registry->openKey(key(SettingsKeys::Options), false).readString(QStringLiteral("Category"));
+
+        // Remembered keys are compared with case: "world" or "Favorites" select nothing.
+        for (size_t i = 0; i < Categories::All.size(); ++i) {
+            if (m_currentCategory == QLatin1String(Categories::All[i].rememberedKey)) {
+                selected = true;
+                selectCategory(i);
+                break;
+            }
         }
     }
     RefreshCommandState();
@@ -481,7 +495,7 @@ void TfrMain::selectCategory(std::size_t index)
     // show again leaves its current row where it was.
     const bool newView = m_shownCategory != int(index);
     m_shownCategory = int(index);
-    const qint64 current = m_table->currentId();
+    const qint64 current = newView ? -1 : m_table->currentId();
     {
         // The list hears of the new filter once, not once per setting.
         m_table->disableControls();

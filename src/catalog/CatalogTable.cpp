@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaMethod>
 
 using CamletRecord::Fields;
 using CamletRecord::FieldType;
@@ -35,6 +36,17 @@ QString stateName(CatalogTable::State state)
 
 } // namespace
 
+// Runs work on the connection; SQLite's failures become the table's own errors,
+// their text prefixed by the context when one is given.
+template <typename Work> auto CatalogTable::translated(Work &&work, const QString &context) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const SqliteError &error) {
+        throw CatalogError(context + QString::fromUtf8(error.what()));
+    }
+}
+
 CatalogTable::CatalogTable(QObject *parent) : QObject(parent) {}
 
 CatalogTable::~CatalogTable() = default;
@@ -47,46 +59,64 @@ void CatalogTable::open(const QString &folder, const QString &table)
     const QString file = CatalogSchema::tableFile(folder, table);
     if (!QFileInfo(file).isFile())
         throw CatalogError(QStringLiteral("Cannot open table '%1': the file '%2' does not exist").arg(table, file));
-    std::unique_ptr<SqliteDatabase> db;
-    try {
-        db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
-        db->exec("PRAGMA synchronous = FULL");
-        SqliteStatement check(*db, "PRAGMA quick_check");
-        check.step();
-        if (check.text(0) != QLatin1String("ok"))
-            throw CatalogError(QStringLiteral("Cannot open table '%1': the file '%2' is damaged (%3)")
-                                   .arg(table, file, check.text(0)));
-        // Proves that the table is there with every field the program uses.
-        SqliteStatement probe(*db,
-                              QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
-        probe.step();
-    } catch (const SqliteError &error) {
-        throw CatalogError(
-            QStringLiteral("Cannot open table '%1' in '%2': %3").arg(table, file, QString::fromUtf8(error.what())));
-    }
+    auto db = translated(
+        [&] {
+            auto opened = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
+            opened->exec("PRAGMA synchronous = FULL");
+            m_collation.registerWith(opened->handle());
+            // Proves that the file is a database holding the table with every
+            // field the program uses; a file that is no database fails here.
+            SqliteStatement probe(
+                *opened, QStringLiteral("SELECT %1 FROM \"%2\" LIMIT 0").arg(CatalogSchema::columnList(), table));
+            probe.step();
+            return opened;
+        },
+        QStringLiteral("Cannot open table '%1' in '%2': ").arg(table, file));
     m_db = std::move(db);
     m_table = table;
+    m_file = file;
+    m_integrity = Integrity::Unchecked;
+    m_rows.attach(m_db.get(), m_table);
     m_state = State::Browse;
     m_filtered = false;
-    reloadView(-1);
-    setPosition(m_ids.empty() ? -1 : 0);
-    notifyData();
+    // Read when first needed and announced by the first filter setting.
+    m_ids.clear();
+    m_viewPending = true;
+    m_pos = -1;
+    m_eof = true;
 }
 
 void CatalogTable::close()
 {
     if (!m_db)
         return;
-    m_rowQuery.reset();
-    m_block.clear();
+    m_rows.attach(nullptr, QString());
     m_db.reset();
     m_state = State::Inactive;
     m_ids.clear();
+    m_viewPending = false;
     m_pos = -1;
     m_eof = true;
     m_buffer.clear();
     m_currentLoadedId = -1;
     notifyData();
+}
+
+void CatalogTable::requireWritable()
+{
+    if (m_integrity == Integrity::Unchecked) {
+        translated([&] {
+            SqliteStatement check(*m_db, "PRAGMA quick_check");
+            check.step();
+            const QString verdict = check.text(0);
+            check.reset();
+            m_integrity = verdict == QLatin1String("ok") ? Integrity::Sound : Integrity::Damaged;
+            m_damage = verdict;
+        });
+    }
+    if (m_integrity == Integrity::Damaged)
+        throw CatalogError(
+            QStringLiteral("Cannot write to table '%1': the file '%2' is damaged (%3)").arg(m_table, m_file, m_damage));
 }
 
 void CatalogTable::requireOpen() const
@@ -115,11 +145,8 @@ void CatalogTable::setFilter(const QString &field, const QVariant &value)
 {
     m_filterField = requireField(field);
     m_filterValue = value;
-    if (m_filtered && m_db) {
-        reloadView(-1);
-        setPosition(m_ids.empty() ? -1 : 0);
-        notifyData();
-    }
+    if (m_filtered && m_db)
+        viewChanged();
 }
 
 void CatalogTable::setFilterCaseInsensitive(bool caseInsensitive)
@@ -130,29 +157,83 @@ void CatalogTable::setFilterCaseInsensitive(bool caseInsensitive)
 void CatalogTable::setFiltered(bool filtered)
 {
     m_filtered = filtered;
-    if (m_db) {
-        reloadView(-1);
-        setPosition(m_ids.empty() ? -1 : 0);
-        notifyData();
-    }
+    if (m_db)
+        viewChanged();
+}
+
+void CatalogTable::viewChanged()
+{
+    // The view is read when it is announced or first asked for, not at each
+    // setting: a window that changes several settings at once with its
+    // controls disabled gets one query.
+    const qint64 before = m_viewPending ? -1 : currentId();
+    m_viewPending = true;
+    notifyData();
+    if (controlsDisabled())
+        m_pendingCurrent = true;
+    else if (currentId() != before)
+        Q_EMIT currentChanged();
+}
+
+const std::vector<qint64> &CatalogTable::ids() const
+{
+    if (m_viewPending)
+        loadView();
+    return m_ids;
+}
+
+void CatalogTable::loadView() const
+{
+    m_ids.clear();
+    m_rows.clear();
+    m_currentLoadedId = -1;
+    m_ids = queryIds();
+    m_viewPending = false;
+    m_pos = m_ids.empty() ? -1 : 0;
+    m_eof = m_ids.empty();
+}
+
+std::vector<qint64> CatalogTable::queryIds() const
+{
+    std::vector<qint64> ids;
+    const QString filter = filterClause(1);
+    translated([&] {
+        SqliteStatement query(*m_db,
+                              QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter));
+        if (!filter.isEmpty())
+            query.bind(1, converted(m_filterField, m_filterValue));
+        while (query.step())
+            ids.push_back(query.integer(0));
+    });
+    return ids;
+}
+
+bool CatalogTable::listened() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&CatalogTable::dataChanged));
 }
 
 void CatalogTable::reloadView(qint64 keepId)
 {
-    const qint64 previous = keepId >= 0 ? keepId : currentId();
-    const int previousPos = m_pos;
-    m_ids.clear();
-    const QString filter = filterClause(1);
-    const QString sql = QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter);
-    try {
-        SqliteStatement query(*m_db, sql);
-        if (!filter.isEmpty())
-            query.bind(1, converted(m_filterField, m_filterValue));
-        while (query.step())
-            m_ids.push_back(query.integer(0));
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
+    // A new view starts on its first row.
+    const bool fresh = m_viewPending;
+    const qint64 previous = keepId >= 0 ? keepId : fresh ? -1 : currentId();
+    const int previousPos = fresh ? 0 : m_pos;
+    if (listened()) {
+        // One query gives the view and the rows the list will ask for when
+        // it hears of the change.
+        m_announcedRows = queryListRows();
+        m_haveAnnouncedRows = true;
+        m_ids.clear();
+        m_ids.reserve(m_announcedRows.size());
+        for (const CamletListRow &row : m_announcedRows)
+            m_ids.push_back(row.id);
+        if (m_listOrderField >= 0)
+            std::sort(m_ids.begin(), m_ids.end());
+    } else {
+        m_ids = queryIds();
     }
+    m_viewPending = false;
     // Stay on the same row where it is still in the view, else near where it was.
     m_pos = -1;
     if (previous >= 0) {
@@ -165,7 +246,7 @@ void CatalogTable::reloadView(qint64 keepId)
         m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
     m_eof = m_ids.empty();
     m_currentLoadedId = -1;
-    m_block.clear();
+    m_rows.clear();
 }
 
 QString CatalogTable::filterClause(int parameter) const
@@ -182,13 +263,35 @@ QString CatalogTable::filterClause(int parameter) const
 std::vector<CamletListRow> CatalogTable::listRows() const
 {
     requireOpen();
+    if (m_haveAnnouncedRows) {
+        m_haveAnnouncedRows = false;
+        return std::exchange(m_announcedRows, {});
+    }
+    return queryListRows();
+}
+
+void CatalogTable::setListOrder(const QString &field, Qt::SortOrder order)
+{
+    m_listOrderField = field.isEmpty() ? -1 : requireField(field);
+    m_listOrderDescending = order == Qt::DescendingOrder;
+}
+
+std::vector<CamletListRow> CatalogTable::queryListRows() const
+{
     std::vector<CamletListRow> rows;
     rows.reserve(m_ids.size());
     const QString filter = filterClause(1);
-    const QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
-                                       " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY \"ID\"")
-                            .arg(m_table, filter);
-    try {
+    // An empty field sorts as the empty text it is shown as.
+    const QString order = m_listOrderField < 0
+                              ? QString()
+                              : QStringLiteral("IFNULL(%1, '') COLLATE %2%3, ")
+                                    .arg(quoted(m_listOrderField), QLatin1String(ListCollation::SqlName),
+                                         m_listOrderDescending ? QStringLiteral(" DESC") : QString());
+    const QString sql =
+        QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
+                       " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY %3\"ID\"")
+            .arg(m_table, filter, order);
+    translated([&] {
         SqliteStatement query(*m_db, sql);
         if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
@@ -206,15 +309,8 @@ std::vector<CamletListRow> CatalogTable::listRows() const
             row.color = qint32(query.integer(9));
             rows.push_back(std::move(row));
         }
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
     return rows;
-}
-
-int CatalogTable::recordCount() const
-{
-    return int(m_ids.size());
 }
 
 void CatalogTable::setPosition(int pos)
@@ -228,14 +324,14 @@ void CatalogTable::setPosition(int pos)
 void CatalogTable::first()
 {
     requireBrowse("move");
-    m_eof = m_ids.empty();
+    m_eof = ids().empty();
     setPosition(m_ids.empty() ? -1 : 0);
 }
 
 void CatalogTable::next()
 {
     requireBrowse("move");
-    if (m_pos + 1 < int(m_ids.size()))
+    if (m_pos + 1 < int(ids().size()))
         setPosition(m_pos + 1);
     else
         m_eof = true;
@@ -244,6 +340,7 @@ void CatalogTable::next()
 bool CatalogTable::moveToId(qint64 id)
 {
     requireBrowse("move");
+    ids();
     const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     if (it == m_ids.end() || *it != id)
         return false;
@@ -254,6 +351,7 @@ bool CatalogTable::moveToId(qint64 id)
 
 qint64 CatalogTable::currentId() const
 {
+    ids();
     if (m_pos < 0 || m_pos >= int(m_ids.size()))
         return -1;
     return m_ids[size_t(m_pos)];
@@ -268,49 +366,8 @@ void CatalogTable::loadCurrent() const
     m_currentLoadedId = -1;
     if (id < 0)
         return;
-    // Rows are read in blocks of the view around the current one: a walk over
-    // the view then costs one query per block instead of one per row.
-    const auto pos = size_t(m_pos);
-    if (pos < m_blockStart || pos >= m_blockStart + m_block.size())
-        readBlock(pos);
-    m_current = m_block[pos - m_blockStart];
+    m_current = translated([&] { return m_rows.row(m_ids, size_t(m_pos)); });
     m_currentLoadedId = id;
-}
-
-void CatalogTable::readBlock(size_t first) const
-{
-    m_block.clear();
-    m_blockStart = first;
-    const size_t last = std::min(m_ids.size(), first + RowBlockSize) - 1;
-    try {
-        if (!m_rowQuery)
-            m_rowQuery = std::make_unique<SqliteStatement>(
-                *m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE \"ID\" BETWEEN ?1 AND ?2 ORDER BY \"ID\"")
-                           .arg(CatalogSchema::columnList(), m_table));
-        SqliteStatement &query = *m_rowQuery;
-        query.reset();
-        query.bind(1, m_ids[first]);
-        query.bind(2, m_ids[last]);
-        // The range may hold rows outside the view; keep those of the view.
-        size_t next = first;
-        while (next <= last && query.step()) {
-            if (query.integer(CamletRecord::ID) != m_ids[next])
-                continue;
-            QVariantList row;
-            row.reserve(CamletRecord::FieldCount);
-            for (int i = 0; i < CamletRecord::FieldCount; ++i)
-                row << query.value(i);
-            m_block.push_back(std::move(row));
-            ++next;
-        }
-        query.reset();
-        // A row of the view that has gone meanwhile reads as empty.
-        while (next++ <= last)
-            m_block.push_back(QVariantList());
-    } catch (const SqliteError &error) {
-        m_block.clear();
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
 }
 
 QVariant CatalogTable::fieldValue(const QString &field) const
@@ -444,8 +501,8 @@ void CatalogTable::post()
     requireOpen();
     if (m_state == State::Browse)
         return;
-    qint64 id = -1;
-    try {
+    requireWritable();
+    const qint64 id = translated([&] {
         if (m_state == State::Insert) {
             QString placeholders;
             for (int i = 1; i <= CamletRecord::AssignableFieldCount; ++i)
@@ -457,9 +514,10 @@ void CatalogTable::post()
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
                 insert.bind(i + 1, m_buffer[i]);
             insert.step();
-            id = m_db->lastInsertRowId();
-        } else {
-            id = m_buffer[CamletRecord::ID].toLongLong();
+            return m_db->lastInsertRowId();
+        }
+        const qint64 edited = m_buffer[CamletRecord::ID].toLongLong();
+        {
             QString assignments;
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
                 assignments += (i ? QStringLiteral(", ") : QString()) + quoted(i) + QStringLiteral(" = ?") +
@@ -469,14 +527,13 @@ void CatalogTable::post()
                                               .arg(CamletRecord::AssignableFieldCount + 1));
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
                 update.bind(i + 1, m_buffer[i]);
-            update.bind(CamletRecord::AssignableFieldCount + 1, id);
+            update.bind(CamletRecord::AssignableFieldCount + 1, edited);
             update.step();
             if (m_db->changes() == 0)
                 throw CatalogError(QStringLiteral("Record not found: it was deleted by another user"));
         }
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what())); // the row stays in edit or insert state
-    }
+        return edited;
+    }); // a refused post leaves the row in edit or insert state
     m_state = State::Browse;
     m_buffer.clear();
     const qint64 before = currentId();
@@ -496,13 +553,12 @@ void CatalogTable::cancel()
 void CatalogTable::deleteRow(qint64 id)
 {
     requireBrowse("delete");
-    try {
+    requireWritable();
+    translated([&] {
         SqliteStatement remove(*m_db, QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(m_table));
         remove.bind(1, id);
         remove.step();
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
     const qint64 before = currentId();
     reloadView(before == id ? -1 : before);
     notifyData();
@@ -515,7 +571,7 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
     requireOpen();
     const int key = requireField(keyField);
     const int result = requireField(resultField);
-    try {
+    return translated([&]() -> QVariant {
         SqliteStatement query(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 = ?1 ORDER BY \"ID\" LIMIT 1")
                                          .arg(quoted(result), m_table, quoted(key)));
         query.bind(1, converted(key, keyValue));
@@ -525,9 +581,7 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
         if (Fields[result].type == FieldType::Boolean && !value.isNull())
             return value.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
         return value.isNull() ? QVariant(QString()) : value;
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 bool CatalogTable::locate(const QString &field, const QVariant &value)
@@ -536,7 +590,7 @@ bool CatalogTable::locate(const QString &field, const QVariant &value)
     const int index = requireField(field);
     QString clause = filterClause(2);
     clause = clause.isEmpty() ? QStringLiteral(" WHERE ") : clause + QStringLiteral(" AND ");
-    try {
+    return translated([&] {
         SqliteStatement query(*m_db, QStringLiteral("SELECT \"ID\" FROM \"%1\"%2%3 = ?1 ORDER BY \"ID\" LIMIT 1")
                                          .arg(m_table, clause, quoted(index)));
         query.bind(1, converted(index, value));
@@ -545,9 +599,7 @@ bool CatalogTable::locate(const QString &field, const QVariant &value)
         if (!query.step())
             return false;
         return moveToId(query.integer(0));
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 void CatalogTable::disableControls()
@@ -562,7 +614,7 @@ void CatalogTable::enableControls()
     if (--m_disableCount > 0)
         return;
     if (std::exchange(m_pendingData, false))
-        Q_EMIT dataChanged();
+        announceData();
     if (std::exchange(m_pendingCurrent, false))
         Q_EMIT currentChanged();
 }
@@ -572,7 +624,24 @@ void CatalogTable::notifyData()
     if (controlsDisabled())
         m_pendingData = true;
     else
-        Q_EMIT dataChanged();
+        announceData();
+}
+
+void CatalogTable::announceData()
+{
+    // The rows are read ahead only for a view that someone will list; without
+    // a listener the view stays pending until it is asked for.
+    if (m_viewPending && m_db && listened()) {
+        try {
+            reloadView(-1);
+        } catch (const CatalogError &) {
+            // Left pending: whoever reads the view next is told the error.
+        }
+    }
+    Q_EMIT dataChanged();
+    // Rows no list took are not kept: a view can be the whole catalogue.
+    m_haveAnnouncedRows = false;
+    m_announcedRows = {};
 }
 
 void CatalogTable::notifyCurrent()
@@ -615,15 +684,13 @@ std::vector<CatalogTable::NameHit> CatalogTable::searchRows(const QString &text,
                               " ELSE coalesce(CAST(\"Favorites\" AS INTEGER), 0) <> 0 END");
     sql += QStringLiteral(" ORDER BY \"ID\"");
     std::vector<NameHit> hits;
-    try {
+    translated([&] {
         SqliteStatement query(*m_db, sql);
         query.bind(1, like ? pattern : capitals);
         if (category)
             query.bind(2, *category);
         while (query.step())
             hits.push_back({query.integer(0), query.text(1), query.text(2)});
-    } catch (const SqliteError &error) {
-        throw CatalogError(QString::fromUtf8(error.what()));
-    }
+    });
     return hits;
 }

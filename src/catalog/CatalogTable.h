@@ -2,6 +2,8 @@
 
 #include "CamletListRow.h"
 #include "CamletRecord.h"
+#include "CatalogRowCache.h"
+#include "ListCollation.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +21,10 @@ class SqliteStatement;
 // navigation and the record count respect, and the browse/edit/insert states
 // in which windows change rows. Each post is committed to disk before it
 // returns. Views follow it through dataChanged() and currentChanged(); while
-// controls are disabled those are held back and sent once on enabling.
+// controls are disabled those are held back and sent once on enabling. Opening
+// announces nothing: the first view is announced when a filter is set or
+// switched off, so that a window that picks a category at once never loads the
+// whole catalogue first.
 class CatalogTable : public QObject
 {
     Q_OBJECT
@@ -41,20 +46,21 @@ public:
     // The filter: rows whose one field equals one value.
     void setFilter(const QString &field, const QVariant &value);
     void setFilterCaseInsensitive(bool caseInsensitive);
+    // Switching the filter (on or off) announces the view, also the first one.
     void setFiltered(bool filtered);
     bool isFiltered() const { return m_filtered; }
 
-    int recordCount() const;
+    int recordCount() const { return int(ids().size()); }
     bool isEmpty() const { return recordCount() == 0; }
 
     // Navigation over the rows that pass the filter, in ID order.
     void first();
     void next();
-    bool eof() const { return m_eof; }
+    bool eof() const { return ids().empty() || m_eof; }
     bool moveToId(qint64 id);
     qint64 currentId() const;
     // Every ID of the rows that pass the filter, in order.
-    const std::vector<qint64> &viewIds() const { return m_ids; }
+    const std::vector<qint64> &viewIds() const { return ids(); }
 
     // Reading the current row (or the row being edited or inserted).
     QVariant fieldValue(const QString &field) const;
@@ -77,8 +83,12 @@ public:
     // Makes the first row of the view whose field equals the value current.
     bool locate(const QString &field, const QVariant &value);
 
-    // Every row of the view, in ID order, as the list shows it; one query.
+    // Every row of the view as the list shows it, in list order. While the
+    // table announces a new view these are the rows its own query read.
     std::vector<CamletListRow> listRows() const;
+    // The order of listRows(): by one field in the list's collation, rows with
+    // equal texts in ID order; without a field, in ID order.
+    void setListOrder(const QString &field, Qt::SortOrder order);
 
     Bookmark bookmark() const { return currentId(); }
     void gotoBookmark(Bookmark bookmark) { moveToId(bookmark); }
@@ -94,35 +104,54 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
+    template <typename Work> static auto translated(Work &&work, const QString &context = {}) -> decltype(work());
+    const std::vector<qint64> &ids() const;
+    void loadView() const;
+    std::vector<CamletListRow> queryListRows() const;
+    std::vector<qint64> queryIds() const;
+    // Someone will list the view when it is announced.
+    bool listened() const;
+    void requireWritable();
     void requireOpen() const;
     void requireBrowse(const char *operation) const;
     int requireField(const QString &field) const;
     QVariant converted(int field, const QVariant &value) const;
     void reloadView(qint64 keepId);
+    void viewChanged();
     QString filterClause(int parameter) const;
     void loadCurrent() const;
-    void readBlock(size_t first) const;
     void setPosition(int pos);
     void notifyData();
+    void announceData();
     void notifyCurrent();
 
+    ListCollation m_collation; // known to the connection, so it outlives it
     std::unique_ptr<SqliteDatabase> m_db;
-    mutable std::unique_ptr<SqliteStatement> m_rowQuery; // prepared once: a walk reads every row
     QString m_table;
+    QString m_file;
+    // The integrity check runs before the first write of a session rather
+    // than at open: it reads the whole file, and start-up need not wait for it.
+    enum class Integrity { Unchecked, Sound, Damaged } m_integrity = Integrity::Unchecked;
+    QString m_damage;
     State m_state = State::Inactive;
 
     int m_filterField = -1;
     QVariant m_filterValue;
     bool m_filterCaseInsensitive = false;
     bool m_filtered = false;
+    int m_listOrderField = -1;
+    bool m_listOrderDescending = false;
 
-    std::vector<qint64> m_ids;
-    int m_pos = -1;
-    bool m_eof = true;
+    // The view, read when first needed after open, then again on each change.
+    mutable std::vector<qint64> m_ids;
+    mutable bool m_viewPending = false;
+    mutable int m_pos = -1;
+    mutable bool m_eof = true;
+    // The rows the view's query read, handed to the list while it is announced.
+    mutable std::vector<CamletListRow> m_announcedRows;
+    mutable bool m_haveAnnouncedRows = false;
 
-    static constexpr size_t RowBlockSize = 64;
-    mutable std::vector<QVariantList> m_block; // rows of the view from m_blockStart on
-    mutable size_t m_blockStart = 0;
+    mutable CatalogRowCache m_rows;
     mutable QVariantList m_current; // the current row's values, read on demand
     mutable qint64 m_currentLoadedId = -1;
     QVariantList m_buffer; // the row being edited or inserted

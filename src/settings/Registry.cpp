@@ -40,15 +40,7 @@ Registry::Key Registry::openKey(const QString &path, bool canCreate)
     } catch (const SqliteError &) {
         return Key(nullptr, path);
     }
-    ++m_openKeys;
     return Key(this, path);
-}
-
-void Registry::keyClosed()
-{
-    // The connection stays only while some key is open.
-    if (--m_openKeys == 0)
-        m_file.release();
 }
 
 Registry::Key::Key(Registry *registry, QString path) : m_registry(registry), m_path(std::move(path)) {}
@@ -61,19 +53,15 @@ Registry::Key::Key(Key &&other) noexcept
 Registry::Key &Registry::Key::operator=(Key &&other) noexcept
 {
     if (this != &other) {
-        if (m_registry)
-            m_registry->keyClosed();
         m_registry = std::exchange(other.m_registry, nullptr);
         m_path = std::move(other.m_path);
     }
     return *this;
 }
 
-Registry::Key::~Key()
-{
-    if (m_registry)
-        m_registry->keyClosed();
-}
+// Nothing to give back: the store keeps its one connection, which caches no
+// values, for its whole life.
+Registry::Key::~Key() = default;
 
 bool Registry::Key::isPassword(const QString &name) const
 {

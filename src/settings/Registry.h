@@ -63,9 +63,6 @@ public:
     SettingsFile &file() { return m_file; }
 
 private:
-    void keyClosed();
-
     SettingsFile m_file;
     std::unique_ptr<SecretKeyring> m_keyring;
-    int m_openKeys = 0;
 };

@@ -9,7 +9,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <map>
+
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,11 +52,66 @@ void createSchema(SqliteDatabase &db)
             db.exec(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId).toUtf8().constData());
             db.exec(QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion).toUtf8().constData());
         }
+        version.reset();
         db.exec("COMMIT");
     } catch (...) {
         db.exec("ROLLBACK");
         throw;
     }
+}
+
+// Resets a statement when the reading is done, also when it failed: a
+// statement left in the middle of its rows would hold its read lock and keep
+// other processes from writing.
+struct Finished
+{
+    SqliteStatement &statement;
+    ~Finished() { statement.reset(); }
+};
+
+// The settings hold a proxy password: nobody but the user may read them.
+void narrowToOwner(const QString &path)
+{
+    struct stat st
+    {
+    };
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 0700 & ~mode_t(0100));
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+// Prepared once per connection; SQLite prepares them again by itself when
+// another process changes the schema.
+struct SettingsFile::Statements
+{
+    std::unique_ptr<SqliteStatement> keyExists, insertKey, readValue, upsert, valueNames;
+};
+
+// One connection to a settings file, shared by every store of this process
+// that uses the file: the viewers make a store for each access, and the main
+// window's store keeps the connection open for all of them.
+struct SettingsFile::Connection
+{
+    explicit Connection(const QString &path) : db(path, SqliteDatabase::Mode::ReadWriteExisting) {}
+    SqliteDatabase db;
+    Statements statements; // after the connection: they go first
+    bool schemaReady = false;
+    pid_t process = ::getpid(); // a connection never crosses a fork
+};
+
+namespace {
+
+std::map<QString, std::weak_ptr<SettingsFile::Connection>> &openConnections()
+{
+    static std::map<QString, std::weak_ptr<SettingsFile::Connection>> connections;
+    return connections;
 }
 
 } // namespace
@@ -65,56 +126,67 @@ QString SettingsFile::defaultPath()
 
 SettingsFile::~SettingsFile() = default;
 
-void SettingsFile::release()
-{
-    m_db.reset();
-    m_schemaReady = false;
-}
-
 SqliteDatabase *SettingsFile::connect(bool forWriting) const
 {
-    if (m_db) {
-        if (forWriting && !m_schemaReady) {
-            createSchema(*m_db);
-            m_schemaReady = true;
+    if (m_connection && m_connection->process != ::getpid())
+        m_connection.reset();
+    if (!m_connection) {
+        auto &shared = openConnections()[m_path];
+        if (auto existing = shared.lock(); existing && existing->process == ::getpid()) {
+            m_connection = std::move(existing);
+        } else {
+            if (!QFileInfo::exists(m_path)) {
+                if (!forWriting)
+                    return nullptr;
+                const QString dir = QFileInfo(m_path).absolutePath();
+                if (!QDir().mkpath(dir))
+                    throw SqliteError(0, QStringLiteral("Cannot create the folder %1").arg(dir).toStdString());
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                // Created by hand so that the file (and SQLite's journal, which
+                // copies its mode) is private to the user from the first byte on.
+                const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            narrowToOwner(m_path);
+            auto connection = std::make_shared<Connection>(m_path);
+            connection->db.exec("PRAGMA synchronous = FULL");
+            shared = connection;
+            m_connection = std::move(connection);
         }
-        return m_db.get();
     }
-    if (!QFileInfo::exists(m_path)) {
-        if (!forWriting)
-            return nullptr;
-        const QString dir = QFileInfo(m_path).absolutePath();
-        if (!QDir().mkpath(dir))
-            throw SqliteError(0, QStringLiteral("Cannot create the folder %1").arg(dir).toStdString());
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // Created by hand so that the file (and SQLite's journal, which copies
-        // its mode) is private to the user from the first byte on.
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            ::close(fd);
+    if (forWriting && !m_connection->schemaReady) {
+        createSchema(m_connection->db);
+        m_connection->schemaReady = true;
     }
-    auto db = std::make_unique<SqliteDatabase>(m_path, SqliteDatabase::Mode::ReadWriteExisting);
-    db->exec("PRAGMA synchronous = FULL");
-    if (forWriting) {
-        createSchema(*db);
-        m_schemaReady = true;
+    return &m_connection->db;
+}
+
+SqliteStatement *SettingsFile::statement(std::unique_ptr<SqliteStatement> Statements::*which, const char *sql) const
+{
+    std::unique_ptr<SqliteStatement> &slot = m_connection->statements.*which;
+    if (!slot) {
+        try {
+            slot = std::make_unique<SqliteStatement>(m_connection->db, sql);
+        } catch (const SqliteError &error) {
+            if (error.code() == SQLITE_ERROR) // no such table: a file no one has written to yet
+                return nullptr;
+            throw;
+        }
     }
-    m_db = std::move(db);
-    return m_db.get();
+    return slot.get();
 }
 
 bool SettingsFile::keyExists(const QString &key) const
 {
-    SqliteDatabase *db = connect(false);
-    if (!db)
+    if (!connect(false))
         return false;
-    SqliteStatement query(*db, "SELECT 1 FROM keys WHERE folded = ?1");
-    query.bind(1, folded(normalisedKey(key)));
-    try {
-        return query.step();
-    } catch (const SqliteError &) {
-        return false; // an empty file has no tables yet
-    }
+    SqliteStatement *query = statement(&Statements::keyExists, "SELECT 1 FROM keys WHERE folded = ?1");
+    if (!query)
+        return false;
+    const Finished done{*query};
+    query->bind(1, folded(normalisedKey(key)));
+    return query->step();
 }
 
 void SettingsFile::createKey(const QString &key)
@@ -122,17 +194,18 @@ void SettingsFile::createKey(const QString &key)
     if (keyExists(key))
         return; // the usual case: no write transaction needed
     SqliteDatabase *db = connect(true);
-    SqliteStatement insert(*db, "INSERT OR IGNORE INTO keys (folded, path) VALUES (?1, ?2)");
+    SqliteStatement *insert =
+        statement(&Statements::insertKey, "INSERT OR IGNORE INTO keys (folded, path) VALUES (?1, ?2)");
     const QStringList parts = normalisedKey(key).split(u'\\', Qt::SkipEmptyParts);
     db->exec("BEGIN IMMEDIATE");
     try {
         QString path;
         for (const QString &part : parts) {
             path = path.isEmpty() ? part : path + u'\\' + part;
-            insert.reset();
-            insert.bind(1, folded(path));
-            insert.bind(2, path);
-            insert.step();
+            const Finished done{*insert};
+            insert->bind(1, folded(path));
+            insert->bind(2, path);
+            insert->step();
         }
         db->exec("COMMIT");
     } catch (...) {
@@ -143,17 +216,13 @@ void SettingsFile::createKey(const QString &key)
 
 std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, const QString &name) const
 {
-    SqliteDatabase *db = connect(false);
-    if (!db)
+    if (!connect(false))
         return std::nullopt;
-    std::unique_ptr<SqliteStatement> query;
-    try {
-        query = std::make_unique<SqliteStatement>(*db, "SELECT type, data FROM entries WHERE key = ?1 AND folded = ?2");
-    } catch (const SqliteError &error) {
-        if (error.code() == 1) // no such table: an empty, never written file
-            return std::nullopt;
-        throw;
-    }
+    SqliteStatement *query =
+        statement(&Statements::readValue, "SELECT type, data FROM entries WHERE key = ?1 AND folded = ?2");
+    if (!query)
+        return std::nullopt;
+    const Finished done{*query};
     query->bind(1, folded(normalisedKey(key)));
     query->bind(2, folded(name));
     if (!query->step())
@@ -163,45 +232,72 @@ std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, c
 
 void SettingsFile::writeValue(const QString &key, const QString &name, const Value &value)
 {
-    SqliteDatabase *db = connect(true);
-    SqliteStatement upsert(*db, "INSERT INTO entries (key, folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
-                                " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
-    upsert.bind(1, folded(normalisedKey(key)));
-    upsert.bind(2, folded(name));
-    upsert.bind(3, name);
-    upsert.bind(4, qint64(value.type));
+    connect(true);
+    SqliteStatement *upsert =
+        statement(&Statements::upsert, "INSERT INTO entries (key, folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+                                       " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type,"
+                                       " data = excluded.data");
+    const Finished done{*upsert};
+    upsert->bind(1, folded(normalisedKey(key)));
+    upsert->bind(2, folded(name));
+    upsert->bind(3, name);
+    upsert->bind(4, qint64(value.type));
     if (value.type == Type::Flag)
-        upsert.bind(5, qint64(value.data.toLongLong()));
+        upsert->bind(5, qint64(value.data.toLongLong()));
     else
-        upsert.bind(5, value.data.toString());
-    upsert.step();
+        upsert->bind(5, value.data.toString());
+    upsert->step();
 }
 
 QStringList SettingsFile::valueNames(const QString &key) const
 {
     QStringList names;
-    SqliteDatabase *db = connect(false);
-    if (!db)
+    if (!connect(false))
         return names;
-    SqliteStatement query(*db, "SELECT name FROM entries WHERE key = ?1 ORDER BY rowid");
-    query.bind(1, folded(normalisedKey(key)));
-    while (query.step())
-        names << query.text(0);
+    SqliteStatement *query =
+        statement(&Statements::valueNames, "SELECT name FROM entries WHERE key = ?1 ORDER BY rowid");
+    if (!query)
+        return names;
+    const Finished done{*query};
+    query->bind(1, folded(normalisedKey(key)));
+    while (query->step())
+        names << query->text(0);
     return names;
 }
 
 QString SettingsFile::recoverIfDamaged()
 {
-    release();
+    m_connection.reset();
+    openConnections().erase(m_path); // the file may be moved aside below
+    const QByteArray name = QFile::encodeName(m_path);
     if (!QFileInfo::exists(m_path))
         return {};
+
+    // A file the user may not read or write (another owner, a read-only
+    // medium) is not damaged: it is reported and left alone. Reads then fail
+    // as for any value that cannot be read.
+    for (const int mode : {O_RDONLY, O_RDWR}) {
+        const int fd = ::open(name.constData(), mode | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            return QStringLiteral("The settings file %1 cannot be %2: %3. Glimmerscope goes on without saving "
+                                  "changed settings.")
+                .arg(m_path, mode == O_RDONLY ? QStringLiteral("read") : QStringLiteral("written"), systemText(error));
+        }
+        ::close(fd);
+    }
+    narrowToOwner(m_path);
+
     QString problem;
     try {
+        // The connection waits for another program's lock (see SqliteDatabase)
+        // before it gives up.
         SqliteDatabase db(m_path, SqliteDatabase::Mode::ReadWriteExisting);
         SqliteStatement check(db, "PRAGMA quick_check");
         check.step();
         if (check.text(0) != QLatin1String("ok"))
             problem = check.text(0);
+        check.reset();
         SqliteStatement id(db, "PRAGMA application_id");
         id.step();
         SqliteStatement version(db, "PRAGMA user_version");
@@ -210,7 +306,20 @@ QString SettingsFile::recoverIfDamaged()
         if (problem.isEmpty() && !empty && (id.integer(0) != ApplicationId || version.integer(0) != SchemaVersion))
             problem = QStringLiteral("the file is not a Glimmerscope settings store");
     } catch (const SqliteError &error) {
-        problem = QString::fromUtf8(error.what());
+        const QString text = QString::fromUtf8(error.what());
+        switch (error.code()) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            problem = text;
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("The settings are in use by another program: %1 (%2). Glimmerscope starts "
+                                  "without them; try again once the other program has finished.")
+                .arg(m_path, text);
+        default:
+            return QStringLiteral("The settings file %1 cannot be used: %2.").arg(m_path, text);
+        }
     }
     if (problem.isEmpty())
         return {};

@@ -6,11 +6,14 @@
 #include <optional>
 
 class SqliteDatabase;
+class SqliteStatement;
 
 // The file that holds the user's settings tree: keys and typed values, names
-// compared without regard to case. Every call reads or writes the file as it
-// is on disk (nothing is cached), each write is one durable transaction, and
-// several processes may use the file at once.
+// compared without regard to case. The store keeps one connection to the file
+// for its whole life (shared with the process's other stores of the same file),
+// but nothing is cached: SQLite answers every query from the file as it is
+// committed on disk, so another process's write is seen at the next read. Each write is one durable transaction, and
+// several processes may use the file at once (a writer waits a few seconds for another's lock).
 class SettingsFile final
 {
 public:
@@ -37,22 +40,27 @@ public:
     std::optional<Value> readValue(const QString &key, const QString &name) const;
     void writeValue(const QString &key, const QString &name, const Value &value);
 
-    // Checks the file; a damaged or foreign one is moved aside so the program
-    // can start as on a first run. Returns a message for the user, or empty.
+    // Checks the file before the program relies on it. Only a file that SQLite
+    // reports as damaged, or that is not a Glimmerscope store, is moved aside
+    // so that the program starts as on a first run; a file that is locked by
+    // another program or that the user may not read or write is left where it
+    // is. Narrows a file readable by others to the user alone. Returns a
+    // message for the user, or empty when all is well.
     QString recoverIfDamaged();
 
     // Value names of a key in the order they were first written (for tests and
     // diagnostics).
     QStringList valueNames(const QString &key) const;
 
-    // Closes the connection that the calls above keep open between them.
-    // Values are never cached: every call reads the file as it is now.
-    void release();
+    struct Connection; // public only so that the file's table of open connections can name it
 
 private:
+    struct Statements;
     SqliteDatabase *connect(bool forWriting) const;
+    // A prepared statement of the open connection, or nullptr while the file
+    // has no tables yet (an empty file that no one has written to).
+    SqliteStatement *statement(std::unique_ptr<SqliteStatement> Statements::*which, const char *sql) const;
 
     QString m_path;
-    mutable std::unique_ptr<SqliteDatabase> m_db;
-    mutable bool m_schemaReady = false;
+    mutable std::shared_ptr<Connection> m_connection;
 };

@@ -251,18 +251,22 @@ TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
     EXPECT_FALSE(t.isOpen());
 
     const QString file = CatalogSchema::tableFile(folder, Glimdeck);
+    // A file that is no database cannot be opened; one whose pages are
+    // damaged may open for reading, but nothing is ever written to it.
     struct Case
     {
         const char *what;
         std::function<void(QByteArray &)> spoil;
+        bool refusedAtOpen;
     };
     const Case cases[] = {
-        {"not a database", [](QByteArray &bytes) { bytes = QByteArray(8192, 'z'); }},
+        {"not a database", [](QByteArray &bytes) { bytes = QByteArray(8192, 'z'); }, true},
         {"damaged pages",
          [](QByteArray &bytes) {
              for (qsizetype i = 4096; i < bytes.size(); i += 7)
                  bytes[i] = char(0xA5);
-         }},
+         },
+         false},
     };
     const QByteArray original = fileBytes(file);
     for (const Case &c : cases) {
@@ -273,11 +277,85 @@ TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
         out.write(spoiled);
         out.close();
         const QString text = error([&] { t.open(folder, Glimdeck); });
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open table 'Glimdeck'")))
-            << c.what << ": " << text.toStdString();
-        EXPECT_FALSE(t.isOpen()) << c.what;
+        if (c.refusedAtOpen) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open table 'Glimdeck'")))
+                << c.what << ": " << text.toStdString();
+            EXPECT_FALSE(t.isOpen()) << c.what;
+        } else {
+            ASSERT_TRUE(t.isOpen()) << c.what << ": " << text.toStdString();
+            t.insert();
+            t.setFieldValue(QStringLiteral("Name"), QStringLiteral("Written"));
+            const QString refused = error([&] { t.post(); });
+            EXPECT_TRUE(refused.contains(QStringLiteral("is damaged"))) << c.what << ": " << refused.toStdString();
+            EXPECT_EQ(t.state(), CatalogTable::State::Insert) << c.what;
+            t.cancel();
+            EXPECT_TRUE(error([&] { t.deleteRow(1); }).contains(QStringLiteral("is damaged"))) << c.what;
+            t.close();
+        }
         EXPECT_EQ(fileBytes(file), spoiled) << c.what;
     }
+}
+
+TEST_F(Catalog, aWalkSkipsNothingWhenAnotherConnectionDeletesARow)
+{
+    QTemporaryDir other;
+    const QString four = other.filePath(QStringLiteral("Data"));
+    makeCatalog(four, {{QStringLiteral("A"), QStringLiteral("World")},
+                       {QStringLiteral("B"), QStringLiteral("World")},
+                       {QStringLiteral("C"), QStringLiteral("World")},
+                       {QStringLiteral("D"), QStringLiteral("World")}});
+    CatalogTable t;
+    t.open(four, Glimdeck);
+    ASSERT_EQ(t.recordCount(), 4);
+    {
+        SqliteDatabase second(CatalogSchema::tableFile(four, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        second.exec("DELETE FROM Glimdeck WHERE Name = 'B'");
+    }
+    QStringList walked;
+    for (t.first(); !t.eof(); t.next())
+        walked << t.fieldAsString(QStringLiteral("Name"));
+    // The row that went reads as empty; the rows after it keep their own values.
+    EXPECT_EQ(walked.join(u'|'), QStringLiteral("A||C|D"));
+}
+
+TEST_F(Catalog, rowsOutsideTheViewAreSkippedWhenAViewRowHasGone)
+{
+    filter("Category", "World"); // Harbour and Square, with other rows between them
+    {
+        SqliteDatabase second(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        second.exec("DELETE FROM Glimdeck WHERE Name = 'Harbour'");
+        second.exec("UPDATE Glimdeck SET Name = 'Moved' WHERE Name = 'Desk'");
+    }
+    EXPECT_EQ(namesInView(), (QStringList{QString(), QStringLiteral("Square")}));
+}
+
+TEST_F(Catalog, openingAnnouncesNothingUntilAViewIsChosen)
+{
+    table.close();
+    QSignalSpy data(&table, &CatalogTable::dataChanged);
+    table.open(folder, Glimdeck);
+    EXPECT_EQ(data.count(), 0);
+    // Asked before any filter, the table still answers for all of its rows.
+    EXPECT_EQ(table.recordCount(), 6);
+
+    // Switching the filter off announces the whole catalogue, and a list
+    // that reloads on the announcement gets every row.
+    std::vector<CamletListRow> announced;
+    QObject::connect(&table, &CatalogTable::dataChanged, [&] { announced = table.listRows(); });
+    table.setFiltered(false);
+    EXPECT_EQ(data.count(), 1);
+    ASSERT_EQ(announced.size(), 6u);
+    EXPECT_EQ(announced.front().name, QStringLiteral("Harbour"));
+    EXPECT_EQ(announced.back().name, QStringLiteral("Odd one"));
+    EXPECT_TRUE(announced[1].favorites);
+    // Outside an announcement the rows are read afresh.
+    EXPECT_EQ(table.listRows().size(), 6u);
+
+    filter("Category", "User Cams");
+    EXPECT_EQ(data.count(), 2);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[0].name, QStringLiteral("Desk"));
+    EXPECT_EQ(announced[1].name, QStringLiteral("Garden"));
 }
 
 TEST_F(Catalog, operationsOnAClosedTableAreErrors)

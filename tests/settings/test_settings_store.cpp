@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,50 @@ namespace {
 const QString Options = QString::fromLatin1(SettingsKeys::Options);
 const QString Multimedia = QString::fromLatin1(SettingsKeys::Multimedia);
 const QString Proxy = QString::fromLatin1(SettingsKeys::Proxy);
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(-1);
+}
+
+// Files of a folder whose name begins with the prefix (the moved-aside copies).
+QStringList filesBeginningWith(const QString &path, const QString &prefix)
+{
+    return QDir(QFileInfo(path).absolutePath()).entryList({prefix + u'*'}, QDir::Files);
+}
+
+// Runs work in a child process that is not the owner of the files made here
+// (root reads and writes any file, so a root test runs it as "nobody") and
+// returns what the work returned.
+QString asAnotherUser(const std::function<QString()> &work)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("(no pipe)");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            _exit(2);
+        const QByteArray text = work().toUtf8();
+        const bool written = ::write(out[1], text.constData(), size_t(text.size())) == text.size();
+        _exit(written ? 0 : 3);
+    }
+    ::close(out[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("(child failed)");
+    return QString::fromUtf8(text);
+}
 
 class SettingsStore : public ::testing::Test
 {
@@ -79,7 +125,8 @@ TEST_F(SettingsStore, namesAreComparedWithoutRegardToCase)
     // Writing under another case replaces the one value instead of adding a second.
     r.writeBool(QStringLiteral("AUTOSAVE"), false);
     EXPECT_FALSE(r.readBool(QStringLiteral("Autosave")));
-    EXPECT_EQ(store.file().valueNames(Multimedia), (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
+    EXPECT_EQ(store.file().valueNames(Multimedia),
+              (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
 }
 
 TEST_F(SettingsStore, failuresCarryTheirOwnTexts)
@@ -199,6 +246,197 @@ TEST_F(SettingsStore, aForeignDatabaseIsNotTakenForTheStore)
     Registry r(path);
     ASSERT_TRUE(r.openKey(Options, true).isOpen()); // our own store passes the check
     EXPECT_EQ(SettingsFile(path).recoverIfDamaged(), QString());
+}
+
+TEST_F(SettingsStore, storesKeepOneConnectionForTheirWholeLife)
+{
+    Registry main(path); // as the main window's, for the whole run
+    main.openKey(Options, true).writeString(QStringLiteral("Category"), QStringLiteral("World"));
+    // Every descriptor of this process that is open on the settings file.
+    const auto descriptors = [&] {
+        QStringList found;
+        const QString target = QFileInfo(path).canonicalFilePath();
+        for (const QString &fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+            if (QFileInfo(QStringLiteral("/proc/self/fd/") + fd).symLinkTarget() == target)
+                found << fd;
+        return found;
+    };
+    const QStringList before = descriptors();
+    ASSERT_EQ(before.size(), 1);
+    for (int i = 0; i < 20; ++i) {
+        {
+            const Registry::Key key = main.openKey(Options, false);
+            EXPECT_EQ(key.readString(QStringLiteral("category")), QStringLiteral("World"));
+        }
+        // A store made for one access, as a viewer makes one for each picture.
+        Registry once(path);
+        once.openKey(Options, true).writeBool(QStringLiteral("Splash"), i % 2 != 0);
+        EXPECT_EQ(descriptors(), before);
+    }
+    EXPECT_TRUE(main.openKey(Options, false).readBool(QStringLiteral("Splash")));
+}
+
+TEST_F(SettingsStore, anOpenConnectionSeesWhatAnotherProcessWrote)
+{
+    SettingsFile store(path);
+    store.createKey(Options);
+    store.writeValue(Options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("World")});
+    EXPECT_EQ(store.readValue(Options, QStringLiteral("Category"))->data.toString(), QStringLiteral("World"));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SettingsFile other(path);
+        other.writeValue(Options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("Space")});
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(store.readValue(Options, QStringLiteral("Category"))->data.toString(), QStringLiteral("Space"));
+}
+
+TEST_F(SettingsStore, aStoreLockedByAnotherProgramIsNeitherDamagedNorMoved)
+{
+    {
+        SettingsFile store(path);
+        store.createKey(Options);
+    }
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    SqliteDatabase holder(path, SqliteDatabase::Mode::ReadWriteExisting);
+    holder.exec("BEGIN EXCLUSIVE");
+    const QString message = SettingsFile(path).recoverIfDamaged();
+    holder.exec("ROLLBACK");
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The settings are in use by another program: ") + path))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("damaged"))) << message.toStdString();
+    EXPECT_TRUE(filesBeginningWith(path, QStringLiteral("settings.sqlite.damaged")).isEmpty());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(SettingsFile(path).keyExists(Options));
+}
+
+TEST_F(SettingsStore, theCheckWaitsForALockThatIsSoonReleased)
+{
+    {
+        SettingsFile store(path);
+        store.createKey(Options);
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SqliteDatabase holder(path, SqliteDatabase::Mode::ReadWriteExisting);
+        holder.exec("BEGIN EXCLUSIVE");
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(700 * 1000);
+        holder.exec("ROLLBACK");
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(SettingsFile(path).recoverIfDamaged(), QString());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(SettingsFile(path).keyExists(Options));
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SettingsStore, aFileTheUserMayNotReadIsReportedAndLeftInPlace)
+{
+    {
+        SettingsFile store(path);
+        store.createKey(Options);
+        store.writeValue(Options, QStringLiteral("Splash"), {SettingsFile::Type::Flag, qint64(1)});
+    }
+    // Reachable for the other user; the file itself is not readable for it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), ::geteuid() == 0 ? 0600 : 0000), 0);
+    const QString seen = asAnotherUser([&] {
+        SettingsFile store(path);
+        const QString message = store.recoverIfDamaged();
+        QString read;
+        try {
+            read =
+                store.readValue(Options, QStringLiteral("Splash")) ? QStringLiteral("read") : QStringLiteral("missing");
+        } catch (const SqliteError &) {
+            read = QStringLiteral("failed");
+        }
+        Registry registry(path);
+        QString flag;
+        try {
+            registry.openKey(Options, false).readBool(QStringLiteral("Splash"));
+        } catch (const SettingsError &e) {
+            flag = QString::fromUtf8(e.what());
+        }
+        return message + u'\n' + read + u'\n' + flag;
+    });
+    const QStringList parts = seen.split(u'\n');
+    ASSERT_EQ(parts.size(), 3) << seen.toStdString();
+    EXPECT_EQ(parts[2], QStringLiteral("Failed to get data for 'Splash'"));
+    EXPECT_TRUE(parts[0].contains(path)) << seen.toStdString();
+    EXPECT_TRUE(parts[0].contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << seen.toStdString();
+    EXPECT_FALSE(parts[0].contains(QStringLiteral("damaged"))) << seen.toStdString();
+    EXPECT_EQ(parts[1], QStringLiteral("failed"));
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    EXPECT_TRUE(filesBeginningWith(path, QStringLiteral("settings.sqlite.damaged")).isEmpty());
+    SettingsFile owner(path);
+    EXPECT_EQ(owner.readValue(Options, QStringLiteral("Splash"))->data.toLongLong(), 1);
+}
+
+TEST_F(SettingsStore, aFileTheUserMayReadButNotWriteKeepsItsValues)
+{
+    {
+        SettingsFile store(path);
+        store.createKey(Options);
+        store.writeValue(Options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("Space")});
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = QFileInfo(path).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), ::geteuid() == 0 ? 0644 : 0444), 0);
+    const QString seen = asAnotherUser([&] {
+        SettingsFile store(path);
+        const QString message = store.recoverIfDamaged();
+        const auto value = store.readValue(Options, QStringLiteral("Category"));
+        QString written = QStringLiteral("written");
+        try {
+            store.writeValue(Options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("World")});
+        } catch (const SqliteError &) {
+            written = QStringLiteral("refused");
+        }
+        return message + u'\n' + (value ? value->data.toString() : QStringLiteral("(none)")) + u'\n' + written;
+    });
+    const QStringList parts = seen.split(u'\n');
+    ASSERT_EQ(parts.size(), 3) << seen.toStdString();
+    EXPECT_TRUE(parts[0].contains(path)) << seen.toStdString();
+    EXPECT_TRUE(parts[0].contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << seen.toStdString();
+    EXPECT_EQ(parts[1], QStringLiteral("Space"));
+    EXPECT_EQ(parts[2], QStringLiteral("refused"));
+    EXPECT_TRUE(filesBeginningWith(path, QStringLiteral("settings.sqlite.damaged")).isEmpty());
+}
+
+TEST_F(SettingsStore, aFileReadableByOthersIsNarrowedToTheUser)
+{
+    for (const bool atStartUp : {true, false}) {
+        {
+            SettingsFile store(path);
+            store.createKey(Options);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+        SettingsFile store(path);
+        if (atStartUp)
+            EXPECT_EQ(store.recoverIfDamaged(), QString());
+        else
+            EXPECT_TRUE(store.keyExists(Options));
+        EXPECT_EQ(modeOf(path), 0600u) << (atStartUp ? "at the start-up check" : "at the first read");
+    }
 }
 
 } // namespace

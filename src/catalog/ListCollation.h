@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QString>
+
+struct sqlite3;
+
+// The order in which the camlet list shows its texts: the locale's collation
+// without regard to case. The list sorts by it in memory and the catalogue
+// asks SQLite to sort by it, so both give exactly the same order.
+class ListCollation final
+{
+public:
+    // The name under which a connection knows it ("ORDER BY x COLLATE ...").
+    static constexpr char SqlName[] = "LISTORDER";
+
+    ListCollation();
+
+    // Keys that compare (QCollatorSortKey::compare) in list order.
+    QCollatorSortKey sortKey(const QString &text) const;
+    // Compares two UTF-8 texts in list order.
+    int compareUtf8(const char *a, int aSize, const char *b, int bSize) const;
+
+    // Makes the collation known to a connection under SqlName; the collation
+    // must outlive the connection.
+    void registerWith(sqlite3 *db) const;
+
+private:
+    QCollator m_collator;
+    bool m_codePointOrder; // the C locale: case-folded code points, nothing else
+};
