@@ -2,6 +2,7 @@
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "PrivateTempFolder.h"
 #include "Registry.h"
 #include "SavePictureDialog.h"
 #include "SettingsKeys.h"
@@ -281,6 +282,16 @@ TEST_F(ViewerCommands, missingSenderDetailsLeaveTheSenderFieldsEmpty)
     EXPECT_EQ(from, QString());
     EXPECT_EQ(mail, QString());
     EXPECT_EQ(to, QString());
+}
+
+TEST_F(ViewerCommands, aViewerDeletedInMidDownloadLeavesNoTemporaryFile)
+{
+    server.setReply(TestHttpServer::Reply::silence());
+    open({});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return server.connectionCount() == 1; }, 10'000));
+    ASSERT_FALSE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty());
+    delete viewer;
+    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace
