@@ -339,6 +339,9 @@ void TfrView::CloseWindowClick()
 
 void TfrView::SavePictureClick()
 {
+    // The first picture may still be decoding: there is nothing on display to save yet.
+    if (m_pictureBytes.isEmpty())
+        return;
     const QString path = SavePictureDialog::choose(this, m_pictureFileName);
     if (path.isEmpty())
         return;

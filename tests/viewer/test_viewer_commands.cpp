@@ -110,7 +110,8 @@ protected:
     TfrView *openWithPicture(const Row &row = {})
     {
         open(row);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return action("SavePicture")->isEnabled(); }, 10'000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return action("SavePicture")->isEnabled() && !viewer->pictureBytes().isEmpty(); }, 10'000));
         return viewer;
     }
     QAction *action(const char *name)
