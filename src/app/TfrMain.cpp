@@ -18,6 +18,7 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
+#include "TfrICQ.h"
 #include "TfrMove.h"
 #include "TfrSearch.h"
 #include "TfrSplash.h"
@@ -541,6 +542,11 @@ void TfrMain::bFavouriteClick()
     selectCategory(6);
 }
 
+void TfrMain::setIcqDialog(TfrICQ *dialog)
+{
+    m_icqDialog = dialog;
+}
+
 void TfrMain::RefreshCommandState()
 {
     const bool hasRows = m_listModel->rowCount() > 0;
@@ -628,6 +634,7 @@ void TfrMain::ViewCamletClick()
     auto *viewer = new TfrView(m_table);
     m_viewers.removeAll(nullptr);
     m_viewers << viewer;
+    viewer->setIcqDialog(m_icqDialog);
     viewer->setWindowTitle(viewer->camName());
     viewer->show();
 }

@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 class Registry;
+class TfrICQ;
 class TfrMove;
 class TfrView;
 
@@ -62,6 +63,8 @@ public:
     void selectCategory(std::size_t index);
     // Enables the commands that need a row; an empty view clears the details.
     void RefreshCommandState();
+    // The send-ICQ dialog of the run, handed to every viewer opened from here.
+    void setIcqDialog(TfrICQ *dialog);
 
 Q_SIGNALS:
     // The user closed the main window: the run ends.
@@ -120,6 +123,7 @@ private:
     // Viewers are windows of their own (own task-bar entry, no owner window),
     // so the main window destroys them itself, after saving its state.
     QList<QPointer<TfrView>> m_viewers;
+    QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
     TfrMove *m_move = nullptr; // one move dialog serves the run
 };

@@ -1,6 +1,7 @@
 #include "InstanceChannel.h"
 #include "PrivateTempFolder.h"
 #include "TerminationSignals.h"
+#include "TfrICQ.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
 
@@ -65,6 +66,10 @@ int main(int argc, char *argv[])
 
     auto frMain = std::make_unique<TfrMain>(QDir(QApplication::applicationDirPath()).absolutePath() + u'/');
     shown = frMain.get();
+    // The send-ICQ dialog lives for the whole run, so the subject and text of
+    // a message stay for the next; as the main window's child it is centred
+    // on it and goes with it.
+    frMain->setIcqDialog(new TfrICQ(frMain.get()));
     // exit(), not quit(): quit() first asks every window to close, and a viewer
     // in the middle of a download refuses until its download has been aborted.
     QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });

@@ -1,7 +1,9 @@
 #include "TfrView.h"
 
 #include "AutosaveWriter.h"
+#include "CamletLinks.h"
 #include "CatalogTable.h"
+#include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
@@ -10,19 +12,24 @@
 #include "PictureFileName.h"
 #include "PrivateTempFolder.h"
 #include "Registry.h"
+#include "SavePictureDialog.h"
 #include "SettingsKeys.h"
+#include "TfrICQ.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -78,6 +85,11 @@ TfrView::~TfrView()
         QFile::remove(m_tempFileName);
 }
 
+void TfrView::setIcqDialog(TfrICQ *dialog)
+{
+    m_icqDialog = dialog;
+}
+
 void TfrView::setupUi()
 {
     auto menu = [this](const char *name, const QString &caption) { return named(menuBar()->addMenu(caption), name); };
@@ -99,6 +111,11 @@ void TfrView::setupUi()
     m_ui.SendICQ = item(m_ui.File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
     m_ui.File1->addSeparator();
     m_ui.CloseWindow = item(m_ui.File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
+    connect(m_ui.SavePicture, &QAction::triggered, this, &TfrView::SavePictureClick);
+    connect(m_ui.AlwaysOnTop1, &QAction::triggered, this, &TfrView::AlwaysOnTop1Click);
+    connect(m_ui.Visit, &QAction::triggered, this, &TfrView::VisitClick);
+    connect(m_ui.SendEmail, &QAction::triggered, this, &TfrView::SendEmailClick);
+    connect(m_ui.SendICQ, &QAction::triggered, this, [this] { ErrorBox::guard([this] { SendICQClick(); }); });
     connect(m_ui.CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
 
     m_ui.Zoom = menu("Zoom", QStringLiteral("Zoom"));
@@ -318,6 +335,59 @@ void TfrView::UpdateNowClick()
 void TfrView::CloseWindowClick()
 {
     close();
+}
+
+void TfrView::SavePictureClick()
+{
+    // The first picture may still be decoding: there is nothing on display to save yet.
+    if (m_pictureBytes.isEmpty())
+        return;
+    const QString path = SavePictureDialog::choose(this, m_pictureFileName);
+    if (path.isEmpty())
+        return;
+    // Written to a new file that replaces the old one only when complete, so a
+    // full disk cannot leave a truncated picture in place of a good one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_pictureBytes) != m_pictureBytes.size() || !file.commit()) {
+        ErrorBox::show(QStringLiteral("Cannot save the picture as \"%1\". %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+void TfrView::AlwaysOnTop1Click()
+{
+    // The action has already toggled its check mark. The flag goes to the
+    // existing window: changing the widget's flags would make the window anew,
+    // hidden and at a new place.
+    const bool onTop = m_ui.AlwaysOnTop1->isChecked();
+    overrideWindowFlags(windowFlags().setFlag(Qt::WindowStaysOnTopHint, onTop));
+    if (QWindow *window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void TfrView::VisitClick()
+{
+    DesktopLinks::open(CamletLinks::homepageAddress(m_camHomepage));
+}
+
+void TfrView::SendEmailClick()
+{
+    DesktopLinks::open(CamletLinks::emailAddress(m_camEmail));
+}
+
+void TfrView::SendICQClick()
+{
+    if (!m_icqDialog)
+        return;
+    QString fromUin, fromEmail;
+    {
+        Registry registry(m_settingsFile);
+        const Registry::Key user = registry.openKey(QString::fromLatin1(SettingsKeys::UserInformation), true);
+        fromUin = user.readString(QStringLiteral("ICQ"));
+        fromEmail = user.readString(QStringLiteral("Email"));
+    }
+    m_icqDialog->prepare(fromUin, fromEmail, windowTitle(), m_camIcq);
+    m_icqDialog->exec();
 }
 
 void TfrView::closeEvent(QCloseEvent *event)

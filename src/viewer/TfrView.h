@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class CatalogTable;
@@ -14,6 +15,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class TfrICQ;
 class WavPlayer;
 
 // The widgets of a viewer, named as the design names them; every one carries
@@ -48,6 +50,10 @@ public:
     // The downloaded bytes of the picture on display, exactly as they came.
     const QByteArray &pictureBytes() const { return m_pictureBytes; }
 
+    // The program's one send-ICQ dialog, which Send ICQ Message fills in and
+    // shows; without one the command does nothing.
+    void setIcqDialog(TfrICQ *dialog);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -61,6 +67,11 @@ private Q_SLOTS:
     void StopupdateClick();
     void UpdateNowClick();
     void CloseWindowClick();
+    void SavePictureClick();
+    void AlwaysOnTop1Click();
+    void VisitClick();
+    void SendEmailClick();
+    void SendICQClick();
 
 private:
     void setupUi();
@@ -95,4 +106,5 @@ private:
     double m_aspectRatio = 1.0;
     qint32 m_wantedWidth = 0, m_wantedHeight = 0;
     QByteArray m_pictureBytes;
+    QPointer<TfrICQ> m_icqDialog;
 };

@@ -7,6 +7,7 @@
 #include "FlatButton.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
+#include "TfrICQ.h"
 #include "TfrMain.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -458,6 +460,35 @@ TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)
     w.reset();
     EXPECT_TRUE(open.isNull());
     EXPECT_EQ(remembered(), QStringLiteral("World"));
+}
+
+TEST_F(MainWindow, viewersShareTheOneSendIcqDialogOfTheRun)
+{
+    returningUser(QStringLiteral("World"));
+    auto w = start();
+    auto *icq = new TfrICQ(w.get());
+    w->setIcqDialog(icq);
+    Seen ui(*w);
+    ui.Camlets->setCurrentIndex(ui.CamletsModel->index(0, 0)); // Harbour
+    ui.EasyTable1->edit();
+    ui.EasyTable1->setFieldValue(QStringLiteral("Icq"), 4242);
+    ui.EasyTable1->post();
+    ui.action("ViewCamlet")->trigger();
+    TfrView *viewer = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfrView *>(top); v && v->windowTitle() == QStringLiteral("Harbour"))
+            viewer = v;
+    ASSERT_NE(viewer, nullptr);
+
+    QString info, to;
+    QTimer::singleShot(0, icq, [&] {
+        info = child<QLabel>(*icq, "lInfo")->text();
+        to = child<QLineEdit>(*icq, "ToUIN")->text();
+        icq->reject();
+    });
+    child<QAction>(*viewer, "SendICQ")->trigger();
+    EXPECT_EQ(info, QStringLiteral("Sending ICQ message to 'Harbour' Camlet owner"));
+    EXPECT_EQ(to, QStringLiteral("4242"));
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class Ticqpager;
+
+struct IcqUi
+{
+    QLabel *lInfo;
+    QLineEdit *ToUIN;
+    QLineEdit *FromUIN;
+    QLineEdit *Frommail;
+    QLineEdit *Subj;
+    QPlainTextEdit *MessageText;
+    QPushButton *bSend;
+    QPushButton *bCancel;
+    Ticqpager *icqpager;
+
+    void setupUi(QDialog *dialog);
+};
+
+// The dialog that writes a message to a camlet's owner and sends it through
+// the ICQ web pager. One instance serves the whole run: the subject and the
+// text stay from one showing to the next. It sends as often as the user
+// presses Send and closes only on Cancel, Esc or the close box.
+class TfrICQ final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrICQ)
+
+public:
+    explicit TfrICQ(QWidget *parent = nullptr);
+    ~TfrICQ() override;
+
+    // What the opener fills in before it shows the dialog with exec(): the
+    // sender's ICQ number and e-mail address, the caption of the viewer it is
+    // opened from, and the recipient's ICQ number.
+    void prepare(const QString &fromUin, const QString &fromEmail, const QString &viewerCaption, const QString &toUin);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private Q_SLOTS:
+    void bSendClick();
+
+private:
+    IcqUi m_ui;
+    bool m_sending = false;
+};
