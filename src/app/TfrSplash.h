@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AboutData.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -15,7 +17,7 @@ class TfrSplash : public QDialog
     Q_DISABLE_COPY_MOVE(TfrSplash)
 
 public:
-    static constexpr char WebSite[] = "http://quillfen.example/";
+    static constexpr const char *WebSite = AboutData::WebSite;
 
     explicit TfrSplash(QWidget *parent = nullptr);
 
