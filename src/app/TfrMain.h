@@ -17,6 +17,7 @@ class QToolBar;
 class Registry;
 class TfrMove;
 class TfrView;
+class WavPlayer;
 
 // The widgets of the main window, named as the design names them; every one
 // carries its name as object name, so tests find it as a user would.
@@ -92,6 +93,10 @@ private Q_SLOTS:
     void RemovefromFavoritesClick();
     void SiteURLClick();
     void EmailAddrClick();
+    void PreferencesClick();
+    void HelpTopicsClick();
+    void CheckNewVersionClick();
+    void AboutClick();
 
 private:
     void FormCreate();
@@ -122,4 +127,5 @@ private:
     QList<QPointer<TfrView>> m_viewers;
     std::unique_ptr<Registry> m_registry;
     TfrMove *m_move = nullptr; // one move dialog serves the run
+    WavPlayer *m_waveFile;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "AboutData.h"
-
 #include <QDialog>
 
 class QLabel;
@@ -17,8 +15,6 @@ class TfrSplash : public QDialog
     Q_DISABLE_COPY_MOVE(TfrSplash)
 
 public:
-    static constexpr const char *WebSite = AboutData::WebSite;
-
     explicit TfrSplash(QWidget *parent = nullptr);
 
     QTimer *Timer;

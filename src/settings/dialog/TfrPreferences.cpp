@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "WavPlayer.h"
+#include "WindowFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,10 +73,7 @@ void TfrPreferences::setupUi()
 {
     setObjectName(QStringLiteral("frPreferences"));
     setWindowTitle(QStringLiteral(" Preferences"));
-    // The windows are laid out for a small 8-point face (11 pixels at 96 dpi).
-    QFont smallFont = font();
-    smallFont.setPixelSize(11);
-    setFont(smallFont);
+    WindowFont::apply(this);
     setFixedSize(ClientWidth, ClientHeight);
 
     m_ui.PageControl = place(new QTabWidget(this), "PageControl", 4, 4, ClientWidth - 8, 166);
@@ -185,7 +183,6 @@ void TfrPreferences::showEvent(QShowEvent *event)
 void TfrPreferences::FormCreate()
 {
     m_registry = std::make_unique<Registry>();
-    m_registry->setRootKey(Registry::RootKey::CurrentUser);
 }
 
 void TfrPreferences::FormDestroy()
