@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -119,15 +121,19 @@ TEST_P(HelpContexts, eachContextOfTheProgramOpensItsTopic)
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, HelpContexts,
-                         testing::Values(Topic{HelpSystem::Contents, "index.html", "Glimmerscope Help: Contents"},
+                         testing::Values(Topic{HelpSystem::Contents, "index.html", "Contents"},
                                          Topic{6, "add-camlet.html", "Add Camlet"},
                                          Topic{23, "edit-camlet.html", "Edit Camlet"},
                                          Topic{8, "search.html", "Search"}, Topic{9, "move.html", "Move Camlet"}));
 
-TEST_F(HelpWindowTest, helpTopicsOpensTheContents)
+TEST_F(HelpWindowTest, helpTopicsOpensTheContentsWhollyOnTheScreen)
 {
     HelpSystem::showContents();
     EXPECT_EQ(shownFile(), QStringLiteral("index.html"));
+    EXPECT_EQ(HelpWindow::current()->windowTitle(), QStringLiteral("Glimmerscope Help - Contents"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(HelpWindow::current()->geometry()))
+        << HelpWindow::current()->geometry().y() << "+" << HelpWindow::current()->height();
 }
 
 TEST_F(HelpWindowTest, everyLinkOfEveryPageReachesAPageOfTheHelp)

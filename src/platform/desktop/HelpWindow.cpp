@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -29,8 +31,16 @@ const QString Caption = QStringLiteral("Glimmerscope Help");
 void HelpWindow::install(QObject *owner)
 {
     HelpSystem::setHandler([](const QString &helpFile, int context) {
-        if (!theWindow())
+        if (!theWindow()) {
             theWindow() = new HelpWindow;
+            // First shown in the middle of the screen, wholly on it; later
+            // where the user left it.
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                theWindow()->resize(theWindow()->size().boundedTo(area.size() - QSize(40, 60)));
+                theWindow()->move(area.center() - theWindow()->rect().center());
+            }
+        }
         HelpWindow *window = theWindow();
         window->showTopic(helpFile, context);
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
