@@ -149,8 +149,9 @@ void TfrPreferences::setupUi()
     QWidget::setTabOrder(m_ui.bTest, m_ui.chbOnDelete);
     QWidget::setTabOrder(m_ui.chbOnDelete, m_ui.chbOnRemove);
     QWidget::setTabOrder(m_ui.chbOnRemove, m_ui.chbOnAdd);
-    QWidget::setTabOrder(m_ui.chbOnAdd, m_ui.fSound);
-    QWidget::setTabOrder(m_ui.fSound, m_ui.chbSplash);
+    // The browse edits take the focus in their line edits.
+    QWidget::setTabOrder(m_ui.chbOnAdd, m_ui.fSound->lineEdit());
+    QWidget::setTabOrder(m_ui.fSound->lineEdit(), m_ui.chbSplash);
     QWidget::setTabOrder(m_ui.chbProxy, m_ui.eServer);
     QWidget::setTabOrder(m_ui.eServer, m_ui.ePort);
     QWidget::setTabOrder(m_ui.ePort, m_ui.eUser);
@@ -159,7 +160,7 @@ void TfrPreferences::setupUi()
     QWidget::setTabOrder(m_ui.eHomepage, m_ui.eEmail);
     QWidget::setTabOrder(m_ui.eEmail, m_ui.eICQ);
     QWidget::setTabOrder(m_ui.chbAutosave, m_ui.Mask);
-    QWidget::setTabOrder(m_ui.Mask, m_ui.dPictures);
+    QWidget::setTabOrder(m_ui.Mask, m_ui.dPictures->lineEdit());
 
     // The port and the ICQ number take digits (ePortKeyPress, eICQKeyPress).
     DigitKeyFilter::attach(m_ui.ePort);

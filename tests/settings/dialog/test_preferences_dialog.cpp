@@ -485,6 +485,37 @@ TEST_F(PreferencesDialog, aMissingFlagIsReportedWithTheStoresError)
     EXPECT_EQ(edit(*d, "eServer")->text(), QString());
 }
 
+TEST_F(PreferencesDialog, tabWalksEachPageInItsOrder)
+{
+    firstRunStore();
+    write(SettingsKeys::Proxy, QStringLiteral("UseProxy"), true);
+    write(SettingsKeys::Multimedia, QStringLiteral("Autosave"), true);
+    write(SettingsKeys::Multimedia, QStringLiteral("PlaySound"), true);
+    auto d = open();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    auto *tabs = find<QTabWidget>(*d, "PageControl");
+    const std::vector<std::pair<int, std::vector<const char *>>> orders = {
+        {0, {"chbSound", "bTest", "chbOnDelete", "chbOnRemove", "chbOnAdd", "fSound", "chbSplash"}},
+        {1, {"chbProxy", "eServer", "ePort", "eUser", "ePassword"}},
+        {2, {"eName", "eHomepage", "eEmail", "eICQ"}},
+        {3, {"chbAutosave", "Mask", "dPictures"}},
+    };
+    for (const auto &[page, order] : orders) {
+        tabs->setCurrentIndex(page);
+        widget(*d, order.front())->setFocus(Qt::OtherFocusReason);
+        for (size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focused = QApplication::focusWidget();
+            // A browse edit hands its focus to its line edit.
+            while (focused && focused->objectName().isEmpty())
+                focused = focused->parentWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), order[i]) << "after " << order[i - 1];
+        }
+    }
+}
+
 TEST_F(PreferencesDialog, eachOpeningStartsOnGeneral)
 {
     firstRunStore();
