@@ -1,8 +1,8 @@
 #include "HelpWindow.h"
 #include "InstanceChannel.h"
 #include "PrivateTempFolder.h"
-#include "TerminationSignals.h"
 #include "ProgramIcons.h"
+#include "TerminationSignals.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
 
