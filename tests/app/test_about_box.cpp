@@ -40,6 +40,8 @@ TEST_F(AboutBox, theSiteAddressIsOneHttpHost)
 
 TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
 {
+    QElapsedTimer clock; // started before the window, whose timer runs from its creation
+    clock.start();
     auto *splash = new TfrSplash;
     QPointer<TfrSplash> guard(splash);
     bool checked = false;
@@ -49,8 +51,6 @@ TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
         EXPECT_FALSE(okButton(splash)->isVisible());
         EXPECT_TRUE(timer(splash)->isActive());
     });
-    QElapsedTimer clock;
-    clock.start();
     splash->exec(); // ends when the timer fires
     EXPECT_TRUE(checked);
     EXPECT_GE(clock.elapsed(), 2900);
