@@ -1,5 +1,6 @@
 #include "TfrMain.h"
 
+#include "AboutData.h"
 #include "BandedPopupMenu.h"
 #include "CamletGrid.h"
 #include "CamletLinks.h"
@@ -15,14 +16,17 @@
 #include "HelpSystem.h"
 #include "PictureFileName.h"
 #include "PopupRules.h"
+#include "ProgramIcons.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
 #include "TfrICQ.h"
 #include "TfrMove.h"
+#include "TfrPreferences.h"
 #include "TfrSearch.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
+#include "WavPlayer.h"
 #include "WindowFinder.h"
 #include "WindowFont.h"
 
@@ -36,7 +40,6 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -91,6 +94,10 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
     WindowFont::apply(this);
     m_table = new CatalogTable(this);
     m_table->setObjectName(QStringLiteral("EasyTable1"));
+    // The one sound player of the main window: Test in the preferences plays
+    // through it, so a test sound outlives the dialog.
+    m_waveFile = new WavPlayer(this);
+    m_waveFile->setObjectName(QStringLiteral("WaveFile"));
 
     auto *client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
@@ -116,7 +123,6 @@ TfrMain::~TfrMain()
 
 void TfrMain::buildMenus()
 {
-    QStyle *s = style();
     auto action = [this](const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
                          const QIcon &icon) {
         auto *a = new QAction(icon, caption, this);
@@ -126,28 +132,26 @@ void TfrMain::buildMenus()
         a->setToolTip(hint);
         return a;
     };
-    m_ui.Preferences =
-        action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
-               QKeySequence(QStringLiteral("Ctrl+P")), s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
+                              QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
     m_ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
     m_ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+V")), s->standardIcon(QStyle::SP_DesktopIcon));
-    m_ui.SearchCamlet =
-        action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
-               QKeySequence(QStringLiteral("Ctrl+S")), s->standardIcon(QStyle::SP_FileDialogContentsView));
+                             QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
+    m_ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
+                               QKeySequence(QStringLiteral("Ctrl+S")), ProgramIcons::searchCamlet());
     m_ui.AddCamlet = action("AddCamlet", QStringLiteral("Add"), QStringLiteral("Add Camlet"),
-                            QKeySequence(QStringLiteral("Ctrl+A")), s->standardIcon(QStyle::SP_FileDialogNewFolder));
+                            QKeySequence(QStringLiteral("Ctrl+A")), ProgramIcons::addCamlet());
     m_ui.EditCamlet = action("EditCamlet", QStringLiteral("Edit"), QStringLiteral("Edit Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+E")), s->standardIcon(QStyle::SP_FileDialogInfoView));
+                             QKeySequence(QStringLiteral("Ctrl+E")), ProgramIcons::editCamlet());
     m_ui.DeleteCamlet = action("DeleteCamlet", QStringLiteral("Delete"), QStringLiteral("Delete Camlet"),
-                               QKeySequence(Qt::Key_Delete), s->standardIcon(QStyle::SP_TrashIcon));
+                               QKeySequence(Qt::Key_Delete), ProgramIcons::deleteCamlet());
     m_ui.MoveCamlet = action("MoveCamlet", QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+M")), s->standardIcon(QStyle::SP_ArrowRight));
+                             QKeySequence(QStringLiteral("Ctrl+M")), ProgramIcons::moveCamlet());
     m_ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
-                             QKeySequence(Qt::Key_F1), s->standardIcon(QStyle::SP_DialogHelpButton));
+                             QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
     m_ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
-    m_ui.About = action("About", QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {},
-                        s->standardIcon(QStyle::SP_MessageBoxInformation));
+    m_ui.About =
+        action("About", QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {}, ProgramIcons::about());
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
@@ -189,7 +193,7 @@ void TfrMain::buildMenus()
     m_ui.Moveto1 = item("Moveto1", QStringLiteral("Move to..."), m_ui.MoveCamlet->icon());
     m_ui.PopupMenu->addSeparator();
     m_ui.AddtoFavourites1 =
-        item("AddtoFavourites1", QStringLiteral("Add to Favorites"), s->standardIcon(QStyle::SP_DialogYesButton));
+        item("AddtoFavourites1", QStringLiteral("Add to Favorites"), ProgramIcons::addToFavorites());
     m_ui.RemovefromFavorites = item("RemovefromFavorites", QStringLiteral("Remove from Favorites"), {});
 
     connect(m_ui.Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
@@ -210,13 +214,10 @@ void TfrMain::buildMenus()
         command(move, &TfrMain::MoveCamletClick);
     command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
     command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
-    connect(m_ui.About, &QAction::triggered, this, [] {
-        TfrSplash splash;
-        splash.Timer->stop();
-        splash.exec();
-    });
-    connect(m_ui.CheckNewVersion, &QAction::triggered, this,
-            [] { DesktopLinks::open(QString::fromLatin1(TfrSplash::WebSite)); });
+    connect(m_ui.Preferences, &QAction::triggered, this, &TfrMain::PreferencesClick);
+    connect(m_ui.HelpTopics, &QAction::triggered, this, &TfrMain::HelpTopicsClick);
+    connect(m_ui.CheckNewVersion, &QAction::triggered, this, &TfrMain::CheckNewVersionClick);
+    connect(m_ui.About, &QAction::triggered, this, &TfrMain::AboutClick);
 }
 
 void TfrMain::buildToolBar(QWidget *client)
@@ -732,6 +733,29 @@ void TfrMain::storeFavorites(const QString &flag)
     });
     m_table->setFieldValue(QStringLiteral("Favorites"), flag);
     m_table->post();
+}
+
+void TfrMain::PreferencesClick()
+{
+    TfrPreferences preferences(m_programFolder, m_waveFile, this);
+    preferences.exec();
+}
+
+void TfrMain::HelpTopicsClick()
+{
+    HelpSystem::showContents();
+}
+
+void TfrMain::CheckNewVersionClick()
+{
+    DesktopLinks::open(QString::fromLatin1(AboutData::WebSite));
+}
+
+void TfrMain::AboutClick()
+{
+    TfrSplash about;
+    about.Timer->stop();
+    about.exec();
 }
 
 void TfrMain::deleteCurrentRowNow()

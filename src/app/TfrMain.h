@@ -18,6 +18,7 @@ class Registry;
 class TfrICQ;
 class TfrMove;
 class TfrView;
+class WavPlayer;
 
 // The widgets of the main window, named as the design names them; every one
 // carries its name as object name, so tests find it as a user would.
@@ -95,6 +96,10 @@ private Q_SLOTS:
     void RemovefromFavoritesClick();
     void SiteURLClick();
     void EmailAddrClick();
+    void PreferencesClick();
+    void HelpTopicsClick();
+    void CheckNewVersionClick();
+    void AboutClick();
 
 private:
     void FormCreate();
@@ -126,4 +131,5 @@ private:
     QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
     TfrMove *m_move = nullptr; // one move dialog serves the run
+    WavPlayer *m_waveFile;
 };

@@ -1,45 +1,17 @@
 #include "TfrSplash.h"
 
+#include "AboutData.h"
 #include "DesktopLinks.h"
+#include "ProgramIcons.h"
 #include "WindowFont.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
-
-namespace {
-
-// The product logo: a lens with a glint, drawn rather than shipped as a file.
-QPixmap logo()
-{
-    QPixmap pixmap(85, 85);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient body(QPointF(42, 42), 42);
-    body.setColorAt(0, QColor(70, 110, 190));
-    body.setColorAt(1, QColor(20, 30, 70));
-    p.setBrush(body);
-    p.setPen(QPen(QColor(10, 10, 30), 2));
-    p.drawEllipse(QRectF(3, 3, 79, 79));
-    QRadialGradient lens(QPointF(36, 36), 24);
-    lens.setColorAt(0, QColor(150, 220, 255));
-    lens.setColorAt(1, QColor(10, 40, 90));
-    p.setBrush(lens);
-    p.setPen(QPen(QColor(200, 200, 210), 3));
-    p.drawEllipse(QRectF(20, 20, 45, 45));
-    p.setBrush(QColor(255, 255, 255, 220));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(30, 28, 10, 7));
-    return pixmap;
-}
-
-} // namespace
 
 TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
@@ -55,9 +27,9 @@ TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     auto *image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(23, 10, 85, 85);
-    image->setPixmap(logo());
+    image->setPixmap(ProgramIcons::application().pixmap(85, 85));
 
-    auto *title = new QLabel(QStringLiteral("Glimmerscope"), this);
+    auto *title = new QLabel(QString::fromLatin1(AboutData::ProductName), this);
     title->setObjectName(QStringLiteral("Label1"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -71,8 +43,9 @@ TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     version->move(163, 52);
     version->adjustSize();
 
-    Label4 = new QLabel(QString::fromLatin1(WebSite), this);
+    Label4 = new QLabel(QString::fromLatin1(AboutData::WebSite), this);
     Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setTextFormat(Qt::PlainText);
     QFont linkFont = Label4->font();
     linkFont.setUnderline(true);
     Label4->setFont(linkFont);
@@ -152,5 +125,5 @@ void TfrSplash::bOKClick()
 
 void TfrSplash::Label4Click()
 {
-    DesktopLinks::open(QString::fromLatin1(WebSite));
+    DesktopLinks::open(QString::fromLatin1(AboutData::WebSite));
 }

@@ -15,8 +15,6 @@ class TfrSplash : public QDialog
     Q_DISABLE_COPY_MOVE(TfrSplash)
 
 public:
-    static constexpr char WebSite[] = "http://quillfen.example/";
-
     explicit TfrSplash(QWidget *parent = nullptr);
 
     QTimer *Timer;

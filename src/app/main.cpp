@@ -1,5 +1,7 @@
+#include "HelpWindow.h"
 #include "InstanceChannel.h"
 #include "PrivateTempFolder.h"
+#include "ProgramIcons.h"
 #include "TerminationSignals.h"
 #include "TfrICQ.h"
 #include "TfrMain.h"
@@ -37,6 +39,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(GLIM_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window carries the program's icon; the desktop entry of the same
+    // name ties the running program to its menu entry.
+    QApplication::setWindowIcon(ProgramIcons::application());
+    QGuiApplication::setDesktopFileName(QStringLiteral("glimmerscope"));
 
     // A logout, kill or Ctrl+C ends the run as closing the main window does
     // (the category is saved, the temporary folder removed). Before the main
@@ -73,6 +79,8 @@ int main(int argc, char *argv[])
     // exit(), not quit(): quit() first asks every window to close, and a viewer
     // in the middle of a download refuses until its download has been aborted.
     QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });
+    // Help requests open the program's help window, which goes with the main window.
+    HelpWindow::install(frMain.get());
     // Centred on the screen with its frame: the window manager adds the frame
     // a moment after the window is shown, so wait for it (briefly: without a
     // window manager there is none).

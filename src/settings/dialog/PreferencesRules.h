@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The rules of the preferences dialog that do not need a window: which mask
+// the list shows for a stored text and what OK stores for a selection, the
+// autosave folder stored for an empty field, and which fields each check box
+// switches on.
+class PreferencesRules final
+{
+public:
+    PreferencesRules() = delete;
+
+    // The five file-name masks in the order the list shows them.
+    static const QStringList &masks();
+    // What OK stores when no mask is selected; also the first-run default.
+    static QString defaultMask();
+    // The list row for a stored mask, letter case ignored; -1 for none.
+    static int maskIndex(const QString &stored);
+    // The text OK stores for a list row (-1: nothing selected).
+    static QString maskToStore(int index);
+
+    // The autosave folder OK stores: the field as typed, or, when it is empty,
+    // the folder "WebCams Images" in the program's folder. programFolder ends
+    // with its separator; one is added when it does not.
+    static QString directoryToStore(const QString &field, const QString &programFolder);
+
+    // Where the WAV file chooser starts while the field names no folder.
+    static QString soundFolder(const QString &programFolder);
+};

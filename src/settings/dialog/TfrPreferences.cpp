@@ -1,0 +1,299 @@
+#include "TfrPreferences.h"
+
+#include "DigitKeyFilter.h"
+#include "ErrorBox.h"
+#include "FileNameEdit.h"
+#include "FolderNameEdit.h"
+#include "PreferencesRules.h"
+#include "Registry.h"
+#include "SettingsKeys.h"
+#include "WavPlayer.h"
+#include "WindowFont.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+namespace {
+
+QString key(const char *path)
+{
+    return QString::fromLatin1(path);
+}
+
+template <typename W> W *place(W *widget, const char *name, int x, int y, int w = -1, int h = -1)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    if (w < 0) {
+        widget->adjustSize();
+        widget->move(x, y);
+    } else {
+        widget->setGeometry(x, y, w, h);
+    }
+    return widget;
+}
+
+QCheckBox *checkBox(const QString &caption, QWidget *parent, const char *name, int x, int y)
+{
+    return place(new QCheckBox(caption, parent), name, x, y);
+}
+
+QLabel *label(const QString &caption, QWidget *parent, const char *name, int x, int y)
+{
+    return place(new QLabel(caption, parent), name, x, y);
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int w)
+{
+    return place(new QLineEdit(parent), name, x, y, w, 21);
+}
+
+} // namespace
+
+TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_programFolder(programFolder), m_waveFile(waveFile)
+{
+    setupUi();
+    FormCreate();
+}
+
+TfrPreferences::~TfrPreferences()
+{
+    FormDestroy();
+}
+
+void TfrPreferences::setupUi()
+{
+    setObjectName(QStringLiteral("frPreferences"));
+    setWindowTitle(QStringLiteral(" Preferences"));
+    WindowFont::apply(this);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    m_ui.PageControl = place(new QTabWidget(this), "PageControl", 4, 4, ClientWidth - 8, 166);
+    auto page = [this](const char *name, const QString &caption) {
+        auto *p = new QWidget;
+        p->setObjectName(QString::fromLatin1(name));
+        m_ui.PageControl->addTab(p, caption);
+        return p;
+    };
+    m_ui.tsGeneral = page("tsGeneral", QStringLiteral("General"));
+    m_ui.tsProxy = page("tsProxy", QStringLiteral("Proxy"));
+    m_ui.tsUserInformation = page("tsUserInformation", QStringLiteral("User Information"));
+    m_ui.tsAutosave = page("tsAutosave", QStringLiteral("Autosave"));
+
+    // General
+    QWidget *g = m_ui.tsGeneral;
+    m_ui.chbSplash = checkBox(QStringLiteral("Show splash screen at startup"), g, "chbSplash", 8, 6);
+    m_ui.chbSound = checkBox(QStringLiteral("Sound for new pictures"), g, "chbSound", 8, 28);
+    m_ui.fSound = place(new FileNameEdit(g), "fSound", 24, 49, 252, 21);
+    m_ui.fSound->setDefaultSuffix(QStringLiteral("wav"));
+    m_ui.fSound->setFilter(QStringLiteral("Wav Files (*.wav)"));
+    m_ui.fSound->setInitialFolder(PreferencesRules::soundFolder(m_programFolder));
+    m_ui.bTest = place(new QPushButton(QStringLiteral("Test"), g), "bTest", 282, 48, 66, 23);
+    m_ui.gbConfirmations =
+        place(new QGroupBox(QStringLiteral(" Confirmations "), g), "gbConfirmations", 8, 76, 346, 58);
+    m_ui.chbOnDelete = checkBox(QStringLiteral("On Deleting Camlet"), m_ui.gbConfirmations, "chbOnDelete", 10, 16);
+    m_ui.chbOnRemove =
+        checkBox(QStringLiteral("On Removing from Favorites "), m_ui.gbConfirmations, "chbOnRemove", 150, 16);
+    m_ui.chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), m_ui.gbConfirmations, "chbOnAdd", 10, 36);
+
+    // Proxy
+    QWidget *p = m_ui.tsProxy;
+    m_ui.chbProxy = checkBox(QStringLiteral("Use Proxy Server"), p, "chbProxy", 8, 6);
+    m_ui.lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 35);
+    m_ui.eServer = edit(p, "eServer", 90, 32, 250);
+    m_ui.lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 61);
+    m_ui.ePort = edit(p, "ePort", 90, 58, 60);
+    m_ui.lUser = label(QStringLiteral("User:"), p, "lUser", 24, 87);
+    m_ui.eUser = edit(p, "eUser", 90, 84, 160);
+    m_ui.lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 113);
+    m_ui.ePassword = edit(p, "ePassword", 90, 110, 160);
+    m_ui.ePassword->setEchoMode(QLineEdit::Password);
+    // Each character shows as "*", whatever the style's own mask character.
+    m_ui.ePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    // User Information
+    QWidget *u = m_ui.tsUserInformation;
+    m_ui.lName = label(QStringLiteral("Name:"), u, "lName", 8, 13);
+    m_ui.eName = edit(u, "eName", 80, 10, 270);
+    m_ui.lHomepage = label(QStringLiteral("Homepage:"), u, "lHomepage", 8, 41);
+    m_ui.eHomepage = edit(u, "eHomepage", 80, 38, 270);
+    m_ui.lEmail = label(QStringLiteral("Email:"), u, "lEmail", 8, 69);
+    m_ui.eEmail = edit(u, "eEmail", 80, 66, 270);
+    m_ui.lICQ = label(QStringLiteral("ICQ:"), u, "lICQ", 8, 97);
+    m_ui.eICQ = edit(u, "eICQ", 80, 94, 120);
+
+    // Autosave
+    QWidget *a = m_ui.tsAutosave;
+    m_ui.chbAutosave = checkBox(QStringLiteral("Autosave pictures"), a, "chbAutosave", 8, 6);
+    m_ui.lPictures = label(QStringLiteral("Select directory"), a, "lPictures", 8, 32);
+    m_ui.dPictures = place(new FolderNameEdit(a), "dPictures", 8, 48, 346, 21);
+    m_ui.lMask = label(QStringLiteral("Filename mask"), a, "lMask", 8, 78);
+    m_ui.Mask = place(new QComboBox(a), "Mask", 8, 94, 250, 21);
+    m_ui.Mask->setEditable(false);
+    m_ui.Mask->addItems(PreferencesRules::masks());
+
+    m_ui.bOK = place(new QPushButton(QStringLiteral("OK"), this), "bOK", 216, 177, 75, 25);
+    m_ui.bOK->setDefault(true);
+    m_ui.bCancel = place(new QPushButton(QStringLiteral("Cancel"), this), "bCancel", 296, 177, 75, 25);
+
+    // Keyboard order within each tab.
+    QWidget::setTabOrder(m_ui.chbSound, m_ui.bTest);
+    QWidget::setTabOrder(m_ui.bTest, m_ui.chbOnDelete);
+    QWidget::setTabOrder(m_ui.chbOnDelete, m_ui.chbOnRemove);
+    QWidget::setTabOrder(m_ui.chbOnRemove, m_ui.chbOnAdd);
+    // The browse edits take the focus in their line edits.
+    QWidget::setTabOrder(m_ui.chbOnAdd, m_ui.fSound->lineEdit());
+    QWidget::setTabOrder(m_ui.fSound->lineEdit(), m_ui.chbSplash);
+    QWidget::setTabOrder(m_ui.chbProxy, m_ui.eServer);
+    QWidget::setTabOrder(m_ui.eServer, m_ui.ePort);
+    QWidget::setTabOrder(m_ui.ePort, m_ui.eUser);
+    QWidget::setTabOrder(m_ui.eUser, m_ui.ePassword);
+    QWidget::setTabOrder(m_ui.eName, m_ui.eHomepage);
+    QWidget::setTabOrder(m_ui.eHomepage, m_ui.eEmail);
+    QWidget::setTabOrder(m_ui.eEmail, m_ui.eICQ);
+    QWidget::setTabOrder(m_ui.chbAutosave, m_ui.Mask);
+    QWidget::setTabOrder(m_ui.Mask, m_ui.dPictures->lineEdit());
+
+    // The port and the ICQ number take digits (ePortKeyPress, eICQKeyPress).
+    DigitKeyFilter::attach(m_ui.ePort);
+    DigitKeyFilter::attach(m_ui.eICQ);
+
+    connect(m_ui.chbProxy, &QCheckBox::clicked, this, &TfrPreferences::chbProxyClick);
+    connect(m_ui.chbSound, &QCheckBox::clicked, this, &TfrPreferences::chbSoundClick);
+    connect(m_ui.chbAutosave, &QCheckBox::clicked, this, &TfrPreferences::chbAutosaveClick);
+    connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
+    connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
+    connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrPreferences::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        ErrorBox::guard([this] { FormShow(); });
+}
+
+void TfrPreferences::FormCreate()
+{
+    m_registry = std::make_unique<Registry>();
+}
+
+void TfrPreferences::FormDestroy()
+{
+    m_registry.reset();
+}
+
+void TfrPreferences::FormShow()
+{
+    {
+        Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), false);
+        m_ui.chbProxy->setChecked(proxy.readBool(QStringLiteral("UseProxy")));
+        chbProxyClick();
+        m_ui.eServer->setText(proxy.readString(QStringLiteral("Server")));
+        m_ui.ePort->setText(proxy.readString(QStringLiteral("Port")));
+        m_ui.eUser->setText(proxy.readString(QStringLiteral("User")));
+        m_ui.ePassword->setText(proxy.readString(QStringLiteral("Password")));
+    }
+    {
+        Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), false);
+        m_ui.eName->setText(user.readString(QStringLiteral("Name")));
+        m_ui.eHomepage->setText(user.readString(QStringLiteral("Homepage")));
+        m_ui.eEmail->setText(user.readString(QStringLiteral("Email")));
+        m_ui.eICQ->setText(user.readString(QStringLiteral("ICQ")));
+    }
+    {
+        Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), false);
+        m_ui.chbAutosave->setChecked(multimedia.readBool(QStringLiteral("Autosave")));
+        chbAutosaveClick();
+        m_ui.dPictures->setText(multimedia.readString(QStringLiteral("Directory")));
+        m_ui.Mask->setCurrentIndex(PreferencesRules::maskIndex(multimedia.readString(QStringLiteral("Mask"))));
+        m_ui.chbSound->setChecked(multimedia.readBool(QStringLiteral("PlaySound")));
+        chbSoundClick();
+        m_ui.fSound->setText(multimedia.readString(QStringLiteral("WavFile")));
+    }
+    {
+        Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
+        m_ui.chbOnDelete->setChecked(options.readBool(QStringLiteral("OnDelete")));
+        m_ui.chbOnRemove->setChecked(options.readBool(QStringLiteral("OnRemove")));
+        m_ui.chbOnAdd->setChecked(options.readBool(QStringLiteral("OnAdd")));
+        m_ui.chbSplash->setChecked(options.readBool(QStringLiteral("Splash")));
+    }
+}
+
+void TfrPreferences::chbProxyClick()
+{
+    const bool on = m_ui.chbProxy->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_ui.lServer, m_ui.eServer, m_ui.lPort, m_ui.ePort, m_ui.lUser,
+                                                       m_ui.eUser, m_ui.lPassword, m_ui.ePassword})
+        w->setEnabled(on);
+}
+
+void TfrPreferences::chbSoundClick()
+{
+    const bool on = m_ui.chbSound->isChecked();
+    m_ui.fSound->setEnabled(on);
+    m_ui.bTest->setEnabled(on);
+}
+
+void TfrPreferences::chbAutosaveClick()
+{
+    // The labels stay readable: they name what the fields are for.
+    const bool on = m_ui.chbAutosave->isChecked();
+    m_ui.dPictures->setEnabled(on);
+    m_ui.Mask->setEnabled(on);
+}
+
+void TfrPreferences::bTestClick()
+{
+    if (m_waveFile)
+        m_waveFile->play(m_ui.fSound->text());
+}
+
+void TfrPreferences::bOKClick()
+{
+    // A write the store refuses stops here with its error: the dialog stays
+    // open with the user's entries, and what was written before stays written.
+    const bool written = ErrorBox::guard([&] {
+        {
+            Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), true);
+            proxy.writeBool(QStringLiteral("UseProxy"), m_ui.chbProxy->isChecked());
+            proxy.writeString(QStringLiteral("Server"), m_ui.eServer->text());
+            proxy.writeString(QStringLiteral("Port"), m_ui.ePort->text());
+            proxy.writeString(QStringLiteral("User"), m_ui.eUser->text());
+            proxy.writeString(QStringLiteral("Password"), m_ui.ePassword->text());
+        }
+        {
+            Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), true);
+            user.writeString(QStringLiteral("Name"), m_ui.eName->text());
+            user.writeString(QStringLiteral("Homepage"), m_ui.eHomepage->text());
+            user.writeString(QStringLiteral("Email"), m_ui.eEmail->text());
+            user.writeString(QStringLiteral("ICQ"), m_ui.eICQ->text());
+        }
+        {
+            Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), true);
+            multimedia.writeString(QStringLiteral("Directory"),
+                                   PreferencesRules::directoryToStore(m_ui.dPictures->text(), m_programFolder));
+            multimedia.writeString(QStringLiteral("WavFile"), m_ui.fSound->text());
+            multimedia.writeString(QStringLiteral("Mask"), PreferencesRules::maskToStore(m_ui.Mask->currentIndex()));
+            multimedia.writeBool(QStringLiteral("Autosave"), m_ui.chbAutosave->isChecked());
+            multimedia.writeBool(QStringLiteral("PlaySound"), m_ui.chbSound->isChecked());
+        }
+        {
+            Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), true);
+            options.writeBool(QStringLiteral("OnDelete"), m_ui.chbOnDelete->isChecked());
+            options.writeBool(QStringLiteral("OnRemove"), m_ui.chbOnRemove->isChecked());
+            options.writeBool(QStringLiteral("OnAdd"), m_ui.chbOnAdd->isChecked());
+            options.writeBool(QStringLiteral("Splash"), m_ui.chbSplash->isChecked());
+        }
+    });
+    if (written)
+        accept();
+}

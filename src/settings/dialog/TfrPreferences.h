@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class FileNameEdit;
+class FolderNameEdit;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class Registry;
+class WavPlayer;
+
+struct PreferencesUi
+{
+    QTabWidget *PageControl;
+    QWidget *tsGeneral, *tsProxy, *tsUserInformation, *tsAutosave;
+
+    QCheckBox *chbSplash, *chbSound;
+    FileNameEdit *fSound;
+    QPushButton *bTest;
+    QGroupBox *gbConfirmations;
+    QCheckBox *chbOnDelete, *chbOnRemove, *chbOnAdd;
+
+    QCheckBox *chbProxy;
+    QLabel *lServer, *lPort, *lUser, *lPassword;
+    QLineEdit *eServer, *ePort, *eUser, *ePassword;
+
+    QLabel *lName, *lHomepage, *lEmail, *lICQ;
+    QLineEdit *eName, *eHomepage, *eEmail, *eICQ;
+
+    QCheckBox *chbAutosave;
+    QLabel *lPictures, *lMask;
+    FolderNameEdit *dPictures;
+    QComboBox *Mask;
+
+    QPushButton *bOK, *bCancel;
+};
+
+// The preferences dialog: edits every setting of the store but the
+// remembered category. Each opening reads the store afresh when it is shown;
+// OK writes every field back, enabled or not, and Cancel writes nothing.
+class TfrPreferences final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrPreferences)
+
+public:
+    static constexpr int ClientWidth = 376;
+    static constexpr int ClientHeight = 208;
+
+    // programFolder: the folder of the executable, with its closing separator;
+    // waveFile: the main window's sound player, which Test plays through.
+    TfrPreferences(const QString &programFolder, WavPlayer *waveFile, QWidget *parent = nullptr);
+    ~TfrPreferences() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void setupUi();
+
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+
+private Q_SLOTS:
+    void chbProxyClick();
+    void chbSoundClick();
+    void chbAutosaveClick();
+    void bTestClick();
+    void bOKClick();
+
+private:
+    PreferencesUi m_ui{};
+    QString m_programFolder;
+    WavPlayer *m_waveFile;
+    std::unique_ptr<Registry> m_registry;
+};

@@ -1,0 +1,181 @@
+#include "AboutData.h"
+#include "BandedPopupMenu.h"
+#include "CatalogFixture.h"
+#include "DesktopLinks.h"
+#include "ErrorBox.h"
+#include "HelpSystem.h"
+#include "ProgramIcons.h"
+#include "TfrMain.h"
+#include "TfrPreferences.h"
+#include "TfrSplash.h"
+
+#include "TestApplication.h"
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class MainCommands : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ensureTestApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        programFolder = dir.path() + u'/';
+        makeCatalog(programFolder + QStringLiteral("Data"), {{QStringLiteral("Harbour"), QStringLiteral("World")}});
+        ErrorBox::setHandler([this](const QString &text) { errors << text; });
+        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
+        HelpSystem::setHandler([this](const QString &file, int context) { helpRequests << qMakePair(file, context); });
+        // A first start: the defaults are written and the splash is shown,
+        // which the test closes at once.
+        QTimer::singleShot(0, [] {
+            if (auto *splash = qobject_cast<TfrSplash *>(QApplication::activeModalWidget()))
+                splash->close();
+        });
+        main = std::make_unique<TfrMain>(programFolder);
+        main->show();
+        main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        ErrorBox::setHandler(nullptr);
+        DesktopLinks::setOpener(nullptr);
+        HelpSystem::setHandler(nullptr);
+    }
+    // Runs the step on the modal window once one is up; a modal window that
+    // never comes fails the step instead of leaving the test waiting.
+    void whenModal(std::function<void(QWidget *)> step)
+    {
+        QTimer::singleShot(0, main.get(), [step = std::move(step)] {
+            if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
+                step(QApplication::activeModalWidget());
+            else
+                ADD_FAILURE() << "no modal window came up";
+        });
+    }
+    QAction *action(const char *name) { return main->findChild<QAction *>(QString::fromLatin1(name)); }
+    static QImage picture(const QIcon &icon)
+    {
+        return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    QTemporaryDir dir;
+    QString programFolder;
+    QStringList errors;
+    QStringList opened;
+    QList<QPair<QString, int>> helpRequests;
+    std::unique_ptr<TfrMain> main;
+};
+
+TEST_F(MainCommands, preferencesOpensTheDialogModallyOverTheMainWindowAndDestroysIt)
+{
+    for (bool byKey : {false, true}) {
+        if (byKey) {
+            main->activateWindow(); // back from the dialog
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        }
+        bool seen = false;
+        whenModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<TfrPreferences *>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            EXPECT_EQ(dialog->parentWidget(), main.get());
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Preferences"));
+            EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("eName"))->text(),
+                      QStringLiteral("Glimmerscope user"));
+            dialog->findChild<QPushButton *>(QStringLiteral("bCancel"))->click();
+        });
+        if (byKey)
+            QTest::keyClick(main.get(), Qt::Key_P, Qt::ControlModifier);
+        else
+            action("Preferences")->trigger();
+        EXPECT_TRUE(seen) << (byKey ? "Ctrl+P" : "menu");
+        EXPECT_TRUE(main->findChildren<TfrPreferences *>().isEmpty()) << "destroyed after closing";
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(MainCommands, aboutShowsTheAboutFormUntilOk)
+{
+    bool seen = false;
+    whenModal([&](QWidget *modal) {
+        auto *about = qobject_cast<TfrSplash *>(modal);
+        ASSERT_NE(about, nullptr);
+        seen = true;
+        auto *ok = about->findChild<QPushButton *>(QStringLiteral("bOK"));
+        EXPECT_TRUE(ok->isVisible());
+        ok->click();
+    });
+    action("About")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(MainCommands, helpTopicsOpensTheContentsOfTheProgramsHelpFile)
+{
+    action("HelpTopics")->trigger();
+    QTest::keyClick(main.get(), Qt::Key_F1);
+    const auto contents = qMakePair(programFolder + QStringLiteral("Help/Glimmerscope.hlp"), HelpSystem::Contents);
+    EXPECT_EQ(helpRequests, QList({contents, contents}));
+}
+
+TEST_F(MainCommands, checkNewVersionOpensTheProductSite)
+{
+    action("CheckNewVersion")->trigger();
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(AboutData::WebSite)});
+}
+
+TEST_F(MainCommands, aCommandShowsTheSameIconInTheMenuTheToolBarAndThePopUpMenu)
+{
+    struct Command
+    {
+        const char *menuItem;
+        const char *popupItem; // nullptr: not in the pop-up menu
+        QIcon drawn;
+    };
+    const Command commands[] = {
+        {"ViewCamlet", "ViewCamlet1", ProgramIcons::viewCamlet()},
+        {"SearchCamlet", "SearchCamlet1", ProgramIcons::searchCamlet()},
+        {"AddCamlet", "AddCamlet1", ProgramIcons::addCamlet()},
+        {"EditCamlet", "EditCamlet1", ProgramIcons::editCamlet()},
+        {"DeleteCamlet", "DeleteCamlet1", ProgramIcons::deleteCamlet()},
+        {"MoveCamlet", "Moveto1", ProgramIcons::moveCamlet()},
+        {"Preferences", nullptr, ProgramIcons::preferences()},
+        {"HelpTopics", nullptr, ProgramIcons::helpTopics()},
+        {"About", nullptr, ProgramIcons::about()},
+    };
+    auto *toolBar = main->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(toolBar, nullptr);
+    for (const Command &c : commands) {
+        QAction *item = action(c.menuItem);
+        ASSERT_NE(item, nullptr) << c.menuItem;
+        EXPECT_EQ(picture(item->icon()), picture(c.drawn)) << c.menuItem;
+        auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(item));
+        ASSERT_NE(button, nullptr) << c.menuItem << " is on the tool bar";
+        EXPECT_EQ(picture(button->icon()), picture(c.drawn)) << c.menuItem;
+        if (c.popupItem) {
+            EXPECT_EQ(picture(action(c.popupItem)->icon()), picture(c.drawn)) << c.popupItem;
+        }
+    }
+    EXPECT_EQ(picture(action("AddtoFavourites1")->icon()), picture(ProgramIcons::addToFavorites()));
+    for (const char *bare : {"RemovefromFavorites", "Exit1", "CheckNewVersion"})
+        EXPECT_TRUE(action(bare)->icon().isNull()) << bare;
+}
+
+} // namespace
