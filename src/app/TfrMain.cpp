@@ -753,7 +753,8 @@ void TfrMain::CheckNewVersionClick()
 
 void TfrMain::AboutClick()
 {
-    TfrSplash about;
+    // Centred on the main window.
+    TfrSplash about(this);
     about.Timer->stop();
     about.exec();
 }

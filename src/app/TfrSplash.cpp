@@ -6,6 +6,7 @@
 #include "WindowFont.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -81,6 +82,17 @@ void TfrSplash::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     FormShow();
+}
+
+void TfrSplash::keyPressEvent(QKeyEvent *event)
+{
+    // The splash goes by its timer and the About box by its OK button; Esc
+    // closes neither.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfrSplash::eventFilter(QObject *watched, QEvent *event)

@@ -106,7 +106,6 @@ public:
     // Stops a transfer at once: its connection is closed and its handler is
     // not called again. Unknown or ended transfers are ignored.
     void cancel(TransferId id);
-    int activeTransfers() const { return int(m_transfers.size()); }
 
 private:
     struct Transfer;

@@ -445,6 +445,7 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
         return false;
     }
     m_received += size;
+    // "recieved" is spelled as the program has always shown it.
     const QString text = m_contentLength < 0
                              ? QStringLiteral("%1 bytes recieved").arg(m_received)
                              : QStringLiteral("%1 bytes of total %2 recieved").arg(m_received).arg(m_contentLength);

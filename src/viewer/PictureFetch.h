@@ -49,20 +49,14 @@ public:
     // True exactly while the target file is open.
     bool isRunning() const { return m_file != nullptr; }
 
-    QString failureText() const { return m_failureText; }
-
     // The proxy applied by the last start that found "UseProxy" set.
     QString proxyServer() const { return m_proxyServer; }
-    QString proxyPort() const { return m_proxyPort; }
-    QString proxyUser() const { return m_proxyUser; }
 
     // A dead server must not hold a window forever: the connection (name
     // lookup included) must be made within the first, and once connected a
     // silence longer than the second ends the download.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setStallTimeout(int ms) { m_stallTimeoutMs = ms; }
-    int connectTimeout() const { return m_connectTimeoutMs; }
-    int stallTimeout() const { return m_stallTimeoutMs; }
 
     // A body that grows past this ends the download as failed
     // (tooLargeText) and its file is deleted.

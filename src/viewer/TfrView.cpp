@@ -11,6 +11,7 @@
 #include "PictureFetchError.h"
 #include "PictureFileName.h"
 #include "PrivateTempFolder.h"
+#include "ProgramIcons.h"
 #include "Registry.h"
 #include "SavePictureDialog.h"
 #include "SettingsKeys.h"
@@ -101,6 +102,7 @@ void TfrView::setupUi()
     };
     m_ui.File1 = menu("File1", QStringLiteral("File"));
     m_ui.SavePicture = item(m_ui.File1, "SavePicture", QStringLiteral("Save Picture..."), "Ctrl+S");
+    m_ui.SavePicture->setIcon(ProgramIcons::savePicture());
     m_ui.SavePicture->setEnabled(false);
     m_ui.File1->addSeparator();
     m_ui.AlwaysOnTop1 = item(m_ui.File1, "AlwaysOnTop1", QStringLiteral("Always On Top"), "Ctrl+T");
@@ -108,9 +110,12 @@ void TfrView::setupUi()
     m_ui.File1->addSeparator();
     m_ui.Visit = item(m_ui.File1, "Visit", QStringLiteral("Visit Camlet Homepage"), "Ctrl+H");
     m_ui.SendEmail = item(m_ui.File1, "SendEmail", QStringLiteral("Send Email"), "Ctrl+E");
+    m_ui.SendEmail->setIcon(ProgramIcons::sendEmail());
     m_ui.SendICQ = item(m_ui.File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
+    m_ui.SendICQ->setIcon(ProgramIcons::sendIcq());
     m_ui.File1->addSeparator();
     m_ui.CloseWindow = item(m_ui.File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
+    m_ui.CloseWindow->setIcon(ProgramIcons::closeWindow());
     connect(m_ui.SavePicture, &QAction::triggered, this, &TfrView::SavePictureClick);
     connect(m_ui.AlwaysOnTop1, &QAction::triggered, this, &TfrView::AlwaysOnTop1Click);
     connect(m_ui.Visit, &QAction::triggered, this, &TfrView::VisitClick);

@@ -47,6 +47,7 @@ TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
     bool checked = false;
     QTimer::singleShot(0, splash, [&] {
         checked = true;
+        QTest::keyClick(splash, Qt::Key_Escape); // the timer alone closes it
         EXPECT_TRUE(splash->isVisible());
         EXPECT_FALSE(okButton(splash)->isVisible());
         EXPECT_TRUE(timer(splash)->isActive());

@@ -120,6 +120,11 @@ TEST_F(MainCommands, aboutShowsTheAboutFormUntilOk)
         seen = true;
         auto *ok = about->findChild<QPushButton *>(QStringLiteral("bOK"));
         EXPECT_TRUE(ok->isVisible());
+        // Centred on the main window; Esc does not close it.
+        const QPoint centre = main->frameGeometry().center();
+        EXPECT_LE((about->frameGeometry().center() - centre).manhattanLength(), 2);
+        QTest::keyClick(about, Qt::Key_Escape);
+        EXPECT_TRUE(about->isVisible());
         ok->click();
     });
     action("About")->trigger();
