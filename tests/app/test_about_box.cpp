@@ -54,7 +54,7 @@ TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
     });
     splash->exec(); // ends when the timer fires
     EXPECT_TRUE(checked);
-    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_GE(clock.elapsed(), 2850); // a coarse timer may fire up to 5% early
     delete guard.data();
 }
 
