@@ -27,7 +27,9 @@ protected:
         finder = X11WindowFinder::connect();
         if (!finder)
             GTEST_SKIP() << "needs an X display";
-        ASSERT_FALSE(finder->findWindow(Caption)) << "a Glimmerscope window is already on this display";
+        // A copy that an earlier test ended may still be leaving the desktop.
+        ASSERT_TRUE(waitFor([&] { return !finder->findWindow(Caption).has_value(); }, 10000))
+            << "a Glimmerscope window is already on this display";
         storeFile = config.filePath(QStringLiteral("Quillfen/Glimmerscope/settings.sqlite"));
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
@@ -86,8 +88,13 @@ TEST_F(SingleInstance, secondCopyRestoresTheRunningOneAndExitsWithoutWriting)
     ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); })) << "first copy showed no window";
     const auto window = *finder->findWindow(Caption);
 
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
-    ASSERT_TRUE(waitFor([&] { return isMinimised(window); }, 5000));
+    // A busy window manager may miss the first request: ask again while waiting.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
+            return isMinimised(window);
+        },
+        15000));
 
     const QByteArray before = storeBytes();
     qint64 elapsed = 0;
