@@ -1,10 +1,10 @@
 #include "DesktopLinks.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 // A stand-in for the desktop's xdg-open, first on PATH: it writes the number

@@ -1,7 +1,7 @@
 #include "TerminationSignals.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 TEST(TerminationSignals, termAndIntArriveOnTheEventLoopInsteadOfEndingTheProcess)

@@ -4,9 +4,9 @@
 #include "JpegEncoder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -20,14 +20,7 @@ namespace {
 
 bool waitFor(const std::function<bool()> &done, int ms = 60000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 QByteArray picture(int width, int height, bool progressive = false)

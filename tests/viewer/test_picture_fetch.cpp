@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -48,14 +49,7 @@ const QByteArray Agent = "User-Agent: Mozilla/3.0 (compatible)\r\n";
 // Generous: a busy machine may take long, a broken download never ends.
 bool waitFor(const std::function<bool()> &done, int ms = 30000)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(done, ms);
 }
 
 QByteArray readFile(const QString &path)
