@@ -1,6 +1,32 @@
-# The layers below the windows (the settings store, the catalogue, the tools)
-# must not pull in Qt Widgets, not even through a library they link.
-# Checked when the build is configured, so a stray link fails at once.
+# The program's layers, lowest first. A target links and includes only what
+# lies in its own layer or below; the windows do not reach into each other
+# (the main window brings them together). Everything below the desktop layer
+# is free of widgets: it must not pull in Qt Widgets, not even through a
+# library it links. Checked when the build is configured, so a stray link
+# fails at once; the include lines are checked again by the test
+# layer_includes, since a new include does not configure the build again.
+#
+#   glim_layer(NAME [SEALED] TARGETS...)  the next layer up; SEALED: its
+#                                         targets do not use one another
+#   glim_check_layers()                   after every target is defined
+
+set_property(GLOBAL PROPERTY GLIM_LAYER_NAMES "")
+
+function(glim_layer name)
+  cmake_parse_arguments(L "SEALED" "" "" ${ARGN})
+  get_property(names GLOBAL PROPERTY GLIM_LAYER_NAMES)
+  list(LENGTH names rank)
+  list(APPEND names ${name})
+  set_property(GLOBAL PROPERTY GLIM_LAYER_NAMES ${names})
+  foreach(target IN LISTS L_UNPARSED_ARGUMENTS)
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "layer ${name}: there is no target ${target}")
+    endif()
+    set_property(GLOBAL PROPERTY GLIM_LAYER_OF_${target} ${rank})
+    set_property(GLOBAL PROPERTY GLIM_SEALED_OF_${target} ${L_SEALED})
+  endforeach()
+  set_property(GLOBAL PROPERTY GLIM_LAYER_TARGETS_${rank} ${L_UNPARSED_ARGUMENTS})
+endfunction()
 
 function(glim_collect_links target result)
   set(seen ${${result}})
@@ -28,4 +54,98 @@ function(glim_forbid_widgets)
       endif()
     endforeach()
   endforeach()
+endfunction()
+
+# Every library and executable the build adds under these folders.
+function(glim_targets_under result)
+  set(found "")
+  set(dirs "")
+  get_property(top DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(dir IN LISTS top)
+    foreach(under IN LISTS ARGN)
+      if(dir STREQUAL under OR dir MATCHES "^${under}/")
+        list(APPEND dirs ${dir})
+      endif()
+    endforeach()
+  endforeach()
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type STREQUAL "UTILITY")
+        list(APPEND found ${target})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# A link is allowed to a lower layer, or within an unsealed layer.
+function(glim_may_use user used result)
+  get_property(user_rank GLOBAL PROPERTY GLIM_LAYER_OF_${user})
+  get_property(used_rank GLOBAL PROPERTY GLIM_LAYER_OF_${used})
+  get_property(sealed GLOBAL PROPERTY GLIM_SEALED_OF_${user})
+  if(used_rank LESS user_rank OR user STREQUAL used OR (used_rank EQUAL user_rank AND NOT sealed))
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(glim_check_layers)
+  get_property(names GLOBAL PROPERTY GLIM_LAYER_NAMES)
+  glim_targets_under(program ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  foreach(target IN LISTS program)
+    get_property(known GLOBAL PROPERTY GLIM_LAYER_OF_${target} SET)
+    if(NOT known)
+      message(FATAL_ERROR "${target} belongs to no layer: name it in glim_layer() in the top CMakeLists.txt")
+    endif()
+  endforeach()
+
+  # Links: only the direct ones, each link is checked where it is made.
+  set(table "")
+  foreach(target IN LISTS program)
+    get_property(rank GLOBAL PROPERTY GLIM_LAYER_OF_${target})
+    get_property(sealed GLOBAL PROPERTY GLIM_SEALED_OF_${target})
+    list(GET names ${rank} layer)
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(lib IN LISTS direct iface)
+      if(lib IN_LIST program)
+        glim_may_use(${target} ${lib} allowed)
+        if(NOT allowed)
+          get_property(lib_rank GLOBAL PROPERTY GLIM_LAYER_OF_${lib})
+          list(GET names ${lib_rank} lib_layer)
+          message(FATAL_ERROR "${target} (layer ${layer}) links ${lib} (layer ${lib_layer})")
+        endif()
+      endif()
+    endforeach()
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(NOT sealed)
+      set(sealed 0)
+    endif()
+    string(APPEND table "${target}|${rank}|${sealed}|${dir}\n")
+  endforeach()
+
+  # Widget-free: every layer below the one that holds `desktop`.
+  get_property(desktop_rank GLOBAL PROPERTY GLIM_LAYER_OF_desktop)
+  set(rank 0)
+  while(rank LESS desktop_rank)
+    get_property(targets GLOBAL PROPERTY GLIM_LAYER_TARGETS_${rank})
+    glim_forbid_widgets(${targets})
+    math(EXPR rank "${rank} + 1")
+  endwhile()
+
+  # Includes: the table for the include check, run now and as a test.
+  set(GLIM_LAYER_TABLE ${CMAKE_BINARY_DIR}/glim-layers.txt PARENT_SCOPE)
+  file(WRITE ${CMAKE_BINARY_DIR}/glim-layers.txt "${table}")
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DTABLE=${CMAKE_BINARY_DIR}/glim-layers.txt -P ${PROJECT_SOURCE_DIR}/cmake/GlimIncludeCheck.cmake
+    RESULT_VARIABLE failed ERROR_VARIABLE problems)
+  if(failed)
+    message(FATAL_ERROR "${problems}")
+  endif()
 endfunction()

@@ -635,7 +635,13 @@ void TfrMain::ViewCamletClick()
     auto *viewer = new TfrView(m_table);
     m_viewers.removeAll(nullptr);
     m_viewers << viewer;
-    viewer->setIcqDialog(m_icqDialog);
+    connect(viewer, &TfrView::icqMessageRequested, this,
+            [this](const QString &fromUin, const QString &fromEmail, const QString &caption, const QString &toUin) {
+                if (!m_icqDialog)
+                    return;
+                m_icqDialog->prepare(fromUin, fromEmail, caption, toUin);
+                m_icqDialog->exec();
+            });
     viewer->setWindowTitle(viewer->camName());
     viewer->show();
 }

@@ -15,7 +15,6 @@
 #include "Registry.h"
 #include "SavePictureDialog.h"
 #include "SettingsKeys.h"
-#include "TfrICQ.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
 
@@ -84,11 +83,6 @@ TfrView::~TfrView()
     // of the download that deletes the temporary file will not come.
     if (m_http->isRunning() && !m_tempFileName.isEmpty())
         QFile::remove(m_tempFileName);
-}
-
-void TfrView::setIcqDialog(TfrICQ *dialog)
-{
-    m_icqDialog = dialog;
 }
 
 void TfrView::setupUi()
@@ -382,8 +376,6 @@ void TfrView::SendEmailClick()
 
 void TfrView::SendICQClick()
 {
-    if (!m_icqDialog)
-        return;
     QString fromUin, fromEmail;
     {
         Registry registry(m_settingsFile);
@@ -391,8 +383,7 @@ void TfrView::SendICQClick()
         fromUin = user.readString(QStringLiteral("ICQ"));
         fromEmail = user.readString(QStringLiteral("Email"));
     }
-    m_icqDialog->prepare(fromUin, fromEmail, windowTitle(), m_camIcq);
-    m_icqDialog->exec();
+    Q_EMIT icqMessageRequested(fromUin, fromEmail, windowTitle(), m_camIcq);
 }
 
 void TfrView::closeEvent(QCloseEvent *event)

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
 
 class CatalogTable;
@@ -15,7 +14,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
-class TfrICQ;
 class WavPlayer;
 
 // The widgets of a viewer, named as the design names them; every one carries
@@ -50,9 +48,12 @@ public:
     // The downloaded bytes of the picture on display, exactly as they came.
     const QByteArray &pictureBytes() const { return m_pictureBytes; }
 
-    // The program's one send-ICQ dialog, which Send ICQ Message fills in and
-    // shows; without one the command does nothing.
-    void setIcqDialog(TfrICQ *dialog);
+Q_SIGNALS:
+    // Send ICQ Message: the sender's ICQ number and e-mail address from the
+    // settings, this viewer's caption and the camlet owner's ICQ number, for
+    // the send-ICQ dialog the opener shows.
+    void icqMessageRequested(const QString &fromUin, const QString &fromEmail, const QString &viewerCaption,
+                             const QString &toUin);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -106,5 +107,4 @@ private:
     double m_aspectRatio = 1.0;
     qint32 m_wantedWidth = 0, m_wantedHeight = 0;
     QByteArray m_pictureBytes;
-    QPointer<TfrICQ> m_icqDialog;
 };

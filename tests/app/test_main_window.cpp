@@ -481,7 +481,9 @@ TEST_F(MainWindow, viewersShareTheOneSendIcqDialogOfTheRun)
     ASSERT_NE(viewer, nullptr);
 
     QString info, to;
+    bool modal = false;
     QTimer::singleShot(0, icq, [&] {
+        modal = icq->isModal() && icq->isVisible();
         info = child<QLabel>(*icq, "lInfo")->text();
         to = child<QLineEdit>(*icq, "ToUIN")->text();
         icq->reject();
@@ -489,6 +491,7 @@ TEST_F(MainWindow, viewersShareTheOneSendIcqDialogOfTheRun)
     child<QAction>(*viewer, "SendICQ")->trigger();
     EXPECT_EQ(info, QStringLiteral("Sending ICQ message to 'Harbour' Camlet owner"));
     EXPECT_EQ(to, QStringLiteral("4242"));
+    EXPECT_TRUE(modal);
 }
 
 } // namespace

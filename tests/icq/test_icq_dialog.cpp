@@ -100,6 +100,13 @@ TEST_F(IcqDialog, opensWithTheOwnerAndTheSender)
     EXPECT_EQ(edit("FromUIN")->text(), QStringLiteral("111"));
     EXPECT_EQ(edit("Frommail")->text(), QStringLiteral("me@example.org"));
     EXPECT_EQ(edit("ToUIN")->text(), QStringLiteral("222"));
+
+    // The next owner's camlet, with no sender details in the settings and no
+    // ICQ number of its own: nothing of the first stays.
+    dialog->prepare(QString(), QString(), QStringLiteral("Cam"), QString());
+    EXPECT_EQ(edit("FromUIN")->text(), QString());
+    EXPECT_EQ(edit("Frommail")->text(), QString());
+    EXPECT_EQ(edit("ToUIN")->text(), QString());
 }
 
 TEST_F(IcqDialog, sendCopiesEveryFieldReportsSuccessAndStaysOpen)

@@ -7,7 +7,6 @@
 #include "SavePictureDialog.h"
 #include "SettingsKeys.h"
 #include "TestHttpServer.h"
-#include "TfrICQ.h"
 #include "TfrView.h"
 
 #include "TestApplication.h"
@@ -18,8 +17,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -229,7 +226,22 @@ TEST_F(ViewerCommands, sendEmailWritesToTheOwner)
     EXPECT_EQ(opened, QStringList{QStringLiteral("mailto:owner@example.org")});
 }
 
-TEST_F(ViewerCommands, sendIcqFillsTheDialogFromTheSettingsAndTheCamlet)
+// What the send-ICQ dialog is filled in with; the main window shows it.
+struct IcqRequest
+{
+    int count = 0;
+    QString from, mail, caption, to;
+};
+
+void recordIcqRequests(TfrView *viewer, IcqRequest &request)
+{
+    QObject::connect(viewer, &TfrView::icqMessageRequested, viewer,
+                     [&request](const QString &from, const QString &mail, const QString &caption, const QString &to) {
+                         request = {request.count + 1, from, mail, caption, to};
+                     });
+}
+
+TEST_F(ViewerCommands, sendIcqAsksForAMessageFromTheSettingsToTheCamlet)
 {
     {
         Registry store(settings);
@@ -237,52 +249,28 @@ TEST_F(ViewerCommands, sendIcqFillsTheDialogFromTheSettingsAndTheCamlet)
         r.writeString(QStringLiteral("ICQ"), QStringLiteral("111"));
         r.writeString(QStringLiteral("Email"), QStringLiteral("me@example.org"));
     }
-    TfrICQ icq;
     open({QStringLiteral("Joe's Cam"), 222});
-    viewer->setIcqDialog(&icq);
-    icq.findChild<QLineEdit *>(QStringLiteral("Subj"))->setText(QStringLiteral("Kept from last time"));
-
-    struct Shown
-    {
-        bool modal = false;
-        QString info, to, from, mail, subject;
-    } shown;
-    QTimer::singleShot(0, &icq, [&] {
-        shown.modal = icq.isModal() && icq.isVisible();
-        shown.info = icq.findChild<QLabel *>(QStringLiteral("lInfo"))->text();
-        shown.to = icq.findChild<QLineEdit *>(QStringLiteral("ToUIN"))->text();
-        shown.from = icq.findChild<QLineEdit *>(QStringLiteral("FromUIN"))->text();
-        shown.mail = icq.findChild<QLineEdit *>(QStringLiteral("Frommail"))->text();
-        shown.subject = icq.findChild<QLineEdit *>(QStringLiteral("Subj"))->text();
-        icq.reject();
-    });
+    IcqRequest request;
+    recordIcqRequests(viewer, request);
     action("SendICQ")->trigger();
-    EXPECT_TRUE(shown.modal);
-    EXPECT_EQ(shown.info, QStringLiteral("Sending ICQ message to 'Joe''s Cam' Camlet owner"));
-    EXPECT_EQ(shown.to, QStringLiteral("222"));
-    EXPECT_EQ(shown.from, QStringLiteral("111"));
-    EXPECT_EQ(shown.mail, QStringLiteral("me@example.org"));
-    EXPECT_EQ(shown.subject, QStringLiteral("Kept from last time"));
-    EXPECT_FALSE(icq.isVisible());
+    EXPECT_EQ(request.count, 1);
+    EXPECT_EQ(request.caption, QStringLiteral("Joe's Cam"));
+    EXPECT_EQ(request.to, QStringLiteral("222"));
+    EXPECT_EQ(request.from, QStringLiteral("111"));
+    EXPECT_EQ(request.mail, QStringLiteral("me@example.org"));
 }
 
 TEST_F(ViewerCommands, missingSenderDetailsLeaveTheSenderFieldsEmpty)
 {
-    TfrICQ icq;
-    icq.prepare(QStringLiteral("old"), QStringLiteral("old@example.org"), QStringLiteral("Old"), QStringLiteral("1"));
     open({QStringLiteral("Cam"), QVariant()});
-    viewer->setIcqDialog(&icq);
-    QString from = QStringLiteral("<unread>"), mail = from, to = from;
-    QTimer::singleShot(0, &icq, [&] {
-        from = icq.findChild<QLineEdit *>(QStringLiteral("FromUIN"))->text();
-        mail = icq.findChild<QLineEdit *>(QStringLiteral("Frommail"))->text();
-        to = icq.findChild<QLineEdit *>(QStringLiteral("ToUIN"))->text();
-        icq.reject();
-    });
+    IcqRequest request{0, QStringLiteral("<unread>"), QStringLiteral("<unread>"), QString(),
+                       QStringLiteral("<unread>")};
+    recordIcqRequests(viewer, request);
     action("SendICQ")->trigger();
-    EXPECT_EQ(from, QString());
-    EXPECT_EQ(mail, QString());
-    EXPECT_EQ(to, QString());
+    EXPECT_EQ(request.count, 1);
+    EXPECT_EQ(request.from, QString());
+    EXPECT_EQ(request.mail, QString());
+    EXPECT_EQ(request.to, QString());
 }
 
 TEST_F(ViewerCommands, aViewerDeletedInMidDownloadLeavesNoTemporaryFile)
