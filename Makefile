@@ -2,6 +2,7 @@
 # make check - the same set-up, then every test
 # make bench - the same set-up, then the benchmarks
 # make check-sanitize - every test again under ASan and UBSan
+# make lint  - clang-tidy over src/ with the checks of .clang-tidy
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -9,7 +10,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps configure build run check check-sanitize bench format clean
+.PHONY: all deps configure build run check check-sanitize bench format lint clean
 
 all: build
 
@@ -39,6 +40,11 @@ check-sanitize: deps
 
 bench: build
 	@scripts/run-bench $(BUILD)
+
+# clang-tidy over the program's own files, with the compile commands of the
+# build (configure writes them); a finding fails the target.
+lint: configure
+	@run-clang-tidy -quiet -p $(BUILD) -j $$(nproc) '^$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:
 	@find src tests bench tools -name '*.h' -o -name '*.cpp' | xargs clang-format -i
