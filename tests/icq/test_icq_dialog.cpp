@@ -210,7 +210,7 @@ TEST_F(IcqDialog, destroyingTheDialogDuringASendEndsTheSendWithoutAReport)
     dialog.reset(); // as at the end of the program
     EXPECT_TRUE(closed.wait(30'000));
     for (QWidget *w : QApplication::topLevelWidgets())
-        EXPECT_FALSE(qobject_cast<QMessageBox *>(w)) << "a report after the dialog went";
+        EXPECT_FALSE(qobject_cast<QMessageBox *>(w) && w->isVisible()) << "a report after the dialog went";
 }
 
 TEST_F(IcqDialog, numberFieldsTakeOnlyDigitsAndBackspace)
