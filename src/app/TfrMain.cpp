@@ -651,8 +651,7 @@ void TfrMain::ViewCamletClick()
 void TfrMain::AddCamletClick()
 {
     m_table->insert();
-    auto frAdd = std::make_unique<TfrAdd>(m_table, QString(), this);
-    frAdd->setWindowTitle(QStringLiteral("Add Camlet"));
+    auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Add, m_table, QString(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();
@@ -663,8 +662,7 @@ void TfrMain::EditCamletClick()
     if (!m_ui.EditCamlet->isEnabled())
         return; // the view has no row to edit
     m_table->edit();
-    auto frAdd = std::make_unique<TfrAdd>(m_table, QString(), this);
-    frAdd->setWindowTitle(QStringLiteral("Edit Camlet"));
+    auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Edit, m_table, QString(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -32,9 +31,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const QString AddCaption = QStringLiteral("Add Camlet");
+const QString EditCaption = QStringLiteral("Edit Camlet");
 constexpr int AddHelpContext = 6;
 constexpr int EditHelpContext = 23;
 
@@ -207,12 +209,13 @@ void AddUi::setupUi(QDialog *dialog)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-TfrAdd::TfrAdd(CatalogTable *table, const QString &settingsFile, QWidget *parent)
+TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      m_table(table)
+      m_mode(mode), m_table(table)
 {
     m_ui.setupUi(this);
+    setWindowTitle(mode == Mode::Add ? AddCaption : EditCaption);
     m_prHttp = new PictureFetch(this, settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile);
     m_prHttp->setObjectName(QStringLiteral("PrHttp"));
 
@@ -228,6 +231,8 @@ TfrAdd::TfrAdd(CatalogTable *table, const QString &settingsFile, QWidget *parent
         connect(box, &QCheckBox::clicked, this, &TfrAdd::chbPreviewClick);
     connect(m_prHttp, &PictureFetch::statusText, this, &TfrAdd::PrHttpDocData);
     connect(m_prHttp, &PictureFetch::finished, this, &TfrAdd::PrHttpRequestDone);
+    // After the preview has shown how its download ended.
+    connect(m_prHttp, &PictureFetch::finished, this, &TfrAdd::previewAbortEnded);
     connect(m_ui.bOK_Add, &QPushButton::clicked, this, &TfrAdd::bOK_AddClick);
     connect(m_ui.bCancel_Add, &QPushButton::clicked, this, &TfrAdd::bCancel_AddClick);
     connect(m_ui.bHelp_Add, &QPushButton::clicked, this, &TfrAdd::bHelp_AddClick);
@@ -501,17 +506,34 @@ void TfrAdd::PrHttpRequestDone(bool success)
     m_ui.PreStatus->setText(QStringLiteral("OK (Scale: %1%)").arg(fit.scale));
 }
 
-void TfrAdd::abortPreview()
+void TfrAdd::afterPreviewAborted(std::function<void()> next)
 {
-    if (!m_prHttp->isRunning())
+    if (m_afterAbort)
+        return; // the dialog is already on its way out of a preview
+    if (!m_prHttp->isRunning()) {
+        next();
         return;
-    // The download's end is reported from the event loop; wait for it so that
-    // nothing of it arrives after the row is stored or the dialog is gone.
-    QEventLoop loop;
-    connect(m_prHttp, &PictureFetch::finished, &loop, &QEventLoop::quit);
+    }
+    // The download's end is reported from the event loop; the dialog goes on
+    // from there, so that nothing of the download arrives after the row is
+    // stored or the dialog is gone. Disabled meanwhile, it takes no second
+    // command.
+    m_afterAbort = std::move(next);
+    m_focusBeforeAbort = focusWidget();
+    setEnabled(false);
     m_prHttp->abort();
-    if (m_prHttp->isRunning())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrAdd::previewAbortEnded()
+{
+    if (!m_afterAbort)
+        return;
+    const std::function<void()> next = std::exchange(m_afterAbort, nullptr);
+    setEnabled(true);
+    // A refused post leaves the dialog open, the focus where the user left it.
+    if (m_focusBeforeAbort)
+        m_focusBeforeAbort->setFocus();
+    next();
 }
 
 // --- OK, Cancel, closing, Help ----------------------------------------------------
@@ -520,7 +542,11 @@ void TfrAdd::bOK_AddClick()
 {
     if (m_ui.sColor->colorValue() == 0)
         m_ui.sColor->setColorValue(CamletForm::WindowTextColor);
-    abortPreview();
+    afterPreviewAborted([this] { storeAndClose(); });
+}
+
+void TfrAdd::storeAndClose()
+{
     // A refused post leaves the row pending and the dialog open with what the
     // user typed, to try again or cancel.
     if (!ErrorBox::guard([this] {
@@ -535,7 +561,11 @@ void TfrAdd::bOK_AddClick()
 
 void TfrAdd::bCancel_AddClick()
 {
-    abortPreview();
+    afterPreviewAborted([this] { cancelAndClose(); });
+}
+
+void TfrAdd::cancelAndClose()
+{
     m_ui.ShowPreview->clear();
     if (isPending())
         ErrorBox::guard([this] { m_table->cancel(); });
@@ -550,13 +580,16 @@ void TfrAdd::reject()
 
 void TfrAdd::done(int result)
 {
+    if (m_prHttp->isRunning()) {
+        afterPreviewAborted([this, result] { done(result); });
+        return;
+    }
     FormClose();
     QDialog::done(result);
 }
 
 void TfrAdd::FormClose()
 {
-    abortPreview();
     if (isPending()) {
         ErrorBox::guard([this] { m_table->cancel(); });
         m_ui.ShowPreview->clear();
@@ -565,5 +598,5 @@ void TfrAdd::FormClose()
 
 void TfrAdd::bHelp_AddClick()
 {
-    HelpSystem::showContext(windowTitle() == AddCaption ? AddHelpContext : EditHelpContext);
+    HelpSystem::showContext(m_mode == Mode::Add ? AddHelpContext : EditHelpContext);
 }

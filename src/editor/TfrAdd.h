@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class CatalogTable;
 class ColorSwatch;
@@ -56,16 +59,20 @@ struct AddUi
 // opener has put into insert state (add) or edit state (edit) in the catalogue
 // table. OK writes all seventeen values into the row and posts it; Cancel and
 // the close box cancel the pending row. It can try the picture address first
-// in its preview. The opener sets the caption ("Add Camlet" or "Edit Camlet"),
-// shows it modally and deletes it afterwards.
+// in its preview; OK, Cancel and closing wait for a running preview's abort
+// to end, with the dialog disabled meanwhile. The opener gives the mode,
+// which decides the caption and the help topic, shows the dialog modally and
+// deletes it afterwards.
 class TfrAdd final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrAdd)
 
 public:
+    enum class Mode { Add, Edit };
+
     // settingsFile: where the preview's download reads the proxy settings.
-    explicit TfrAdd(CatalogTable *table, const QString &settingsFile = QString(), QWidget *parent = nullptr);
+    TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile = QString(), QWidget *parent = nullptr);
     ~TfrAdd() override;
 
     // The preview's download file, replaced by every preview.
@@ -96,16 +103,23 @@ private:
     void PictureURLExit(QWidget *to, Qt::FocusReason reason);
     void FormClose();
     void setOkState();
-    void abortPreview();
+    void afterPreviewAborted(std::function<void()> next);
+    void previewAbortEnded();
+    void storeAndClose();
+    void cancelAndClose();
     bool isPending() const;
     CamletFormValues formValues() const;
     void showValues(const CamletFormValues &values);
 
     AddUi m_ui;
+    Mode m_mode;
     CatalogTable *m_table;
     PictureFetch *m_prHttp;
     QString m_loadedUrl; // the row's picture address when an edit began
     QColor m_lastChosenColor = Qt::black;
     bool m_shown = false;
     QString m_warnedUrl; // the address the user was last warned about
+    // What waits for the preview's abort to end, and where the focus was.
+    std::function<void()> m_afterAbort;
+    QPointer<QWidget> m_focusBeforeAbort;
 };

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 
@@ -72,9 +71,6 @@ void IcqUi::setupUi(QDialog *dialog)
     bCancel->setGeometry(234, 328, 77, 24);
     bCancel->setAutoDefault(false);
 
-    icqpager = new Ticqpager(dialog);
-    icqpager->setObjectName(QStringLiteral("icqpager"));
-
     QWidget::setTabOrder(ToUIN, FromUIN);
     QWidget::setTabOrder(FromUIN, Frommail);
     QWidget::setTabOrder(Frommail, Subj);
@@ -85,9 +81,12 @@ void IcqUi::setupUi(QDialog *dialog)
 
 TfrICQ::TfrICQ(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint)
+                          Qt::WindowCloseButtonHint),
+      m_icqpager(new Ticqpager(this))
 {
     m_ui.setupUi(this);
+    m_icqpager->setObjectName(QStringLiteral("icqpager"));
+    connect(m_icqpager, &Ticqpager::finished, this, &TfrICQ::icqpagerFinished);
     DigitKeyFilter::attach(m_ui.ToUIN);
     DigitKeyFilter::attach(m_ui.FromUIN);
     connect(m_ui.bSend, &QPushButton::clicked, this, &TfrICQ::bSendClick);
@@ -107,36 +106,40 @@ void TfrICQ::prepare(const QString &fromUin, const QString &fromEmail, const QSt
 
 void TfrICQ::bSendClick()
 {
-    if (m_sending)
+    if (m_icqpager->isSending())
         return;
-    Ticqpager *pager = m_ui.icqpager;
-    pager->setToICQnumber(m_ui.ToUIN->text());
-    pager->setFrom(m_ui.FromUIN->text());
-    pager->setFromemail(m_ui.Frommail->text());
-    pager->setSubject(m_ui.Subj->text());
-    pager->setBody(IcqTexts::messageBody(m_ui.MessageText->toPlainText()));
+    m_icqpager->setToICQnumber(m_ui.ToUIN->text());
+    m_icqpager->setFrom(m_ui.FromUIN->text());
+    m_icqpager->setFromemail(m_ui.Frommail->text());
+    m_icqpager->setSubject(m_ui.Subj->text());
+    m_icqpager->setBody(IcqTexts::messageBody(m_ui.MessageText->toPlainText()));
 
-    // Disabled while the pager waits, so nothing in it can be pressed twice.
-    QPointer<QWidget> focus = focusWidget();
-    m_sending = true;
+    // Disabled while the pager waits, so nothing in it can be pressed twice
+    // or changed under the report that names the recipient.
+    m_focusBeforeSend = focusWidget();
     setEnabled(false);
-    pager->Send();
-    setEnabled(true);
-    m_sending = false;
-    if (focus)
-        focus->setFocus();
+    m_icqpager->Send();
+}
 
-    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
-                    IcqTexts::sendReport(m_ui.ToUIN->text(), pager->Sent()), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+void TfrICQ::icqpagerFinished(bool sent)
+{
+    setEnabled(true);
+    if (m_focusBeforeSend)
+        m_focusBeforeSend->setFocus();
+
+    auto *box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                                IcqTexts::sendReport(m_ui.ToUIN->text(), sent), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    box->setModal(true);
+    box->show();
 }
 
 void TfrICQ::closeEvent(QCloseEvent *event)
 {
     // The window system still delivers the close box while the pager waits;
-    // the dialog must outlive the send that runs inside it.
-    if (m_sending) {
+    // the user has to see how the send ended before the dialog goes.
+    if (m_icqpager->isSending()) {
         event->ignore();
         return;
     }

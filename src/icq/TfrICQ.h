@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +19,6 @@ struct IcqUi
     QPlainTextEdit *MessageText;
     QPushButton *bSend;
     QPushButton *bCancel;
-    Ticqpager *icqpager;
 
     void setupUi(QDialog *dialog);
 };
@@ -26,7 +26,9 @@ struct IcqUi
 // The dialog that writes a message to a camlet's owner and sends it through
 // the ICQ web pager. One instance serves the whole run: the subject and the
 // text stay from one showing to the next. It sends as often as the user
-// presses Send and closes only on Cancel, Esc or the close box.
+// presses Send and closes only on Cancel, Esc or the close box. While a send
+// runs the dialog is disabled and stays open; the report comes when the pager
+// has finished.
 class TfrICQ final : public QDialog
 {
     Q_OBJECT
@@ -46,8 +48,10 @@ protected:
 
 private Q_SLOTS:
     void bSendClick();
+    void icqpagerFinished(bool sent);
 
 private:
     IcqUi m_ui;
-    bool m_sending = false;
+    Ticqpager *m_icqpager;
+    QPointer<QWidget> m_focusBeforeSend;
 };

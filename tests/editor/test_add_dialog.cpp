@@ -107,10 +107,9 @@ protected:
         table.setFiltered(true);
     }
 
-    TfrAdd *open(const QString &caption)
+    TfrAdd *open(TfrAdd::Mode mode)
     {
-        dialog = std::make_unique<TfrAdd>(&table, dir.filePath(QStringLiteral("settings.sqlite")));
-        dialog->setWindowTitle(caption);
+        dialog = std::make_unique<TfrAdd>(mode, &table, dir.filePath(QStringLiteral("settings.sqlite")));
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -127,7 +126,7 @@ protected:
     {
         openTable();
         table.insert();
-        return open(QStringLiteral("Add Camlet"));
+        return open(TfrAdd::Mode::Add);
     }
     TfrAdd *openEdit(const QString &name)
     {
@@ -141,7 +140,7 @@ protected:
             table.moveToId(id);
         }
         table.edit();
-        return open(QStringLiteral("Edit Camlet"));
+        return open(TfrAdd::Mode::Edit);
     }
 
     template <typename T> T *child(const char *name) const
@@ -303,7 +302,7 @@ TEST_F(AddDialog, editSelectsEntriesWithoutRegardToCaseAndDropsUnknownCountries)
                           QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("Atlantis")});
     table.post();
     table.edit();
-    open(QStringLiteral("Edit Camlet"));
+    open(TfrAdd::Mode::Edit);
     EXPECT_EQ(list("Category")->currentText(), QStringLiteral("User Cams"));
     EXPECT_EQ(list("Country")->currentIndex(), -1);
     EXPECT_EQ(edit("Update")->text(), QString());
@@ -545,7 +544,7 @@ TEST_F(AddDialog, escapeAndTheCloseBoxCancel)
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
 
     table.edit();
-    open(QStringLiteral("Edit Camlet"));
+    open(TfrAdd::Mode::Edit);
     typeInto("Name", QStringLiteral("Also gone"));
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
@@ -558,8 +557,7 @@ TEST_F(AddDialog, modalRunEndsInBrowseState)
 {
     openTable();
     table.insert();
-    TfrAdd modal(&table, dir.filePath(QStringLiteral("settings.sqlite")));
-    modal.setWindowTitle(QStringLiteral("Add Camlet"));
+    TfrAdd modal(TfrAdd::Mode::Add, &table, dir.filePath(QStringLiteral("settings.sqlite")));
     QTimer::singleShot(0, &modal, [&modal] {
         auto *name = modal.findChild<QLineEdit *>(QStringLiteral("Name"));
         name->setFocus();
@@ -572,16 +570,22 @@ TEST_F(AddDialog, modalRunEndsInBrowseState)
     EXPECT_EQ(stored(QStringLiteral("Modal"), QStringLiteral("Category")), QStringLiteral("Animals"));
 }
 
-TEST_F(AddDialog, helpOpensTheTopicOfTheCaption)
+TEST_F(AddDialog, theModeGivesTheCaptionAndTheHelpTopic)
 {
     openAdd();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Add Camlet"));
     button("bHelp_Add")->click();
     EXPECT_TRUE(dialog->isVisible());
     button("bCancel_Add")->click();
     table.edit();
-    open(QStringLiteral("Edit Camlet"));
+    open(TfrAdd::Mode::Edit);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit Camlet"));
     button("bHelp_Add")->click();
     EXPECT_EQ(helpContexts, (QList<int>{6, 23}));
+    // The caption is text; changing it changes no topic.
+    dialog->setWindowTitle(QStringLiteral("Add Camlet"));
+    button("bHelp_Add")->click();
+    EXPECT_EQ(helpContexts, (QList<int>{6, 23, 23}));
 }
 
 TEST_F(AddDialog, tabWalksTheGroupsInOrder)

@@ -1,4 +1,5 @@
 #include "CatalogFixture.h"
+#include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "ErrorBox.h"
 #include "JpegEncoder.h"
@@ -6,6 +7,7 @@
 #include "PictureFetch.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SqliteDatabase.h"
 #include "TestHttpServer.h"
 #include "TfrAdd.h"
 
@@ -17,13 +19,21 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -63,8 +73,7 @@ protected:
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
 
         table.insert();
-        dialog = std::make_unique<TfrAdd>(&table, settings);
-        dialog->setWindowTitle(QStringLiteral("Add Camlet"));
+        dialog = std::make_unique<TfrAdd>(TfrAdd::Mode::Add, &table, settings);
         dialog->show();
         url()->setText(server.url(QStringLiteral("/cam.jpg")));
     }
@@ -108,8 +117,27 @@ protected:
         ASSERT_TRUE(fetch()->isRunning());
     }
 
+    // Notes, in order, the download's end (its last status text comes just
+    // before its finished signal) and the dialog's close, with the table's
+    // state at each.
+    void watchTheEnd()
+    {
+        QObject::connect(fetch(), &PictureFetch::statusText, dialog.get(), [this](const QString &text) {
+            if (text == QLatin1String("Connection aborted"))
+                ends << QStringLiteral("download ended") + stateText();
+        });
+        QObject::connect(dialog.get(), &QDialog::finished, dialog.get(),
+                         [this] { ends << QStringLiteral("dialog closed") + stateText(); });
+    }
+    QString stateText() const
+    {
+        return table.state() == CatalogTable::State::Browse ? QStringLiteral(", row done")
+                                                            : QStringLiteral(", row pending");
+    }
+
     QTemporaryDir dir;
     QString settings;
+    QStringList ends;
     CatalogTable table;
     TestHttpServer server;
     std::unique_ptr<TfrAdd> dialog;
@@ -235,8 +263,15 @@ TEST_F(EditorPreview, okDuringADownloadAbortsItAndStores)
     startStalled();
     child<QLineEdit>("Name")->setText(QStringLiteral("Quick"));
     child<QComboBox>("Category")->setCurrentIndex(0);
+    watchTheEnd();
+    QSignalSpy closed(dialog.get(), &QDialog::finished);
     child<QPushButton>("bOK_Add")->click();
-    EXPECT_FALSE(fetch()->isRunning()); // the abort has ended before OK returns
+    EXPECT_FALSE(dialog->isEnabled()); // while the abort runs
+    ASSERT_TRUE(closed.wait(20000));
+    // The abort has ended before the row is stored.
+    EXPECT_EQ(ends,
+              (QStringList{QStringLiteral("download ended, row pending"), QStringLiteral("dialog closed, row done")}));
+    EXPECT_FALSE(fetch()->isRunning());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
     EXPECT_EQ(status(), QString());
@@ -248,7 +283,14 @@ TEST_F(EditorPreview, okDuringADownloadAbortsItAndStores)
 TEST_F(EditorPreview, cancelDuringADownloadAbortsItFirst)
 {
     startStalled();
+    watchTheEnd();
+    QSignalSpy closed(dialog.get(), &QDialog::finished);
     child<QPushButton>("bCancel_Add")->click();
+    EXPECT_FALSE(dialog->isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(closed.wait(20000));
+    EXPECT_EQ(ends,
+              (QStringList{QStringLiteral("download ended, row pending"), QStringLiteral("dialog closed, row done")}));
     EXPECT_FALSE(fetch()->isRunning());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
@@ -258,11 +300,59 @@ TEST_F(EditorPreview, cancelDuringADownloadAbortsItFirst)
 TEST_F(EditorPreview, theCloseBoxDuringADownloadAbortsItFirst)
 {
     startStalled();
-    EXPECT_TRUE(dialog->close());
+    watchTheEnd();
+    QSignalSpy closed(dialog.get(), &QDialog::finished);
+    // The close waits for the abort: the dialog goes when it has ended.
+    EXPECT_FALSE(dialog->close());
+    EXPECT_FALSE(dialog->isEnabled());
+    EXPECT_FALSE(dialog->close()); // a second close box changes nothing
+    ASSERT_TRUE(closed.wait(20000));
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(ends,
+              (QStringList{QStringLiteral("download ended, row pending"), QStringLiteral("dialog closed, row done")}));
     EXPECT_FALSE(fetch()->isRunning());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
     EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+}
+
+TEST_F(EditorPreview, aRefusedStoreAfterTheAbortLeavesTheDialogWorking)
+{
+    {
+        SqliteDatabase db(CatalogSchema::tableFile(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck")),
+                          SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON Glimdeck BEGIN SELECT RAISE(ABORT, 'the disk said no'); END");
+    }
+    startStalled();
+    child<QLineEdit>("Name")->setText(QStringLiteral("Refused"));
+    child<QComboBox>("Category")->setCurrentIndex(0);
+    QSignalSpy ended(fetch(), &PictureFetch::finished);
+    child<QPushButton>("bOK_Add")->click();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("the disk said no")});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_EQ(table.state(), CatalogTable::State::Insert);
+    EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+    // The user gives up: Cancel works at once, with no download left to wait for.
+    child<QPushButton>("bCancel_Add")->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+}
+
+TEST_F(EditorPreview, destroyingTheDialogWhileItWaitsForTheAbortIsSafe)
+{
+    startStalled();
+    child<QPushButton>("bCancel_Add")->click();
+    ASSERT_FALSE(dialog->isEnabled());
+    const QPointer<PictureFetch> download = fetch();
+    dialog.reset();
+    EXPECT_TRUE(download.isNull());
+    // The abort's end was queued; it goes with the download instead of
+    // reaching the dialog that is gone.
+    QCoreApplication::sendPostedEvents();
+    table.cancel();
 }
 
 TEST_F(EditorPreview, aBodyThatIsNoJpegIsReportedAsAnErrorAndLeavesTheBoxChecked)

@@ -9,6 +9,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -25,36 +28,13 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-// Runs `action`, answering with OK the message box it opens; returns the box's
-// text and title.
+// The report a send ends with.
 struct Box
 {
     QString text;
     QString title;
     int shown = 0;
 };
-
-Box answerMessageBoxOf(const std::function<void()> &action)
-{
-    Box box;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&box] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *mb = qobject_cast<QMessageBox *>(w);
-            if (mb && mb->isVisible()) {
-                ++box.shown;
-                box.text = mb->text();
-                box.title = mb->windowTitle();
-                EXPECT_EQ(mb->textFormat(), Qt::PlainText);
-                mb->button(QMessageBox::Ok)->click();
-            }
-        }
-    });
-    poll.start();
-    action();
-    return box;
-}
 
 class IcqDialog : public ::testing::Test
 {
@@ -85,6 +65,33 @@ protected:
     QLineEdit *edit(const char *name) { return child<QLineEdit>(name); }
     QPlainTextEdit *message() { return child<QPlainTextEdit>("MessageText"); }
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
+
+    // Runs `press`, which sends, waits for the pager's outcome and answers
+    // the report.
+    Box sendAndAnswer(const std::function<void()> &press)
+    {
+        QSignalSpy finished(pager(), &Ticqpager::finished);
+        press();
+        EXPECT_TRUE(finished.wait(60'000));
+        return answerReport();
+    }
+    // Answers with OK the message box that is up; returns its text and title.
+    static Box answerReport()
+    {
+        Box box;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *mb = qobject_cast<QMessageBox *>(w);
+            if (mb && mb->isVisible()) {
+                ++box.shown;
+                box.text = mb->text();
+                box.title = mb->windowTitle();
+                EXPECT_EQ(mb->textFormat(), Qt::PlainText);
+                EXPECT_TRUE(mb->isModal());
+                mb->button(QMessageBox::Ok)->click();
+            }
+        }
+        return box;
+    }
 
     TestHttpServer server;
     std::unique_ptr<TfrICQ> dialog;
@@ -119,7 +126,7 @@ TEST_F(IcqDialog, sendCopiesEveryFieldReportsSuccessAndStaysOpen)
     QTest::keyClick(message(), Qt::Key_Return);
     QTest::keyClicks(message(), QStringLiteral("second"));
 
-    const Box box = answerMessageBoxOf([&] { button("bSend")->click(); });
+    const Box box = sendAndAnswer([&] { button("bSend")->click(); });
     EXPECT_EQ(box.shown, 1);
     EXPECT_EQ(box.text, QStringLiteral("ICQ message to 222 successfully sent"));
     EXPECT_EQ(box.title, QStringLiteral("Glimmerscope"));
@@ -138,7 +145,7 @@ TEST_F(IcqDialog, aFailedSendIsReportedAndTheDialogStaysOpen)
 {
     server.setReply(TestHttpServer::Reply::http(500, "Internal Server Error"));
     dialog->prepare(QString(), QString(), QStringLiteral("Cam"), QStringLiteral("222"));
-    const Box box = answerMessageBoxOf([&] { button("bSend")->click(); });
+    const Box box = sendAndAnswer([&] { button("bSend")->click(); });
     EXPECT_EQ(box.text, QStringLiteral("ICQ message to 222 doesn't sent"));
     EXPECT_TRUE(dialog->isVisible());
 }
@@ -146,7 +153,7 @@ TEST_F(IcqDialog, aFailedSendIsReportedAndTheDialogStaysOpen)
 TEST_F(IcqDialog, anEmptyRecipientIsStillSent)
 {
     dialog->prepare(QString(), QString(), QStringLiteral("Cam"), QString());
-    const Box box = answerMessageBoxOf([&] { button("bSend")->click(); });
+    const Box box = sendAndAnswer([&] { button("bSend")->click(); });
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_EQ(box.text, QStringLiteral("ICQ message to  successfully sent"));
 }
@@ -163,12 +170,54 @@ TEST_F(IcqDialog, aSilentPagerEndsInFailureWithTheDialogDisabledMeanwhile)
         closedWhileSending = dialog->close(); // the close box
         return TestHttpServer::Reply::silence();
     });
-    const Box box = answerMessageBoxOf([&] { button("bSend")->click(); });
+    const Box box = sendAndAnswer([&] { button("bSend")->click(); });
     EXPECT_FALSE(enabledWhileSending);
     EXPECT_FALSE(closedWhileSending);
     EXPECT_EQ(box.text, QStringLiteral("ICQ message to 9 doesn't sent"));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(dialog->isEnabled());
+}
+
+TEST_F(IcqDialog, aSendDisablesTheDialogUntilItsReportAndGivesTheFocusBack)
+{
+    dialog->prepare(QString(), QString(), QStringLiteral("Cam"), QStringLiteral("7"));
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    message()->setFocus();
+    QSignalSpy finished(pager(), &Ticqpager::finished);
+    button("bSend")->click();
+    EXPECT_FALSE(dialog->isEnabled());
+    // Neither a second press nor typing reaches the dialog meanwhile.
+    button("bSend")->click();
+    QTest::keyClick(edit("ToUIN"), Qt::Key_5);
+    EXPECT_EQ(edit("ToUIN")->text(), QStringLiteral("7"));
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_TRUE(dialog->isEnabled());
+    EXPECT_EQ(dialog->focusWidget(), message()); // where it returns from the report
+    const Box box = answerReport();
+    EXPECT_EQ(box.shown, 1);
+    EXPECT_EQ(box.text, QStringLiteral("ICQ message to 7 successfully sent"));
+    // One press, one message: a send of its own comes next at the server.
+    sendAndAnswer([&] { button("bSend")->click(); });
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+TEST_F(IcqDialog, destroyingTheDialogDuringASendEndsTheSendWithoutAReport)
+{
+    QTcpServer pagerHost;
+    ASSERT_TRUE(pagerHost.listen(QHostAddress::LocalHost));
+    pager()->setHost(QStringLiteral("127.0.0.1:%1").arg(pagerHost.serverPort()));
+    pager()->setTimeout(60'000);
+    dialog->prepare(QString(), QString(), QStringLiteral("Cam"), QStringLiteral("9"));
+    button("bSend")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pagerHost.hasPendingConnections(); }, 30'000));
+    QTcpSocket *socket = pagerHost.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() > 0; }, 30'000));
+    QSignalSpy closed(socket, &QTcpSocket::disconnected);
+    dialog.reset(); // as at the end of the program
+    EXPECT_TRUE(closed.wait(30'000));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox *>(w) && w->isVisible()) << "a report after the dialog went";
 }
 
 TEST_F(IcqDialog, numberFieldsTakeOnlyDigitsAndBackspace)
@@ -197,7 +246,7 @@ TEST_F(IcqDialog, enterInTheMessageAddsALineElsewhereItSends)
     EXPECT_EQ(server.connectionCount(), 0);
 
     edit("Subj")->setFocus();
-    const Box box = answerMessageBoxOf([&] { QTest::keyClick(edit("Subj"), Qt::Key_Return); });
+    const Box box = sendAndAnswer([&] { QTest::keyClick(edit("Subj"), Qt::Key_Return); });
     EXPECT_EQ(box.shown, 1);
     EXPECT_EQ(server.requests().size(), 1);
 }

@@ -2,8 +2,6 @@
 
 #include "PagerReply.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -15,14 +13,16 @@ QByteArray encoded(const QString &text)
 
 } // namespace
 
-Ticqpager::Ticqpager(QObject *owner) : QObject(owner), m_from(QStringLiteral("Anonymous")) {}
+Ticqpager::Ticqpager(QObject *owner) : QObject(owner), m_from(QStringLiteral("Anonymous"))
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &Ticqpager::complete);
+}
 
 Ticqpager::~Ticqpager()
 {
     if (m_transfer && m_driver)
         m_driver->cancel(m_transfer);
-    if (m_loop)
-        m_loop->quit();
 }
 
 QByteArray Ticqpager::requestUrl() const
@@ -46,9 +46,9 @@ void Ticqpager::resetReply()
 
 void Ticqpager::Send()
 {
+    if (m_sending)
+        return;
     m_sent = false;
-    if (m_loop)
-        return; // a send is already waiting further up the stack
     resetReply();
 
     CurlMultiDriver::Request request;
@@ -61,27 +61,25 @@ void Ticqpager::Send()
     request.connectTimeoutMs = m_timeoutMs;
     request.stallTimeoutMs = m_timeoutMs;
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_sending = true;
     m_driver = &CurlMultiDriver::forCurrentThread();
     m_transfer = m_driver->start(request, this);
-    m_loop = &loop;
-    deadline.start(m_timeoutMs);
-    QPointer<Ticqpager> self(this);
-    // The user waits for the answer as for any blocking call, but the windows
-    // still repaint and other downloads go on.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!self)
-        return;
-    m_loop = nullptr;
+    // The driver's own time-outs count from the last byte; this one bounds
+    // the whole exchange.
+    m_deadline.start(m_timeoutMs);
+}
+
+void Ticqpager::complete()
+{
+    m_deadline.stop();
     if (m_transfer && m_driver)
         m_driver->cancel(m_transfer); // timed out
     m_transfer = 0;
+    m_sending = false;
 
     m_replyText = PagerReply::read(m_reply).text;
     m_sent = m_replyComplete && !m_badReply && m_statusCode >= 200 && m_statusCode <= 299;
+    Q_EMIT finished(m_sent);
 }
 
 bool Ticqpager::onHeaderLine(const QByteArray &raw)
@@ -146,6 +144,5 @@ void Ticqpager::onFinished(const CurlMultiDriver::Result &result)
     m_transfer = 0;
     if (result.kind == CurlMultiDriver::Result::Kind::Ok && m_headersDone)
         m_replyComplete = true;
-    if (m_loop)
-        m_loop->quit();
+    complete();
 }

@@ -6,14 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-class QEventLoop;
+#include <QTimer>
 
 // The client of the ICQ web pager, a web service that takes one message per
 // HTTP GET whose query carries the sender, subject, text and recipient. The
-// caller fills the five texts, calls Send and reads Sent. Send waits for the
-// reply (or its time-out) before it returns; user input stays blocked
-// meanwhile, while repaints and other transfers go on.
+// caller fills the five texts and calls Send, which returns at once; the
+// outcome arrives with finished once the pager has answered, failed or run
+// out of time, and stays readable in Sent.
 class Ticqpager final : public QObject, private CurlMultiDriver::Handler
 {
     Q_OBJECT
@@ -45,12 +44,13 @@ public:
     // host[:port] of the pager.
     QString Host() const { return m_host; }
     void setHost(const QString &value) { m_host = value; }
-    // How long Send waits for the connection and for the whole reply.
+    // How long a send waits for the connection and for the whole reply.
     int timeout() const { return m_timeoutMs; }
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
-    // Whether the last Send's message went out: the pager answered with an
-    // HTTP success. False before the first Send.
+    // Whether the last send's message went out: the pager answered with an
+    // HTTP success. False before the first send has finished and while one
+    // runs.
     bool Sent() const { return m_sent; }
     // The text of the last reply, as the reading rule took it.
     QByteArray replyText() const { return m_replyText; }
@@ -60,15 +60,22 @@ public:
     // part of the text.
     QByteArray requestUrl() const;
 
-    // Sends one message built from the current texts and sets Sent. Raises
-    // no error: every failure ends with Sent false.
+    // Starts sending one message built from the current texts and returns.
+    // Raises no error: every failure ends with finished(false). Ignored while
+    // a send runs, so one press is one message.
     void Send();
+    bool isSending() const { return m_sending; }
+
+Q_SIGNALS:
+    // The send has ended, never from within Send; `sent` is Sent().
+    void finished(bool sent);
 
 private:
     bool onHeaderLine(const QByteArray &line) override;
     bool onBodyData(const char *data, qsizetype size) override;
     void onFinished(const CurlMultiDriver::Result &result) override;
     void resetReply();
+    void complete();
 
     QString m_from;
     QString m_fromemail;
@@ -83,7 +90,8 @@ private:
     // The exchange in progress.
     QPointer<CurlMultiDriver> m_driver;
     CurlMultiDriver::TransferId m_transfer = 0;
-    QEventLoop *m_loop = nullptr;
+    QTimer m_deadline;
+    bool m_sending = false;
     bool m_statusLineSeen = false;
     bool m_headersDone = false;
     bool m_replyComplete = false;

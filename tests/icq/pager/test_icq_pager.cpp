@@ -4,10 +4,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 
 void PrintTo(const QByteArray &bytes, std::ostream *os)
@@ -92,6 +96,18 @@ protected:
         pager.setToICQnumber(QStringLiteral("222"));
     }
 
+    // Sends and waits for the outcome, on which finished and Sent agree.
+    [[nodiscard]] bool send()
+    {
+        QSignalSpy finished(&pager, &Ticqpager::finished);
+        pager.Send();
+        if (!finished.wait(60'000) || finished.size() != 1)
+            return false;
+        EXPECT_EQ(finished.first().first().toBool(), pager.Sent());
+        EXPECT_FALSE(pager.isSending());
+        return true;
+    }
+
     TestHttpServer server;
     Ticqpager pager;
 };
@@ -99,7 +115,7 @@ protected:
 TEST_F(PagerSend, sendsOneGetWithTheEncodedQuery)
 {
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, "<html>Your message has been sent</html>"));
-    pager.Send();
+    ASSERT_TRUE(send());
     ASSERT_EQ(server.requests().size(), 1);
     const QByteArray request = server.requests().first();
     EXPECT_TRUE(request.startsWith("GET /scripts/WWPMsg.dll?from=111&fromemail=me%40example.org&subject=Hi%20%26%20bye"
@@ -121,7 +137,7 @@ TEST_F(PagerSend, aReplyOfAnnouncedLengthIsReadWithoutWaitingForTheClose)
     server.setReply(reply);
     QElapsedTimer clock;
     clock.start();
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_TRUE(pager.Sent());
     EXPECT_LT(clock.elapsed(), 30'000);
 }
@@ -133,7 +149,7 @@ class PagerFailure : public PagerSend, public ::testing::WithParamInterface<int>
 TEST_P(PagerFailure, anHttpErrorIsNotSent)
 {
     server.setReply(TestHttpServer::Reply::http(GetParam(), "Failed", {}, "<html>no</html>"));
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_EQ(server.requests().size(), 1);
     EXPECT_FALSE(pager.Sent());
 }
@@ -143,10 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Codes, PagerFailure, ::testing::Values(301, 400, 404, 5
 TEST_F(PagerSend, aFailureAfterASuccessClearsSent)
 {
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, "ok"));
-    pager.Send();
+    ASSERT_TRUE(send());
     ASSERT_TRUE(pager.Sent());
     server.setReply(TestHttpServer::Reply::http(500, "Internal Server Error"));
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_FALSE(pager.Sent());
 }
 
@@ -156,7 +172,7 @@ TEST_F(PagerSend, aSilentServerEndsInTheTimeOut)
     server.setReply(TestHttpServer::Reply::silence());
     QElapsedTimer clock;
     clock.start();
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_FALSE(pager.Sent());
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_GE(clock.elapsed(), 800); // it waited for the answer
@@ -170,7 +186,7 @@ TEST_F(PagerSend, aStatusWithoutTheRestOfTheReplyIsNotSent)
     reply.then("HTTP/1.0 200 OK\r\n");
     reply.closeAtEnd = false;
     server.setReply(reply);
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_FALSE(pager.Sent());
 }
 
@@ -179,7 +195,7 @@ TEST_F(PagerSend, aReplyThatIsNotHttpIsNotSent)
     TestHttpServer::Reply reply;
     reply.then("Message sent\r\n\r\n");
     server.setReply(reply);
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_FALSE(pager.Sent());
 }
 
@@ -190,16 +206,55 @@ TEST_F(PagerSend, aRefusedConnectionIsNotSent)
     const quint16 port = closed.serverPort();
     closed.close();
     pager.setHost(QStringLiteral("127.0.0.1:%1").arg(port));
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_FALSE(pager.Sent());
 }
 
 TEST_F(PagerSend, theReplyTextStopsAtANul)
 {
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, QByteArray("sent\0tail", 9)));
-    pager.Send();
+    ASSERT_TRUE(send());
     EXPECT_TRUE(pager.Sent());
     EXPECT_EQ(pager.replyText(), QByteArray("sent"));
+}
+
+TEST_F(PagerSend, sendReturnsAtOnceAndASecondSendMeanwhileIsIgnored)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, "sent"));
+    QSignalSpy finished(&pager, &Ticqpager::finished);
+    pager.Send();
+    EXPECT_TRUE(pager.isSending());
+    EXPECT_FALSE(pager.Sent());
+    pager.setSubject(QStringLiteral("second"));
+    pager.Send();
+    EXPECT_EQ(finished.size(), 0);
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_EQ(finished.first().first().toBool(), true);
+    EXPECT_TRUE(pager.Sent());
+    // A send of its own after the first one ended: had the second gone out,
+    // its connection would have come before this one's.
+    ASSERT_TRUE(send());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(server.requests()[0].contains("subject=Hi%20%26%20bye&"));
+    EXPECT_TRUE(server.requests()[1].contains("subject=second&"));
+    EXPECT_EQ(finished.size(), 2);
+}
+
+TEST(PagerEnd, destroyingThePagerDuringASendClosesTheConnection)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    auto pager = std::make_unique<Ticqpager>();
+    pager->setHost(QStringLiteral("127.0.0.1:%1").arg(listener.serverPort()));
+    pager->setTimeout(60'000);
+    pager->Send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }, 30'000));
+    QTcpSocket *socket = listener.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() > 0; }, 30'000));
+    EXPECT_TRUE(socket->readAll().startsWith("GET /scripts/WWPMsg.dll?"));
+    QSignalSpy closed(socket, &QTcpSocket::disconnected);
+    pager.reset();
+    EXPECT_TRUE(closed.wait(30'000));
 }
 
 } // namespace
