@@ -4,6 +4,7 @@
 #include "CamletGrid.h"
 #include "CamletListModel.h"
 #include "CatalogSchema.h"
+#include "CatalogSearch.h"
 #include "CatalogTable.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
@@ -116,8 +117,10 @@ int main(int argc, char *argv[])
 
     table.setFiltered(false);
     const double walk = medianMs(3, [&] {
-        for (table.first(); !table.eof(); table.next())
+        for (const CamletListRow &row : table.listRows()) {
+            table.moveToId(row.id);
             (void)table.fieldAsString(QStringLiteral("Name"));
+        }
     });
     const double walkFloor = medianMs(3, [&] {
         SqliteStatement q(floorDb, "SELECT Name FROM Glimdeck ORDER BY ID");
@@ -142,7 +145,7 @@ int main(int argc, char *argv[])
         {"search: User Cams scope", "t 1", QStringLiteral("User Cams"), false},
     };
     for (const Search &search : searches) {
-        const QString capitals = SearchRules::capitals(QString::fromLatin1(search.text));
+        const QString capitals = CatalogSearch::capitals(QString::fromLatin1(search.text));
         size_t hits = 0;
         const double ms =
             medianMs(5, [&] { hits = table.searchRows(capitals, search.category, search.favorites).size(); });
@@ -164,11 +167,12 @@ int main(int argc, char *argv[])
         std::snprintf(label, sizeof label, "%s (%zu)", search.what, hits);
         report(label, ms, floorMs);
     }
-    const QString cam = SearchRules::capitals(QStringLiteral("camlet 4242"));
+    const QString cam = CatalogSearch::capitals(QStringLiteral("camlet 4242"));
     const double walkSearch = medianMs(3, [&] {
         const SearchRules::Scope all;
         std::vector<qint64> hits;
-        for (table.first(); !table.eof(); table.next()) {
+        for (const CamletListRow &row : table.listRows()) {
+            table.moveToId(row.id);
             if (SearchRules::isHit(cam, table.fieldAsString(QStringLiteral("Name")),
                                    table.fieldAsString(QStringLiteral("Category")),
                                    table.fieldAsBoolean(QStringLiteral("Favorites")), all))

@@ -144,7 +144,8 @@ int main(int argc, char *argv[])
     const long rssBefore = rssKb();
     std::vector<TfrView *> viewers;
     int pictures = 0;
-    for (table.first(); !table.eof(); table.next()) {
+    for (const CamletListRow &row : table.listRows()) {
+        table.moveToId(row.id);
         auto *v = new TfrView(&table, settings);
         v->setWindowTitle(v->camName());
         v->show();

@@ -14,7 +14,6 @@
 #include "ErrorBox.h"
 #include "FlatButton.h"
 #include "HelpSystem.h"
-#include "PictureFileName.h"
 #include "PopupRules.h"
 #include "ProgramIcons.h"
 #include "Registry.h"
@@ -390,40 +389,7 @@ void TfrMain::FormCreate()
 
 void TfrMain::WriteDefaultSettings()
 {
-    {
-        Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), true);
-        options.writeString(QStringLiteral("Category"), QStringLiteral("World"));
-        options.writeBool(QStringLiteral("OnDelete"), true);
-        options.writeBool(QStringLiteral("OnRemove"), false);
-        options.writeBool(QStringLiteral("OnAdd"), false);
-        options.writeBool(QStringLiteral("Splash"), true);
-    }
-
-    {
-        Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), true);
-        proxy.writeBool(QStringLiteral("UseProxy"), false);
-        proxy.writeString(QStringLiteral("Server"), QString());
-        proxy.writeString(QStringLiteral("Port"), QString());
-        proxy.writeString(QStringLiteral("User"), QString());
-        proxy.writeString(QStringLiteral("Password"), QString());
-    }
-
-    {
-        Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), true);
-        user.writeString(QStringLiteral("Name"), QStringLiteral("Glimmerscope user"));
-        user.writeString(QStringLiteral("Homepage"), QString());
-        user.writeString(QStringLiteral("Email"), QString());
-        user.writeString(QStringLiteral("ICQ"), QString());
-    }
-
-    {
-        Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), true);
-        multimedia.writeBool(QStringLiteral("Autosave"), false);
-        multimedia.writeString(QStringLiteral("Directory"), QString());
-        multimedia.writeString(QStringLiteral("Mask"), PictureFileName::defaultMask());
-        multimedia.writeBool(QStringLiteral("PlaySound"), false);
-        multimedia.writeString(QStringLiteral("WavFile"), QString());
-    }
+    m_registry->writeDefaults();
 }
 
 void TfrMain::showEvent(QShowEvent *event)

@@ -7,9 +7,9 @@
 class CatalogSchema final
 {
 public:
-    // The table's file inside its folder: "<folder>/<table>.sqlite".
     // The catalogue's table in the program's Data folder.
     static QString catalogTableName() { return QStringLiteral("Glimdeck"); }
+    // The table's file inside its folder: "<folder>/<table>.sqlite".
     static QString tableFile(const QString &folder, const QString &table);
     // Creates an empty table file; fails when the file exists.
     static void create(const QString &folder, const QString &table);

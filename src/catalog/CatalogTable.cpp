@@ -83,7 +83,6 @@ void CatalogTable::open(const QString &folder, const QString &table)
     m_ids.clear();
     m_viewPending = true;
     m_pos = -1;
-    m_eof = true;
 }
 
 void CatalogTable::close()
@@ -96,7 +95,6 @@ void CatalogTable::close()
     m_ids.clear();
     m_viewPending = false;
     m_pos = -1;
-    m_eof = true;
     m_buffer.clear();
     m_currentLoadedId = -1;
     notifyData();
@@ -190,7 +188,6 @@ void CatalogTable::loadView() const
     m_ids = queryIds();
     m_viewPending = false;
     m_pos = m_ids.empty() ? -1 : 0;
-    m_eof = m_ids.empty();
 }
 
 std::vector<qint64> CatalogTable::queryIds() const
@@ -244,7 +241,6 @@ void CatalogTable::reloadView(qint64 keepId)
     }
     if (m_pos < 0 && !m_ids.empty())
         m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
-    m_eof = m_ids.empty();
     m_currentLoadedId = -1;
     m_rows.clear();
 }
@@ -324,17 +320,7 @@ void CatalogTable::setPosition(int pos)
 void CatalogTable::first()
 {
     requireBrowse("move");
-    m_eof = ids().empty();
-    setPosition(m_ids.empty() ? -1 : 0);
-}
-
-void CatalogTable::next()
-{
-    requireBrowse("move");
-    if (m_pos + 1 < int(ids().size()))
-        setPosition(m_pos + 1);
-    else
-        m_eof = true;
+    setPosition(ids().empty() ? -1 : 0);
 }
 
 bool CatalogTable::moveToId(qint64 id)
@@ -344,7 +330,6 @@ bool CatalogTable::moveToId(qint64 id)
     const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
     if (it == m_ids.end() || *it != id)
         return false;
-    m_eof = false;
     setPosition(int(it - m_ids.begin()));
     return true;
 }
@@ -584,24 +569,6 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
     });
 }
 
-bool CatalogTable::locate(const QString &field, const QVariant &value)
-{
-    requireBrowse("locate");
-    const int index = requireField(field);
-    QString clause = filterClause(2);
-    clause = clause.isEmpty() ? QStringLiteral(" WHERE ") : clause + QStringLiteral(" AND ");
-    return translated([&] {
-        SqliteStatement query(*m_db, QStringLiteral("SELECT \"ID\" FROM \"%1\"%2%3 = ?1 ORDER BY \"ID\" LIMIT 1")
-                                         .arg(m_table, clause, quoted(index)));
-        query.bind(1, converted(index, value));
-        if (m_filtered && m_filterField >= 0)
-            query.bind(2, converted(m_filterField, m_filterValue));
-        if (!query.step())
-            return false;
-        return moveToId(query.integer(0));
-    });
-}
-
 void CatalogTable::disableControls()
 {
     ++m_disableCount;
@@ -656,41 +623,5 @@ std::vector<CatalogTable::NameHit> CatalogTable::searchRows(const QString &text,
                                                             bool favoritesOnly) const
 {
     requireOpen();
-    // LIKE takes the ASCII letters only as equal to their capitals, which is
-    // exactly the folding of the search (an accented letter must not find its
-    // capital), and scans about twice as fast as instr(upper(...)); that folds
-    // the same way and serves texts beyond the length limit of LIKE patterns.
-    QString capitals = text;
-    for (QChar &c : capitals) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    QString pattern = capitals;
-    pattern.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'%', QStringLiteral("\\%"))
-        .replace(u'_', QStringLiteral("\\_"));
-    pattern = u'%' + pattern + u'%';
-    constexpr qsizetype LongestLikePattern = 40000; // bytes; SQLite refuses patterns over 50,000
-    const bool like = pattern.toUtf8().size() <= LongestLikePattern;
-    QString sql = QStringLiteral("SELECT \"ID\", \"Name\", \"Category\" FROM \"%1\" WHERE %2")
-                      .arg(m_table, like ? QStringLiteral("coalesce(\"Name\", '') LIKE ?1 ESCAPE '\\'")
-                                         : QStringLiteral("instr(upper(coalesce(\"Name\", '')), ?1) > 0"));
-    if (category)
-        sql += QStringLiteral(" AND \"Category\" = ?2");
-    // The flag reads as fieldAsBoolean() reads it, also where a row holds it as text.
-    if (favoritesOnly)
-        sql += QStringLiteral(" AND CASE WHEN typeof(\"Favorites\") = 'text'"
-                              " THEN \"Favorites\" = 'True' COLLATE NOCASE"
-                              " ELSE coalesce(CAST(\"Favorites\" AS INTEGER), 0) <> 0 END");
-    sql += QStringLiteral(" ORDER BY \"ID\"");
-    std::vector<NameHit> hits;
-    translated([&] {
-        SqliteStatement query(*m_db, sql);
-        query.bind(1, like ? pattern : capitals);
-        if (category)
-            query.bind(2, *category);
-        while (query.step())
-            hits.push_back({query.integer(0), query.text(1), query.text(2)});
-    });
-    return hits;
+    return translated([&] { return CatalogSearch(*m_db, m_table).rows(text, category, favoritesOnly); });
 }

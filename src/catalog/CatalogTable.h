@@ -3,6 +3,7 @@
 #include "CamletListRow.h"
 #include "CamletRecord.h"
 #include "CatalogRowCache.h"
+#include "CatalogSearch.h"
 #include "ListCollation.h"
 
 #include <QObject>
@@ -48,19 +49,14 @@ public:
     void setFilterCaseInsensitive(bool caseInsensitive);
     // Switching the filter (on or off) announces the view, also the first one.
     void setFiltered(bool filtered);
-    bool isFiltered() const { return m_filtered; }
 
     int recordCount() const { return int(ids().size()); }
     bool isEmpty() const { return recordCount() == 0; }
 
     // Navigation over the rows that pass the filter, in ID order.
     void first();
-    void next();
-    bool eof() const { return ids().empty() || m_eof; }
     bool moveToId(qint64 id);
     qint64 currentId() const;
-    // Every ID of the rows that pass the filter, in order.
-    const std::vector<qint64> &viewIds() const { return ids(); }
 
     // Reading the current row (or the row being edited or inserted).
     QVariant fieldValue(const QString &field) const;
@@ -80,8 +76,11 @@ public:
 
     // Searches the whole table, ignoring the filter.
     QVariant lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const;
-    // Makes the first row of the view whose field equals the value current.
-    bool locate(const QString &field, const QVariant &value);
+
+    using NameHit = CatalogSearch::Hit;
+    // The name search of CatalogSearch over the whole table, ignoring the filter.
+    std::vector<NameHit> searchRows(const QString &text, const std::optional<QString> &category,
+                                    bool favoritesOnly) const;
 
     // Every row of the view as the list shows it, in list order. While the
     // table announces a new view these are the rows its own query read.
@@ -95,7 +94,6 @@ public:
 
     void disableControls();
     void enableControls();
-    bool controlsDisabled() const { return m_disableCount > 0; }
 
 Q_SIGNALS:
     // The rows of the view or their content changed; views reload.
@@ -124,6 +122,7 @@ private:
     void notifyData();
     void announceData();
     void notifyCurrent();
+    bool controlsDisabled() const { return m_disableCount > 0; }
 
     ListCollation m_collation; // known to the connection, so it outlives it
     std::unique_ptr<SqliteDatabase> m_db;
@@ -146,7 +145,6 @@ private:
     mutable std::vector<qint64> m_ids;
     mutable bool m_viewPending = false;
     mutable int m_pos = -1;
-    mutable bool m_eof = true;
     // The rows the view's query read, handed to the list while it is announced.
     mutable std::vector<CamletListRow> m_announcedRows;
     mutable bool m_haveAnnouncedRows = false;
@@ -159,20 +157,4 @@ private:
     int m_disableCount = 0;
     bool m_pendingData = false;
     bool m_pendingCurrent = false;
-
-public:
-    // A row that a name search found: its key and the two texts a result shows.
-    struct NameHit
-    {
-        qint64 id = 0;
-        QString name;
-        QString category;
-    };
-    // The rows of the whole table, ignoring the filter, in ID order, whose Name
-    // contains the text with the letters a-z and A-Z taken as equal (no other
-    // letters); with a category, only those whose Category equals it exactly
-    // (case included); with favoritesOnly, only those whose Favorites flag is
-    // set. SQLite walks the table, so a search over every camlet is one query.
-    std::vector<NameHit> searchRows(const QString &text, const std::optional<QString> &category,
-                                    bool favoritesOnly) const;
 };

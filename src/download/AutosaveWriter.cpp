@@ -47,20 +47,21 @@ QString AutosaveWriter::autosavePath(const QString &directory, const QString &fi
     return directory + u'/' + fileName;
 }
 
-QString AutosaveWriter::writePicture(const QString &directory, const QString &fileName, const QByteArray &jpegBytes)
+Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QString &fileName,
+                                           const QByteArray &jpegBytes)
 {
     // An empty folder would put pictures into the file system's root.
     if (directory.isEmpty())
-        return QStringLiteral("Autosave failed: no autosave folder is set");
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: no autosave folder is set"));
     if (fileName.isEmpty())
-        return QStringLiteral("Autosave failed: no picture file name (unknown file-name mask)");
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: no picture file name (unknown file-name mask)"));
     // The name comes from the camlet's name; it must stay one file in the folder.
     if (fileName.contains(u'/') || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        return QStringLiteral("Autosave failed: invalid file name %1").arg(fileName);
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: invalid file name %1").arg(fileName));
 
     const QString path = autosavePath(directory, fileName);
     if (!QFileInfo(directory).isDir())
-        return QStringLiteral("Autosave failed: folder %1 does not exist").arg(directory);
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: folder %1 does not exist").arg(directory));
 
     // The new picture goes into a file of its own, created here and now
     // (O_EXCL: never an existing file or a link someone placed), and is
@@ -79,7 +80,8 @@ QString AutosaveWriter::writePicture(const QString &directory, const QString &fi
             break;
     }
     if (fd < 0)
-        return QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, systemText(errno));
+        return Outcome<void>::failure(
+            QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, systemText(errno)));
 
     // The size is checked before the rename: a write cut short part way must
     // not replace the old picture with a truncated one.
@@ -102,12 +104,13 @@ QString AutosaveWriter::writePicture(const QString &directory, const QString &fi
             error == ENOSPC || error == EFBIG
                 ? QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size())
                 : systemText(error);
-        return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, reason);
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, reason));
     }
     if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         const int renameError = errno;
         ::unlink(temp.constData());
-        return QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, systemText(renameError));
+        return Outcome<void>::failure(
+            QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, systemText(renameError)));
     }
-    return {};
+    return Outcome<void>::success();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,7 +18,7 @@ public:
     // in one. Empty when either part is empty.
     static QString autosavePath(const QString &directory, const QString &fileName);
 
-    // Returns an empty text on success, otherwise a short text for the
-    // viewer's status line. An existing file of that name is replaced.
-    static QString writePicture(const QString &directory, const QString &fileName, const QByteArray &jpegBytes);
+    // A failure's text is short, for the viewer's status line. An existing
+    // file of that name is replaced.
+    static Outcome<void> writePicture(const QString &directory, const QString &fileName, const QByteArray &jpegBytes);
 };

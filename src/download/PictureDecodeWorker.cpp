@@ -1,5 +1,6 @@
 #include "PictureDecodeWorker.h"
 
+#include "Outcome.h"
 #include "PictureFetch.h"
 
 #include <QCoreApplication>
@@ -43,29 +44,29 @@ QString systemText(int error)
 }
 
 // Reads the whole file behind fd, at most maxBytes of it.
-QString readAll(int fd, qint64 maxBytes, QByteArray &bytes)
+Outcome<QByteArray> readAll(int fd, qint64 maxBytes)
 {
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0)
-        return systemText(errno);
+        return Outcome<QByteArray>::failure(systemText(errno));
     if (info.st_size > maxBytes)
-        return PictureFetch::tooLargeText(maxBytes);
-    bytes.resize(qsizetype(info.st_size));
+        return Outcome<QByteArray>::failure(PictureFetch::tooLargeText(maxBytes));
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return systemText(errno);
+            return Outcome<QByteArray>::failure(systemText(errno));
         if (got == 0)
             break;
         done += got;
     }
     bytes.truncate(done);
-    return {};
+    return bytes;
 }
 
 } // namespace
@@ -94,12 +95,15 @@ quint64 PictureDecodeWorker::decode(const QString &path, qint64 maxBytes)
         if (fd < 0) {
             outcome.readError = openError;
         } else {
-            outcome.readError = readAll(fd, maxBytes, outcome.bytes);
+            // The class's own Outcome is the result a window receives.
+            ::Outcome<QByteArray> read = readAll(fd, maxBytes);
             ::close(fd);
-            if (outcome.readError.isEmpty())
+            if (read) {
+                outcome.bytes = std::move(read).value();
                 outcome.picture = JpegDecoder::decodeData(outcome.bytes);
-            else
-                outcome.bytes.clear();
+            } else {
+                outcome.readError = read.error();
+            }
         }
         std::lock_guard<std::mutex> lock(mailbox->mutex);
         PictureDecodeWorker *owner = mailbox->owner;

@@ -2,7 +2,6 @@
 
 #include "PictureFetchError.h"
 #include "Registry.h"
-#include "SettingsKeys.h"
 
 #include <QDir>
 #include <QPointer>
@@ -284,14 +283,14 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
 void PictureFetch::applyProxySettings()
 {
     Registry store(m_settingsFile);
-    const Registry::Key registry = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
+    const Registry::Key registry = store.openKey(Settings::UseProxy.keyPath(), true);
 
-    if (!registry.readBool(QStringLiteral("UseProxy")))
+    if (!registry.read(Settings::UseProxy))
         return; // what an earlier download applied stays in force
-    QString server = registry.readString(QStringLiteral("Server"));
-    QString port = registry.readString(QStringLiteral("Port"));
-    QString user = registry.readString(QStringLiteral("User"));
-    QString password = registry.readString(QStringLiteral("Password"));
+    QString server = registry.read(Settings::Server);
+    QString port = registry.read(Settings::Port);
+    QString user = registry.read(Settings::User);
+    QString password = registry.read(Settings::Password);
     m_proxyServer = std::move(server);
     m_proxyPort = std::move(port);
     m_proxyUser = std::move(user);

@@ -22,12 +22,14 @@ QString joined(const QString &name, std::initializer_list<std::pair<const char *
 }
 } // namespace
 
-QString PictureFileName::unknownMaskText(const QString &mask)
+namespace {
+QString unknownMaskText(const QString &mask)
 {
     return QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of the five masks; "
                           "choose one in the preferences")
         .arg(mask);
 }
+} // namespace
 
 const QStringList &PictureFileName::maskTexts()
 {
@@ -57,7 +59,8 @@ QString PictureFileName::cleanName(const QString &camName)
     return cleaned;
 }
 
-QString PictureFileName::buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask)
+Outcome<QString> PictureFileName::buildPictureFileName(const QString &camName, const QDateTime &moment,
+                                                       const QString &mask)
 {
     const QString n = cleanName(camName);
     const QDate date = moment.date();
@@ -77,5 +80,5 @@ QString PictureFileName::buildPictureFileName(const QString &camName, const QDat
         return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}, {"_", ms}});
     if (mask == FifthMask)
         return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}});
-    return {};
+    return Outcome<QString>::failure(unknownMaskText(mask));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,6 @@ public:
     // The camlet name with each of / \ * | ? : " ' replaced by "-".
     static QString cleanName(const QString &camName);
 
-    // Why no file name can be made from a mask that is none of the five.
-    static QString unknownMaskText(const QString &mask);
-
-    // Empty when mask is none of the five texts (compared with case).
-    static QString buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
+    // Fails, saying why, when mask is none of the five texts (compared with case).
+    static Outcome<QString> buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
 };

@@ -1,6 +1,6 @@
 #include "SearchResultList.h"
 
-#include "SearchRules.h"
+#include "CatalogSearch.h"
 
 #include <algorithm>
 #include <numeric>
@@ -20,7 +20,7 @@ void SearchResultList::sortAscending(int column)
     std::vector<QString> keys;
     keys.reserve(m_results.size());
     for (const Result &r : m_results)
-        keys.push_back(SearchRules::capitals(column == NameColumn ? r.name : r.category));
+        keys.push_back(CatalogSearch::capitals(column == NameColumn ? r.name : r.category));
     std::vector<std::size_t> order(m_results.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(),

@@ -1,5 +1,6 @@
 #include "TfrAdd.h"
 
+#include "AddTexts.h"
 #include "CamletForm.h"
 #include "CamletRecord.h"
 #include "CatalogTable.h"
@@ -291,7 +292,7 @@ void TfrAdd::FormShow()
             showValues(values);
             m_loadedUrl = values.pictureUrl;
         } else {
-            m_ui.PictureURL->setText(QStringLiteral("http://"));
+            m_ui.PictureURL->setText(AddTexts::urlStart());
         }
     });
     setOkState();
@@ -416,10 +417,7 @@ void TfrAdd::PictureURLExit(QWidget *to, Qt::FocusReason reason)
     m_warnedUrl = url;
 
     QPointer<QWidget> target(to);
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Glimmerscope"),
-                    QStringLiteral("Camlet with same URL already exists.") + QStringLiteral("\n\r") +
-                        QStringLiteral("Try type another URL."),
-                    QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, AddTexts::messageTitle(), AddTexts::duplicateUrl(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();
     m_ui.PictureURL->setFocus(Qt::OtherFocusReason);
@@ -453,16 +451,16 @@ void TfrAdd::chbPreviewClick()
         return;
     const QString url = m_ui.PictureURL->text();
     if (!PreviewFit::acceptsUrl(url)) {
-        m_ui.PreStatus->setText(QStringLiteral("Incorrect URL format"));
+        m_ui.PreStatus->setText(AddTexts::incorrectUrl());
         m_ui.chbPreview->setChecked(false);
         return;
     }
     const QString file = previewFileName();
     if (file.isEmpty()) {
-        ErrorBox::show(QStringLiteral("Cannot create a private temporary folder for the preview"));
+        ErrorBox::show(AddTexts::noTemporaryFolder());
         return;
     }
-    m_ui.PreStatus->setText(QStringLiteral("Connecting..."));
+    m_ui.PreStatus->setText(AddTexts::connecting());
     ErrorBox::guard([&] { m_prHttp->start(url, file); });
 }
 
@@ -485,7 +483,7 @@ void TfrAdd::PrHttpRequestDone(bool success)
     // An empty body leaves an empty file: a picture without a size.
     if (QFileInfo(file).size() == 0) {
         m_ui.chbPreview->setChecked(false);
-        m_ui.PreStatus->setText(QStringLiteral("JPEG error"));
+        m_ui.PreStatus->setText(AddTexts::jpegError());
         return;
     }
     const JpegDecoder::Result decoded = JpegDecoder::decodeFile(file);
@@ -496,14 +494,14 @@ void TfrAdd::PrHttpRequestDone(bool success)
     const QSize size = decoded.image.size();
     if (size.width() == 0 || size.height() == 0) {
         m_ui.chbPreview->setChecked(false);
-        m_ui.PreStatus->setText(QStringLiteral("JPEG error"));
+        m_ui.PreStatus->setText(AddTexts::jpegError());
         return;
     }
     const PreviewFit::Fit fit = PreviewFit::fitPicture(size);
     m_ui.ShowPreview->setGeometry(fit.box);
     m_ui.ShowPreview->setPicture(decoded.image);
     m_ui.chbPreview->setChecked(false);
-    m_ui.PreStatus->setText(QStringLiteral("OK (Scale: %1%)").arg(fit.scale));
+    m_ui.PreStatus->setText(AddTexts::previewShown(fit.scale));
 }
 
 void TfrAdd::afterPreviewAborted(std::function<void()> next)

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTreeView>
 
@@ -134,32 +135,14 @@ void TfrSearch::eForChange()
 void TfrSearch::bOKClick()
 {
     m_results->clear();
-    // The main list is held still and the catalogue's current row restored,
-    // whatever the walk meets.
-    m_table->disableControls();
-    const CatalogTable::Bookmark mark = m_table->bookmark();
-    const auto finish = [&] {
-        m_table->enableControls();
-        m_ui.Label1->setText(SearchRules::countText(m_results->rowCount()));
-        if (mark >= 0 && m_table->state() == CatalogTable::State::Browse)
-            m_table->gotoBookmark(mark);
-    };
-    try {
-        search();
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
-}
-
-void TfrSearch::search()
-{
+    // The count line tells of a failed search too: it found nothing.
+    const auto showCount = qScopeGuard([this] { m_ui.Label1->setText(SearchRules::countText(m_results->rowCount())); });
     const SearchRules::Scope scope = SearchRules::scopeFor(m_ui.eIn->currentText());
-    // The whole catalogue is searched, whatever view the main window shows: a
-    // result opens its own category view anyway.
+    // The whole catalogue is searched in one query, whatever view the main
+    // window shows (a result opens its own category view anyway); the
+    // catalogue's current row and view stay as they are.
     const std::vector<CatalogTable::NameHit> hits =
-        m_table->searchRows(SearchRules::capitals(m_ui.eFor->text()), scope.category, scope.favoritesOnly);
+        m_table->searchRows(m_ui.eFor->text(), scope.category, scope.favoritesOnly);
     std::vector<SearchResultList::Result> results;
     results.reserve(hits.size());
     for (const CatalogTable::NameHit &hit : hits)

@@ -55,8 +55,6 @@ private Q_SLOTS:
     void bHelpClick();
 
 private:
-    void search();
-
     SearchUi m_ui;
     SearchResultList *m_results;
     CatalogTable *m_table;

@@ -1,5 +1,7 @@
 #include "WavPlayer.h"
 
+#include "Outcome.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
@@ -33,7 +35,6 @@ struct WavData
 {
     WavFormat format;
     QByteArray samples;
-    QString error;
 };
 
 snd_pcm_format_t pcmFormat(quint16 tag, quint16 bits, quint16 blockAlign, quint16 channels)
@@ -70,14 +71,13 @@ snd_pcm_format_t pcmFormat(quint16 tag, quint16 bits, quint16 blockAlign, quint1
     return SND_PCM_FORMAT_UNKNOWN;
 }
 
-WavData parseWav(const QByteArray &file)
+Outcome<WavData> parseWav(const QByteArray &file)
 {
     WavData wav;
     const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
     const qsizetype size = file.size();
     if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
-        wav.error = QStringLiteral("not a WAV file");
-        return wav;
+        return Outcome<WavData>::failure(QStringLiteral("not a WAV file"));
     }
     bool haveFormat = false;
     qsizetype pos = 12;
@@ -100,27 +100,26 @@ WavData parseWav(const QByteArray &file)
             wav.format.rate = rate;
             wav.format.frameBytes = blockAlign;
             if (wav.format.format == SND_PCM_FORMAT_UNKNOWN || channels == 0 || rate == 0) {
-                wav.error =
-                    QStringLiteral("unsupported WAV format %1 (%2 bits, %3 channels)").arg(tag).arg(bits).arg(channels);
-                return wav;
+                return Outcome<WavData>::failure(QStringLiteral("unsupported WAV format %1 (%2 bits, %3 channels)")
+                                                     .arg(tag)
+                                                     .arg(bits)
+                                                     .arg(channels));
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) {
-                wav.error = QStringLiteral("WAV file has no format before its data");
-                return wav;
+                return Outcome<WavData>::failure(QStringLiteral("WAV file has no format before its data"));
             }
             // Streamed files may declare more data than they hold; play what is there.
             const qsizetype whole = available - available % wav.format.frameBytes;
             wav.samples = file.mid(body, whole);
             if (wav.samples.isEmpty())
-                wav.error = QStringLiteral("WAV file holds no sound");
+                return Outcome<WavData>::failure(QStringLiteral("WAV file holds no sound"));
             return wav;
         }
         pos = body + chunkSize + (chunkSize & 1);
     }
-    wav.error = QStringLiteral("WAV file has no sound data");
-    return wav;
+    return Outcome<WavData>::failure(QStringLiteral("WAV file has no sound data"));
 }
 
 } // namespace
@@ -185,9 +184,10 @@ void WavPlayer::play(const QString &wavFile)
         return fail(QStringLiteral("Cannot open %1: %2").arg(wavFile, file.errorString()));
     if (file.size() > MaxFileBytes)
         return fail(QStringLiteral("%1 is too large to play").arg(wavFile));
-    WavData wav = parseWav(file.readAll());
-    if (!wav.error.isEmpty())
-        return fail(QStringLiteral("%1: %2").arg(wavFile, wav.error));
+    Outcome<WavData> parsed = parseWav(file.readAll());
+    if (!parsed)
+        return fail(QStringLiteral("%1: %2").arg(wavFile, parsed.error()));
+    WavData &wav = parsed.value();
 
     auto stream = std::make_unique<Stream>();
     int rc = snd_pcm_open(&stream->pcm, m_device.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);

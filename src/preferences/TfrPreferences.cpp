@@ -1,12 +1,12 @@
 #include "TfrPreferences.h"
 
+#include "BrowseEdit.h"
 #include "DigitKeyFilter.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
 #include "PreferencesRules.h"
 #include "Registry.h"
-#include "SettingsKeys.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
 
@@ -20,11 +20,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString key(const char *path)
-{
-    return QString::fromLatin1(path);
-}
 
 template <typename W> W *place(W *widget, const char *name, int x, int y, int w = -1, int h = -1)
 {
@@ -166,6 +161,28 @@ void TfrPreferences::setupUi()
     DigitKeyFilter::attach(m_ui.ePort);
     DigitKeyFilter::attach(m_ui.eICQ);
 
+    using S = TfrPreferences;
+    m_fields = {
+        {&Settings::UseProxy, m_ui.chbProxy, &S::chbProxyClick},
+        {&Settings::Server, m_ui.eServer},
+        {&Settings::Port, m_ui.ePort},
+        {&Settings::User, m_ui.eUser},
+        {&Settings::Password, m_ui.ePassword},
+        {&Settings::Name, m_ui.eName},
+        {&Settings::Homepage, m_ui.eHomepage},
+        {&Settings::Email, m_ui.eEmail},
+        {&Settings::Icq, m_ui.eICQ},
+        {&Settings::Autosave, m_ui.chbAutosave, &S::chbAutosaveClick},
+        {&Settings::Directory, m_ui.dPictures},
+        {&Settings::Mask, m_ui.Mask},
+        {&Settings::PlaySound, m_ui.chbSound, &S::chbSoundClick},
+        {&Settings::WavFile, m_ui.fSound},
+        {&Settings::OnDelete, m_ui.chbOnDelete},
+        {&Settings::OnRemove, m_ui.chbOnRemove},
+        {&Settings::OnAdd, m_ui.chbOnAdd},
+        {&Settings::Splash, m_ui.chbSplash},
+    };
+
     connect(m_ui.chbProxy, &QCheckBox::clicked, this, &TfrPreferences::chbProxyClick);
     connect(m_ui.chbSound, &QCheckBox::clicked, this, &TfrPreferences::chbSoundClick);
     connect(m_ui.chbAutosave, &QCheckBox::clicked, this, &TfrPreferences::chbAutosaveClick);
@@ -191,41 +208,44 @@ void TfrPreferences::FormDestroy()
     m_registry.reset();
 }
 
+// A value that cannot be read stops the reading there with its error; the
+// fields before it show what was read.
 void TfrPreferences::FormShow()
 {
-    {
-        Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), false);
-        m_ui.chbProxy->setChecked(proxy.readBool(QStringLiteral("UseProxy")));
-        chbProxyClick();
-        m_ui.eServer->setText(proxy.readString(QStringLiteral("Server")));
-        m_ui.ePort->setText(proxy.readString(QStringLiteral("Port")));
-        m_ui.eUser->setText(proxy.readString(QStringLiteral("User")));
-        m_ui.ePassword->setText(proxy.readString(QStringLiteral("Password")));
+    for (const Field &field : m_fields) {
+        std::visit(
+            [&](const auto *setting) {
+                const Registry::Key key = m_registry->openKey(setting->keyPath(), false);
+                if constexpr (std::is_same_v<decltype(setting), const FlagSetting *>)
+                    static_cast<QCheckBox *>(field.control)->setChecked(key.read(*setting));
+                else
+                    showText(field.control, key.read(*setting));
+            },
+            field.setting);
+        if (field.switchFields)
+            (this->*field.switchFields)();
     }
-    {
-        Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), false);
-        m_ui.eName->setText(user.readString(QStringLiteral("Name")));
-        m_ui.eHomepage->setText(user.readString(QStringLiteral("Homepage")));
-        m_ui.eEmail->setText(user.readString(QStringLiteral("Email")));
-        m_ui.eICQ->setText(user.readString(QStringLiteral("ICQ")));
-    }
-    {
-        Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), false);
-        m_ui.chbAutosave->setChecked(multimedia.readBool(QStringLiteral("Autosave")));
-        chbAutosaveClick();
-        m_ui.dPictures->setText(multimedia.readString(QStringLiteral("Directory")));
-        m_ui.Mask->setCurrentIndex(PreferencesRules::maskIndex(multimedia.readString(QStringLiteral("Mask"))));
-        m_ui.chbSound->setChecked(multimedia.readBool(QStringLiteral("PlaySound")));
-        chbSoundClick();
-        m_ui.fSound->setText(multimedia.readString(QStringLiteral("WavFile")));
-    }
-    {
-        Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
-        m_ui.chbOnDelete->setChecked(options.readBool(QStringLiteral("OnDelete")));
-        m_ui.chbOnRemove->setChecked(options.readBool(QStringLiteral("OnRemove")));
-        m_ui.chbOnAdd->setChecked(options.readBool(QStringLiteral("OnAdd")));
-        m_ui.chbSplash->setChecked(options.readBool(QStringLiteral("Splash")));
-    }
+}
+
+void TfrPreferences::showText(QWidget *control, const QString &text)
+{
+    if (control == m_ui.Mask)
+        m_ui.Mask->setCurrentIndex(PreferencesRules::maskIndex(text));
+    else if (auto *browse = qobject_cast<BrowseEdit *>(control))
+        browse->setText(text);
+    else
+        static_cast<QLineEdit *>(control)->setText(text);
+}
+
+QString TfrPreferences::textToStore(QWidget *control) const
+{
+    if (control == m_ui.Mask)
+        return PreferencesRules::maskToStore(m_ui.Mask->currentIndex());
+    if (control == m_ui.dPictures)
+        return PreferencesRules::directoryToStore(m_ui.dPictures->text(), m_programFolder);
+    if (const auto *browse = qobject_cast<const BrowseEdit *>(control))
+        return browse->text();
+    return static_cast<const QLineEdit *>(control)->text();
 }
 
 void TfrPreferences::chbProxyClick()
@@ -262,36 +282,16 @@ void TfrPreferences::bOKClick()
     // A write the store refuses stops here with its error: the dialog stays
     // open with the user's entries, and what was written before stays written.
     const bool written = ErrorBox::guard([&] {
-        {
-            Registry::Key proxy = m_registry->openKey(key(SettingsKeys::Proxy), true);
-            proxy.writeBool(QStringLiteral("UseProxy"), m_ui.chbProxy->isChecked());
-            proxy.writeString(QStringLiteral("Server"), m_ui.eServer->text());
-            proxy.writeString(QStringLiteral("Port"), m_ui.ePort->text());
-            proxy.writeString(QStringLiteral("User"), m_ui.eUser->text());
-            proxy.writeString(QStringLiteral("Password"), m_ui.ePassword->text());
-        }
-        {
-            Registry::Key user = m_registry->openKey(key(SettingsKeys::UserInformation), true);
-            user.writeString(QStringLiteral("Name"), m_ui.eName->text());
-            user.writeString(QStringLiteral("Homepage"), m_ui.eHomepage->text());
-            user.writeString(QStringLiteral("Email"), m_ui.eEmail->text());
-            user.writeString(QStringLiteral("ICQ"), m_ui.eICQ->text());
-        }
-        {
-            Registry::Key multimedia = m_registry->openKey(key(SettingsKeys::Multimedia), true);
-            multimedia.writeString(QStringLiteral("Directory"),
-                                   PreferencesRules::directoryToStore(m_ui.dPictures->text(), m_programFolder));
-            multimedia.writeString(QStringLiteral("WavFile"), m_ui.fSound->text());
-            multimedia.writeString(QStringLiteral("Mask"), PreferencesRules::maskToStore(m_ui.Mask->currentIndex()));
-            multimedia.writeBool(QStringLiteral("Autosave"), m_ui.chbAutosave->isChecked());
-            multimedia.writeBool(QStringLiteral("PlaySound"), m_ui.chbSound->isChecked());
-        }
-        {
-            Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), true);
-            options.writeBool(QStringLiteral("OnDelete"), m_ui.chbOnDelete->isChecked());
-            options.writeBool(QStringLiteral("OnRemove"), m_ui.chbOnRemove->isChecked());
-            options.writeBool(QStringLiteral("OnAdd"), m_ui.chbOnAdd->isChecked());
-            options.writeBool(QStringLiteral("Splash"), m_ui.chbSplash->isChecked());
+        for (const Field &field : m_fields) {
+            std::visit(
+                [&](const auto *setting) {
+                    Registry::Key key = m_registry->openKey(setting->keyPath(), true);
+                    if constexpr (std::is_same_v<decltype(setting), const FlagSetting *>)
+                        key.write(*setting, static_cast<QCheckBox *>(field.control)->isChecked());
+                    else
+                        key.write(*setting, textToStore(field.control));
+                },
+                field.setting);
         }
     });
     if (written)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SettingsSchema.h"
+
 #include <QDialog>
 #include <memory>
+#include <vector>
 
 class FileNameEdit;
 class FolderNameEdit;
@@ -76,7 +79,19 @@ private Q_SLOTS:
     void bOKClick();
 
 private:
+    // A control and the setting it shows; a check box may switch other fields.
+    struct Field
+    {
+        AnySetting setting;
+        QWidget *control;
+        void (TfrPreferences::*switchFields)() = nullptr;
+    };
+    void showText(QWidget *control, const QString &text);
+    QString textToStore(QWidget *control) const;
+
     PreferencesUi m_ui{};
+    // In the order the dialog reads and writes them.
+    std::vector<Field> m_fields;
     QString m_programFolder;
     WavPlayer *m_waveFile;
     std::unique_ptr<Registry> m_registry;

@@ -63,10 +63,50 @@ Registry::Key &Registry::Key::operator=(Key &&other) noexcept
 // values, for its whole life.
 Registry::Key::~Key() = default;
 
+void Registry::writeDefaults()
+{
+    for (const AnySetting &entry : Settings::All) {
+        std::visit(
+            [this](const auto *setting) {
+                Key key = openKey(setting->keyPath(), true);
+                key.write(*setting, setting->fallback());
+            },
+            entry);
+    }
+}
+
+bool Registry::Key::holds(const char *key) const
+{
+    return m_path.compare(QLatin1String(key), Qt::CaseInsensitive) == 0;
+}
+
+bool Registry::Key::read(const FlagSetting &setting) const
+{
+    Q_ASSERT(holds(setting.key));
+    return readBool(setting.valueName());
+}
+
+QString Registry::Key::read(const TextSetting &setting) const
+{
+    Q_ASSERT(holds(setting.key));
+    return readString(setting.valueName());
+}
+
+void Registry::Key::write(const FlagSetting &setting, bool value)
+{
+    Q_ASSERT(holds(setting.key));
+    writeBool(setting.valueName(), value);
+}
+
+void Registry::Key::write(const TextSetting &setting, const QString &value)
+{
+    Q_ASSERT(holds(setting.key));
+    writeString(setting.valueName(), value);
+}
+
 bool Registry::Key::isPassword(const QString &name) const
 {
-    return m_path.compare(QLatin1String(SettingsKeys::Proxy), Qt::CaseInsensitive) == 0 &&
-           name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+    return holds(Settings::Password.key) && name.compare(Settings::Password.valueName(), Qt::CaseInsensitive) == 0;
 }
 
 std::optional<SettingsFile::Value> Registry::Key::stored(const QString &name) const
@@ -109,18 +149,18 @@ bool Registry::Key::readBool(const QString &name) const
 void Registry::Key::writeString(const QString &name, const QString &value)
 {
     if (isOpen() && isPassword(name) && m_registry->m_keyring->store(PasswordSecret, value)) {
-        write(name, {SettingsFile::Type::Text, QString()});
+        store(name, {SettingsFile::Type::Text, QString()});
         return;
     }
-    write(name, {SettingsFile::Type::Text, value});
+    store(name, {SettingsFile::Type::Text, value});
 }
 
 void Registry::Key::writeBool(const QString &name, bool value)
 {
-    write(name, {SettingsFile::Type::Flag, qint64(value ? 1 : 0)});
+    store(name, {SettingsFile::Type::Flag, qint64(value ? 1 : 0)});
 }
 
-void Registry::Key::write(const QString &name, const SettingsFile::Value &value)
+void Registry::Key::store(const QString &name, const SettingsFile::Value &value)
 {
     if (!isOpen())
         throw SettingsError(failedToSet(name));

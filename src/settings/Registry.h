@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SettingsFile.h"
+#include "SettingsSchema.h"
 
 #include <QString>
 #include <memory>
@@ -38,6 +39,12 @@ public:
         void writeString(const QString &name, const QString &value);
         void writeBool(const QString &name, bool value);
 
+        // The same for a setting of the schema, which must live in this key.
+        bool read(const FlagSetting &setting) const;
+        QString read(const TextSetting &setting) const;
+        void write(const FlagSetting &setting, bool value);
+        void write(const TextSetting &setting, const QString &value);
+
     private:
         friend class Registry;
         Key(Registry *registry, QString path);
@@ -45,7 +52,8 @@ public:
         bool isPassword(const QString &name) const;
         // The value as stored, or nothing; a store that cannot be read is a failed get.
         std::optional<SettingsFile::Value> stored(const QString &name) const;
-        void write(const QString &name, const SettingsFile::Value &value);
+        void store(const QString &name, const SettingsFile::Value &value);
+        bool holds(const char *key) const;
 
         Registry *m_registry;
         QString m_path;
@@ -59,6 +67,9 @@ public:
     // Opens the key at the whole path; with canCreate, a missing key is made
     // together with every key above it. The key is not open when that fails.
     [[nodiscard]] Key openKey(const QString &path, bool canCreate);
+
+    // Writes every setting of the schema with its default, in the schema's order.
+    void writeDefaults();
 
     SettingsFile &file() { return m_file; }
 

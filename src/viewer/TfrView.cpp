@@ -14,7 +14,7 @@
 #include "ProgramIcons.h"
 #include "Registry.h"
 #include "SavePictureDialog.h"
-#include "SettingsKeys.h"
+#include "ViewerTexts.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
 
@@ -32,11 +32,6 @@
 #include <QWindow>
 
 namespace {
-
-QString multimediaKey()
-{
-    return QString::fromLatin1(SettingsKeys::Multimedia);
-}
 
 template <class T> T *named(T *object, const char *name)
 {
@@ -181,7 +176,7 @@ void TfrView::FormCreate(CatalogTable *table)
         m_updateSeconds = 15;
     m_ui.Image1->clear();
     m_createTimer->start();
-    m_ui.Status->setText(QStringLiteral("Connecting..."));
+    m_ui.Status->setText(ViewerTexts::connecting());
 }
 
 void TfrView::Timer_createTimer()
@@ -208,12 +203,14 @@ void TfrView::DownloadPicture()
 
     {
         Registry registry(m_settingsFile);
-        const QString mask = registry.openKey(multimediaKey(), true).readString(QStringLiteral("Mask"));
-        m_pictureFileName = PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
+        const QString mask = registry.openKey(Settings::Mask.keyPath(), true).read(Settings::Mask);
+        const Outcome<QString> name =
+            PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
         // Without a name the file to create would be the folder itself; say
         // what is wrong instead of what the file system makes of that.
-        if (m_pictureFileName.isEmpty())
-            throw PictureFetchError(PictureFileName::unknownMaskText(mask));
+        if (!name)
+            throw PictureFetchError(name.error());
+        m_pictureFileName = name.value();
     }
     m_tempFileName = folder + m_pictureFileName;
     m_http->start(m_camUrl, m_tempFileName);
@@ -241,7 +238,7 @@ void TfrView::HttpDocEnd()
     m_ui.Stopupdate->setEnabled(true);
     m_ui.UpdateNow->setEnabled(true);
     m_ui.SavePicture->setEnabled(true);
-    m_ui.Status->setText(QStringLiteral("OK"));
+    m_ui.Status->setText(ViewerTexts::pictureShown());
 
     // Decoding a large picture takes long: it happens on the decoding thread
     // and the rest of the document end follows when the picture is back. The
@@ -259,12 +256,12 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
     m_docEndProblem.clear();
     // A picture that cannot be shown leaves the previous one; the cycle goes on.
     if (!outcome.readError.isEmpty()) {
-        m_ui.Status->setText(QStringLiteral("Cannot read the downloaded picture: %1").arg(outcome.readError));
+        m_ui.Status->setText(ViewerTexts::cannotReadPicture(outcome.readError));
         return;
     }
     const JpegDecoder::Result &decoded = outcome.picture;
     if (!decoded.ok()) {
-        m_ui.Status->setText(QStringLiteral("Not a picture: %1").arg(decoded.error));
+        m_ui.Status->setText(ViewerTexts::notAPicture(decoded.error));
         return;
     }
     m_pictureBytes = outcome.bytes;
@@ -307,7 +304,7 @@ void TfrView::TimerTimer()
         return;
     }
     ++m_secondsWaited;
-    m_ui.Status->setText(QStringLiteral("Please wait %1 seconds for update").arg(m_updateSeconds - m_secondsWaited));
+    m_ui.Status->setText(ViewerTexts::waitForUpdate(m_updateSeconds - m_secondsWaited));
 }
 
 void TfrView::StopupdateClick()
@@ -316,7 +313,7 @@ void TfrView::StopupdateClick()
     m_updateCanceled = true;
     if (m_http->isRunning())
         m_http->abort();
-    m_ui.Status->setText(QStringLiteral("Update canceled"));
+    m_ui.Status->setText(ViewerTexts::updateCanceled());
     m_ui.Stopupdate->setEnabled(false);
     m_ui.UpdateNow->setEnabled(true);
 }
@@ -348,8 +345,7 @@ void TfrView::SavePictureClick()
     // full disk cannot leave a truncated picture in place of a good one.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(m_pictureBytes) != m_pictureBytes.size() || !file.commit()) {
-        ErrorBox::show(QStringLiteral("Cannot save the picture as \"%1\". %2")
-                           .arg(QDir::toNativeSeparators(path), file.errorString()));
+        ErrorBox::show(ViewerTexts::cannotSavePicture(QDir::toNativeSeparators(path), file.errorString()));
     }
 }
 
@@ -379,9 +375,9 @@ void TfrView::SendICQClick()
     QString fromUin, fromEmail;
     {
         Registry registry(m_settingsFile);
-        const Registry::Key user = registry.openKey(QString::fromLatin1(SettingsKeys::UserInformation), true);
-        fromUin = user.readString(QStringLiteral("ICQ"));
-        fromEmail = user.readString(QStringLiteral("Email"));
+        const Registry::Key user = registry.openKey(Settings::Icq.keyPath(), true);
+        fromUin = user.read(Settings::Icq);
+        fromEmail = user.read(Settings::Email);
     }
     Q_EMIT icqMessageRequested(fromUin, fromEmail, windowTitle(), m_camIcq);
 }
@@ -404,19 +400,19 @@ void TfrView::closeEvent(QCloseEvent *event)
 void TfrView::PlayNewPictureSound()
 {
     Registry registry(m_settingsFile);
-    const Registry::Key multimedia = registry.openKey(multimediaKey(), false);
-    if (multimedia.readBool(QStringLiteral("PlaySound")))
-        m_waveFile->play(multimedia.readString(QStringLiteral("WavFile")));
+    const Registry::Key multimedia = registry.openKey(Settings::PlaySound.keyPath(), false);
+    if (multimedia.read(Settings::PlaySound))
+        m_waveFile->play(multimedia.read(Settings::WavFile));
 }
 
 QString TfrView::AutosavePicture()
 {
     Registry registry(m_settingsFile);
-    const Registry::Key multimedia = registry.openKey(multimediaKey(), false);
-    if (!multimedia.readBool(QStringLiteral("AutoSave")))
+    const Registry::Key multimedia = registry.openKey(Settings::Autosave.keyPath(), false);
+    if (!multimedia.read(Settings::Autosave))
         return {};
-    return AutosaveWriter::writePicture(multimedia.readString(QStringLiteral("Directory")), m_pictureFileName,
-                                        m_pictureBytes);
+    return AutosaveWriter::writePicture(multimedia.read(Settings::Directory), m_pictureFileName, m_pictureBytes)
+        .error();
 }
 
 // --- zoom and the size rule -------------------------------------------------

@@ -2,6 +2,7 @@
 // Add to Favorites, Remove from Favorites, Move and Search, as a user runs them.
 #include "CamletGrid.h"
 #include "CamletListModel.h"
+#include "CatalogFile.h"
 #include "CatalogFixture.h"
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
@@ -122,7 +123,7 @@ protected:
     {
         CatalogTable fresh;
         fresh.open(programFolder + QStringLiteral("Data"), QStringLiteral("Glimdeck"));
-        if (!fresh.locate(QStringLiteral("Name"), name))
+        if (!CatalogFile::selectListed(fresh, name))
             return {};
         QStringList values;
         for (const auto &field : CamletRecord::Fields)
@@ -288,7 +289,7 @@ TEST_F(CatalogCommands, refusedFavoritesStoreIsReportedAndLeavesTheTableBrowsing
     {
         CatalogTable other; // another hand removes the row meanwhile
         other.open(programFolder + QStringLiteral("Data"), QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(other.locate(QStringLiteral("Name"), QStringLiteral("Harbour")));
+        ASSERT_TRUE(CatalogFile::selectListed(other, QStringLiteral("Harbour")));
         other.deleteRow(other.currentId());
     }
     action("AddtoFavourites1")->trigger();

@@ -1,4 +1,5 @@
 #include "CatalogError.h"
+#include "CatalogFile.h"
 #include "CatalogFixture.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
@@ -39,11 +40,25 @@ protected:
         table.setFilter(QString::fromLatin1(field), QString::fromLatin1(value));
         table.setFiltered(true);
     }
+    // The names the list shows, each read again from its row made current.
     QStringList namesInView()
     {
         QStringList names;
-        for (table.first(); !table.eof(); table.next())
+        for (const CamletListRow &row : table.listRows()) {
+            EXPECT_TRUE(table.moveToId(row.id)) << row.name.toStdString();
             names << table.fieldAsString(QStringLiteral("Name"));
+            EXPECT_EQ(names.back(), row.name);
+        }
+        return names;
+    }
+    // The names of rows made current one by one, as the list's rows are.
+    static QStringList namesOf(CatalogTable &t, const std::vector<qint64> &ids)
+    {
+        QStringList names;
+        for (const qint64 id : ids) {
+            EXPECT_TRUE(t.moveToId(id)) << id;
+            names << t.fieldAsString(QStringLiteral("Name"));
+        }
         return names;
     }
     QString error(const std::function<void()> &call)
@@ -86,7 +101,7 @@ TEST_F(Catalog, filterDecidesRecordCountAndNavigation)
 
 TEST_F(Catalog, readsFieldsByNameInAnyCaseWithBooleansAsText)
 {
-    ASSERT_TRUE(table.locate(QStringLiteral("name"), QStringLiteral("Otters")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Otters")));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("FAVORITES")), QStringLiteral("True"));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Bold")), QStringLiteral("False"));
     EXPECT_TRUE(table.fieldAsBoolean(QStringLiteral("Favorites")));
@@ -97,7 +112,7 @@ TEST_F(Catalog, readsFieldsByNameInAnyCaseWithBooleansAsText)
 
 TEST_F(Catalog, positionalWriteChangesOnlyTheGivenFields)
 {
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Harbour")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Harbour")));
     const qint64 id = table.currentId();
     table.edit();
     table.setFieldValues({QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("User cams")});
@@ -141,9 +156,12 @@ TEST_F(Catalog, cancelledInsertLeavesNoRowAndPostedRowsGetUniqueIds)
     table.cancel();
     EXPECT_EQ(table.state(), CatalogTable::State::Browse);
     EXPECT_EQ(table.recordCount(), 6);
-    EXPECT_FALSE(table.locate(QStringLiteral("Name"), QStringLiteral("Ghost")));
+    EXPECT_FALSE(CatalogFile::selectListed(table, QStringLiteral("Ghost")));
 
-    std::set<qint64> ids(table.viewIds().begin(), table.viewIds().end());
+    std::set<qint64> ids;
+    for (const CamletListRow &row : table.listRows())
+        ids.insert(row.id);
+    ASSERT_EQ(ids.size(), 6u);
     for (int i = 0; i < 3; ++i) {
         table.insert();
         table.setFieldValue(QStringLiteral("Name"), QStringLiteral("New %1").arg(i));
@@ -195,8 +213,8 @@ TEST_F(Catalog, lookupSeesTheWholeTableLocateOnlyTheView)
               QStringLiteral("User Cams"));
     EXPECT_FALSE(
         table.lookup(QStringLiteral("PictureURL"), QStringLiteral("http://none/"), QStringLiteral("Name")).isValid());
-    EXPECT_FALSE(table.locate(QStringLiteral("Name"), QStringLiteral("Desk")));
-    EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Square")));
+    EXPECT_FALSE(CatalogFile::selectListed(table, QStringLiteral("Desk")));
+    EXPECT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Square")));
     const auto mark = table.bookmark();
     table.first();
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Harbour"));
@@ -236,7 +254,7 @@ TEST_F(Catalog, postSurvivesAKillRightAfterIt)
     ASSERT_TRUE(WIFSIGNALED(status));
     table.open(folder, Glimdeck);
     EXPECT_EQ(table.recordCount(), 7);
-    EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Durable")));
+    EXPECT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Durable")));
 }
 
 TEST_F(Catalog, missingOrDamagedTablesAreReportedAndLeftAlone)
@@ -307,26 +325,26 @@ TEST_F(Catalog, aWalkSkipsNothingWhenAnotherConnectionDeletesARow)
     CatalogTable t;
     t.open(four, Glimdeck);
     ASSERT_EQ(t.recordCount(), 4);
+    const std::vector<qint64> listed = CatalogFile::ids(four);
     {
         SqliteDatabase second(CatalogSchema::tableFile(four, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
         second.exec("DELETE FROM Glimdeck WHERE Name = 'B'");
     }
-    QStringList walked;
-    for (t.first(); !t.eof(); t.next())
-        walked << t.fieldAsString(QStringLiteral("Name"));
     // The row that went reads as empty; the rows after it keep their own values.
-    EXPECT_EQ(walked.join(u'|'), QStringLiteral("A||C|D"));
+    EXPECT_EQ(namesOf(t, listed).join(u'|'), QStringLiteral("A||C|D"));
 }
 
 TEST_F(Catalog, rowsOutsideTheViewAreSkippedWhenAViewRowHasGone)
 {
     filter("Category", "World"); // Harbour and Square, with other rows between them
+    ASSERT_EQ(table.recordCount(), 2);
+    const std::vector<qint64> listed = CatalogFile::ids(folder, QStringLiteral("World"));
     {
         SqliteDatabase second(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
         second.exec("DELETE FROM Glimdeck WHERE Name = 'Harbour'");
         second.exec("UPDATE Glimdeck SET Name = 'Moved' WHERE Name = 'Desk'");
     }
-    EXPECT_EQ(namesInView(), (QStringList{QString(), QStringLiteral("Square")}));
+    EXPECT_EQ(namesOf(table, listed), (QStringList{QString(), QStringLiteral("Square")}));
 }
 
 TEST_F(Catalog, openingAnnouncesNothingUntilAViewIsChosen)

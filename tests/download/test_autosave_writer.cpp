@@ -28,6 +28,17 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Empty when the picture was written, otherwise the failure's text, which a
+// failure must have.
+QString write(const QString &directory, const QString &fileName, const QByteArray &bytes)
+{
+    const Outcome<void> written = AutosaveWriter::writePicture(directory, fileName, bytes);
+    if (written)
+        return {};
+    EXPECT_FALSE(written.error().isEmpty());
+    return written.error();
+}
+
 class AutosaveWriterTest : public ::testing::Test
 {
 protected:
@@ -39,7 +50,7 @@ TEST_F(AutosaveWriterTest, writesTheDownloadedBytesUnchanged)
 {
     ASSERT_TRUE(dir.isValid());
     const QByteArray bytes = pictureBytes();
-    EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, bytes), QString());
+    EXPECT_EQ(write(dir.path(), name, bytes), QString());
     EXPECT_EQ(readAll(dir.path() + u'/' + name), bytes);
     // Only the picture: no temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
@@ -48,9 +59,9 @@ TEST_F(AutosaveWriterTest, writesTheDownloadedBytesUnchanged)
 TEST_F(AutosaveWriterTest, replacesAnEarlierPictureOfTheSameName)
 {
     const QString path = dir.path() + u'/' + name;
-    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, pictureBytes(5000)), QString());
+    ASSERT_EQ(write(dir.path(), name, pictureBytes(5000)), QString());
     const QByteArray second("\xFF\xD8second\xFF\xD9");
-    EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, second), QString());
+    EXPECT_EQ(write(dir.path(), name, second), QString());
     EXPECT_EQ(readAll(path), second);
 }
 
@@ -68,7 +79,7 @@ TEST_F(AutosaveWriterTest, linkAtThePictureNameIsReplacedNeverWrittenThrough)
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(target, path));
         const QByteArray bytes = pictureBytes();
-        EXPECT_EQ(AutosaveWriter::writePicture(dir.path(), name, bytes), QString());
+        EXPECT_EQ(write(dir.path(), name, bytes), QString());
         EXPECT_FALSE(QFileInfo(path).isSymLink()) << target.toStdString();
         EXPECT_EQ(readAll(path), bytes);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
@@ -81,30 +92,30 @@ TEST_F(AutosaveWriterTest, folderEndingInASeparatorGivesOneSeparator)
 {
     EXPECT_EQ(AutosaveWriter::autosavePath(QStringLiteral("/pics"), name), QStringLiteral("/pics/") + name);
     EXPECT_EQ(AutosaveWriter::autosavePath(QStringLiteral("/pics/"), name), QStringLiteral("/pics/") + name);
-    EXPECT_EQ(AutosaveWriter::writePicture(dir.path() + u'/', name, pictureBytes()), QString());
+    EXPECT_EQ(write(dir.path() + u'/', name, pictureBytes()), QString());
     EXPECT_TRUE(QFileInfo::exists(dir.path() + u'/' + name));
 }
 
 TEST_F(AutosaveWriterTest, emptyFolderIsRefusedInsteadOfWritingToTheRoot)
 {
     EXPECT_TRUE(AutosaveWriter::autosavePath(QString(), name).isEmpty());
-    const QString error = AutosaveWriter::writePicture(QString(), name, pictureBytes());
+    const QString error = write(QString(), name, pictureBytes());
     EXPECT_TRUE(error.contains(QLatin1String("no autosave folder"))) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(u'/' + name));
 }
 
 TEST_F(AutosaveWriterTest, emptyOrEscapingFileNameIsRefused)
 {
-    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QString(), pictureBytes()).isEmpty());
-    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QStringLiteral(".."), pictureBytes()).isEmpty());
-    EXPECT_FALSE(AutosaveWriter::writePicture(dir.path(), QStringLiteral("a/b.jpg"), pictureBytes()).isEmpty());
+    EXPECT_FALSE(write(dir.path(), QString(), pictureBytes()).isEmpty());
+    EXPECT_FALSE(write(dir.path(), QStringLiteral(".."), pictureBytes()).isEmpty());
+    EXPECT_FALSE(write(dir.path(), QStringLiteral("a/b.jpg"), pictureBytes()).isEmpty());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST_F(AutosaveWriterTest, missingFolderGivesAnErrorText)
 {
     const QString missing = dir.path() + QStringLiteral("/gone");
-    const QString error = AutosaveWriter::writePicture(missing, name, pictureBytes());
+    const QString error = write(missing, name, pictureBytes());
     EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
     EXPECT_TRUE(error.contains(missing)) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(missing));
@@ -116,7 +127,7 @@ TEST_F(AutosaveWriterTest, folderUnderARegularFileGivesAnErrorText)
     QFile plain(dir.path() + QStringLiteral("/plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    const QString error = AutosaveWriter::writePicture(plain.fileName() + QStringLiteral("/sub"), name, pictureBytes());
+    const QString error = write(plain.fileName() + QStringLiteral("/sub"), name, pictureBytes());
     EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
 }
 
@@ -126,9 +137,9 @@ TEST_F(AutosaveWriterTest, readOnlyFolderGivesAnErrorAndKeepsTheOldPicture)
         GTEST_SKIP() << "permissions do not bind root";
     const QString path = dir.path() + u'/' + name;
     const QByteArray old = pictureBytes(100);
-    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, old), QString());
+    ASSERT_EQ(write(dir.path(), name, old), QString());
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const QString error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes());
+    const QString error = write(dir.path(), name, pictureBytes());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
     EXPECT_EQ(readAll(path), old);
@@ -167,13 +178,13 @@ TEST_P(DiskFull, duringTheWriteKeepsTheOldPictureWhole)
 {
     const QString path = dir.path() + u'/' + name;
     const QByteArray old = pictureBytes(1000);
-    ASSERT_EQ(AutosaveWriter::writePicture(dir.path(), name, old), QString());
+    ASSERT_EQ(write(dir.path(), name, old), QString());
 
     QString error;
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
-        error = AutosaveWriter::writePicture(dir.path(), name, pictureBytes(GetParam()));
+        error = write(dir.path(), name, pictureBytes(GetParam()));
     }
     EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
     EXPECT_EQ(readAll(path), old);

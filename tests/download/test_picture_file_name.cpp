@@ -11,6 +11,13 @@ QDateTime harbourMoment()
     return QDateTime(QDate(2001, 5, 7), QTime(9, 3, 8, 45));
 }
 
+// The name made, or an empty text for a mask that makes none.
+QString built(const QString &camName, const QDateTime &moment, const QString &mask)
+{
+    const Outcome<QString> name = PictureFileName::buildPictureFileName(camName, moment, mask);
+    return name ? name.value() : QString();
+}
+
 struct MaskCase
 {
     const char *mask;
@@ -24,8 +31,7 @@ class EveryMask : public ::testing::TestWithParam<MaskCase>
 TEST_P(EveryMask, joinsTheFieldsInTheMasksOrder)
 {
     const MaskCase c = GetParam();
-    EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(),
-                                                    QString::fromLatin1(c.mask)),
+    EXPECT_EQ(built(QStringLiteral("Harbour Cam"), harbourMoment(), QString::fromLatin1(c.mask)),
               QString::fromLatin1(c.expected));
 }
 
@@ -41,19 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PictureFileName, twoDigitFieldsAreWrittenWhole)
 {
     const QDateTime moment(QDate(1999, 12, 31), QTime(23, 59, 58, 999));
-    EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("X"), moment,
-                                                    QStringLiteral("Cam Name__YYYY_MM_DD__HH_MM_SS")),
+    EXPECT_EQ(built(QStringLiteral("X"), moment, QStringLiteral("Cam Name__YYYY_MM_DD__HH_MM_SS")),
               QStringLiteral("X__1999_12_31__23_59_58.jpg"));
-    EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("X"), moment,
-                                                    QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
+    EXPECT_EQ(built(QStringLiteral("X"), moment, QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
               QStringLiteral("X__31_23_59_58_999.jpg"));
 }
 
 TEST(PictureFileName, midnightAndZeroMillisecondsAreZeroNotEmpty)
 {
     const QDateTime moment(QDate(2024, 1, 1), QTime(0, 0, 0, 0));
-    EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("X"), moment,
-                                                    QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
+    EXPECT_EQ(built(QStringLiteral("X"), moment, QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
               QStringLiteral("X__1_0_0_0_0.jpg"));
 }
 
@@ -82,19 +85,21 @@ INSTANTIATE_TEST_SUITE_P(PictureFileName, Cleaning,
 
 TEST(PictureFileName, cleanedNameGoesIntoTheFileName)
 {
-    EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("Pier: East/West \"Live\""), harbourMoment(),
-                                                    QStringLiteral("Cam Name__DD_HH_MM_SS")),
-              QStringLiteral("Pier- East-West -Live-__7_9_3_8.jpg"));
+    EXPECT_EQ(
+        built(QStringLiteral("Pier: East/West \"Live\""), harbourMoment(), QStringLiteral("Cam Name__DD_HH_MM_SS")),
+        QStringLiteral("Pier- East-West -Live-__7_9_3_8.jpg"));
 }
 
 TEST(PictureFileName, unknownEmptyOrOtherCaseMaskGivesNoName)
 {
     for (const char *mask : {"", "Cam Name", "YYYY_MM_DD", "cam name__DD_HH_MM_SS", "CAM NAME__DD_MM_YYYY__HH_MM_SS",
                              "Cam Name__DD_HH_MM_SS ", "Cam Name__dd_hh_mm_ss"}) {
-        EXPECT_TRUE(PictureFileName::buildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(),
-                                                          QString::fromLatin1(mask))
-                        .isEmpty())
-            << mask;
+        const Outcome<QString> name =
+            PictureFileName::buildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(), QLatin1String(mask));
+        EXPECT_FALSE(name.ok()) << mask;
+        EXPECT_EQ(name.error(), QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of "
+                                               "the five masks; choose one in the preferences")
+                                    .arg(QLatin1String(mask)));
     }
 }
 
@@ -104,8 +109,7 @@ TEST(PictureFileName, theFiveMasksAreKnownInTheirOrder)
     ASSERT_EQ(masks.size(), 5);
     EXPECT_EQ(masks.at(2), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
     for (const QString &mask : masks)
-        EXPECT_FALSE(PictureFileName::buildPictureFileName(QStringLiteral("C"), harbourMoment(), mask).isEmpty())
-            << mask.toStdString();
+        EXPECT_FALSE(built(QStringLiteral("C"), harbourMoment(), mask).isEmpty()) << mask.toStdString();
 }
 
 TEST(PictureFileName, sameSecondGivesSameNameExceptWithMilliseconds)
@@ -114,9 +118,7 @@ TEST(PictureFileName, sameSecondGivesSameNameExceptWithMilliseconds)
     const QDateTime b(QDate(2001, 5, 7), QTime(9, 3, 8, 900));
     for (const QString &mask : PictureFileName::maskTexts()) {
         const bool withMs = mask.endsWith(QLatin1String("MsMs"));
-        EXPECT_EQ(PictureFileName::buildPictureFileName(QStringLiteral("C"), a, mask) ==
-                      PictureFileName::buildPictureFileName(QStringLiteral("C"), b, mask),
-                  !withMs)
+        EXPECT_EQ(built(QStringLiteral("C"), a, mask) == built(QStringLiteral("C"), b, mask), !withMs)
             << mask.toStdString();
     }
 }

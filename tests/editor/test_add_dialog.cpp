@@ -1,4 +1,5 @@
 #include "CamletRecord.h"
+#include "CatalogFile.h"
 #include "CatalogFixture.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
@@ -132,7 +133,7 @@ protected:
     {
         openTable();
         table.setFiltered(false);
-        EXPECT_TRUE(table.locate(QStringLiteral("Name"), name));
+        EXPECT_TRUE(CatalogFile::selectListed(table, name));
         const qint64 id = table.currentId();
         table.setFiltered(true);
         if (!table.moveToId(id)) { // a row of another category: edit it unfiltered
@@ -172,14 +173,7 @@ protected:
     {
         return table.lookup(QStringLiteral("Name"), name, field).toString();
     }
-    int rowCount()
-    {
-        const bool filtered = table.isFiltered();
-        table.setFiltered(false);
-        const int count = table.recordCount();
-        table.setFiltered(filtered);
-        return count;
-    }
+    int rowCount() const { return CatalogFile::rowCount(folder); }
 
     QTemporaryDir dir;
     QString folder;
@@ -296,7 +290,7 @@ TEST_F(AddDialog, editSelectsEntriesWithoutRegardToCaseAndDropsUnknownCountries)
 {
     openTable();
     table.setFiltered(false);
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Square")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Square")));
     table.edit();
     table.setFieldValues({QVariant(), QVariant(), QVariant(), 0, QStringLiteral("User cams"), QVariant(), QVariant(),
                           QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("Atlantis")});
@@ -386,7 +380,7 @@ TEST_F(AddDialog, leavingTheAddressOfARowInAnotherCategoryWarnsAndKeepsThePendin
     EXPECT_EQ(table.state(), CatalogTable::State::Insert);
     EXPECT_EQ(table.recordCount(), viewCount);
     EXPECT_EQ(table.currentId(), current);
-    EXPECT_TRUE(table.isFiltered());
+    EXPECT_LT(table.recordCount(), rowCount()) << "the view is still filtered";
     // The warning does not stop the user.
     fillMinimum(QStringLiteral("Second bear"));
     button("bOK_Add")->click();

@@ -1,3 +1,4 @@
+#include "CatalogFile.h"
 #include "CatalogFixture.h"
 #include "CatalogTable.h"
 #include "Categories.h"
@@ -51,7 +52,7 @@ protected:
     // edit state, the dialog modal; `act` runs while it is up.
     int moveRow(const QString &name, const std::function<void(TfrMove &)> &act)
     {
-        EXPECT_TRUE(table.locate(QStringLiteral("Name"), name));
+        EXPECT_TRUE(CatalogFile::selectListed(table, name));
         table.edit();
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -70,7 +71,7 @@ protected:
     {
         CatalogTable fresh;
         fresh.open(folder, QStringLiteral("Glimdeck"));
-        EXPECT_TRUE(fresh.locate(QStringLiteral("Name"), name));
+        EXPECT_TRUE(CatalogFile::selectListed(fresh, name));
         QStringList values;
         for (const auto &field : CamletRecord::Fields)
             values << fresh.fieldAsString(QLatin1String(field.name));
@@ -177,7 +178,7 @@ TEST_F(MoveDialog, refusedStoreIsReportedClosesAndCancels)
         // Another hand removes the row while it is being edited.
         CatalogTable other;
         other.open(folder, QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(other.locate(QStringLiteral("Name"), QStringLiteral("Harbour")));
+        ASSERT_TRUE(CatalogFile::selectListed(other, QStringLiteral("Harbour")));
         other.deleteRow(other.currentId());
         category()->setCurrentIndex(category()->findText(QStringLiteral("Space")));
         button("bOK")->click();

@@ -1,6 +1,7 @@
 #include "CatalogMaker.h"
 #include "CamletSourceFile.h"
 #include "CatalogError.h"
+#include "CatalogFile.h"
 #include "CatalogTable.h"
 
 #include <QCoreApplication>
@@ -66,13 +67,13 @@ TEST_F(CatalogMakerTest, builtTableHoldsEverySuppliedCamletAsTheProgramReadsIt)
     EXPECT_EQ(table.recordCount(), 5);
 
     table.setFiltered(false);
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Garden Pond")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Garden Pond")));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("User cams"));
     EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Color")), -2147483640); // 0x80000008 as the editor stores it
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Favorites")), QStringLiteral("True"));
     EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 0);
 
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Mount Washington Summit")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Mount Washington Summit")));
     EXPECT_TRUE(table.fieldAsString(QStringLiteral("Description")).contains(u'\n'));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Bold")), QStringLiteral("True"));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Country")), QStringLiteral("United States (New Hampshire)"));
@@ -88,7 +89,7 @@ TEST_F(CatalogMakerTest, rebuildKeepsTheTableTheUserChanged)
     {
         CatalogTable table;
         table.open(m_data, QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Zugspitze")));
+        ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Zugspitze")));
         table.edit();
         table.setFieldValues({QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("User Cams")});
         table.post();
@@ -105,9 +106,9 @@ TEST_F(CatalogMakerTest, rebuildKeepsTheTableTheUserChanged)
     CatalogTable table;
     table.open(m_data, QStringLiteral("Glimdeck"));
     EXPECT_EQ(table.recordCount(), count);
-    ASSERT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("Zugspitze")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Zugspitze")));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("User Cams"));
-    EXPECT_TRUE(table.locate(QStringLiteral("Name"), QStringLiteral("My own cam")));
+    EXPECT_TRUE(CatalogFile::selectListed(table, QStringLiteral("My own cam")));
 }
 
 TEST_F(CatalogMakerTest, buildInterruptedBeforeTheRenameLeavesNoTable)

@@ -1,16 +1,7 @@
 #include "SearchRules.h"
 
+#include "CatalogSearch.h"
 #include "Categories.h"
-
-QString SearchRules::capitals(const QString &text)
-{
-    QString result = text;
-    for (QChar &c : result) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    }
-    return result;
-}
 
 SearchRules::Scope SearchRules::scopeFor(const QString &entry)
 {
@@ -28,7 +19,7 @@ bool SearchRules::isHit(const QString &searchText, const QString &name, const QS
         return false;
     if (scope.favoritesOnly && !favorites)
         return false;
-    return capitals(name).contains(searchText);
+    return CatalogSearch::capitals(name).contains(searchText);
 }
 
 std::optional<std::size_t> SearchRules::selectionForResult(const QString &category)
@@ -53,7 +44,7 @@ std::optional<std::size_t> SearchRules::selectionForResult(const QString &catego
 
 int SearchRules::compareTexts(const QString &a, const QString &b)
 {
-    return capitals(a).compare(capitals(b), Qt::CaseSensitive);
+    return CatalogSearch::capitals(a).compare(CatalogSearch::capitals(b), Qt::CaseSensitive);
 }
 
 QString SearchRules::countText(qsizetype found)

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <optional>
 
-// The search dialog's rules: how names are compared, which rows a scope
+// The search dialog's rules: how names are compared (in the capitals of
+// CatalogSearch, as the catalogue's own search compares them), which rows a scope
 // admits, which category view a result opens, how results sort and what the
 // count line says.
 namespace SearchRules {
@@ -13,10 +14,6 @@ namespace SearchRules {
 // The scopes offered, in order; the first admits every row.
 inline constexpr std::array<const char *, 8> ScopeEntries = {"All categories", "World",   "Animals",   "People",
                                                              "Space",          "Weather", "User Cams", "Favorites"};
-
-// The text with only the letters a-z turned into capitals; every other
-// character, accented letters included, stays as it is.
-QString capitals(const QString &text);
 
 // What a scope asks of a row: a Category equal to a text (letter case
 // included) and/or the Favorites flag set.
@@ -27,7 +24,7 @@ struct Scope
 };
 Scope scopeFor(const QString &entry);
 
-// One row tested as the search tests it; searchText is already in capitals.
+// One row tested as the search tests it; searchText is already in CatalogSearch::capitals().
 bool isHit(const QString &searchText, const QString &name, const QString &category, bool favorites, const Scope &scope);
 
 // The category view that a double-clicked result opens, as a position in

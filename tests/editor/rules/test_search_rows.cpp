@@ -2,6 +2,7 @@
 // testing each with the search rules, finds, in the same order.
 #include "CatalogFixture.h"
 #include "CatalogSchema.h"
+#include "CatalogSearch.h"
 #include "CatalogTable.h"
 #include "SearchRules.h"
 #include "SqliteDatabase.h"
@@ -75,12 +76,13 @@ protected:
 
     static std::vector<Hit> walk(const QString &typed, const QString &scopeEntry)
     {
-        const QString capitals = SearchRules::capitals(typed);
+        const QString capitals = CatalogSearch::capitals(typed);
         const SearchRules::Scope scope = SearchRules::scopeFor(scopeEntry);
         CatalogTable whole;
         whole.open(dir->filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
         std::vector<Hit> hits;
-        for (whole.first(); !whole.eof(); whole.next()) {
+        for (const CamletListRow &row : whole.listRows()) {
+            EXPECT_TRUE(whole.moveToId(row.id));
             const QString name = whole.fieldAsString(QStringLiteral("Name"));
             const QString category = whole.fieldAsString(QStringLiteral("Category"));
             if (SearchRules::isHit(capitals, name, category, whole.fieldAsBoolean(QStringLiteral("Favorites")), scope))
@@ -99,7 +101,7 @@ TEST_P(SearchRows, findsWhatTheWalkFinds)
     const QString scopeEntry = QString::fromUtf8(GetParam().second);
     const SearchRules::Scope scope = SearchRules::scopeFor(scopeEntry);
     std::vector<Hit> found;
-    for (const auto &hit : table->searchRows(SearchRules::capitals(typed), scope.category, scope.favoritesOnly))
+    for (const auto &hit : table->searchRows(CatalogSearch::capitals(typed), scope.category, scope.favoritesOnly))
         found.push_back({hit.id, hit.name, hit.category});
     EXPECT_EQ(found, walk(typed, scopeEntry)) << GetParam().first << " in " << GetParam().second;
 }

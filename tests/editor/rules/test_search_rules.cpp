@@ -1,3 +1,4 @@
+#include "CatalogSearch.h"
 #include "Categories.h"
 #include "SearchRules.h"
 
@@ -8,15 +9,6 @@ namespace {
 QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
-}
-
-TEST(SearchRules, capitalsChangeOnlyTheLettersAToZ)
-{
-    EXPECT_EQ(SearchRules::capitals(u("cam")), u("CAM"));
-    EXPECT_EQ(SearchRules::capitals(u("Harbour cam 24/7")), u("HARBOUR CAM 24/7"));
-    EXPECT_EQ(SearchRules::capitals(u("élan ß ı ǆ")), u("éLAN ß ı ǆ"));
-    EXPECT_EQ(SearchRules::capitals(u("{az}`")), u("{AZ}`"));
-    EXPECT_EQ(SearchRules::capitals(QString()), QString());
 }
 
 TEST(SearchRules, scopesAskForACategoryWithCaseOrForTheFlag)
@@ -49,7 +41,7 @@ class SearchRulesHit : public ::testing::TestWithParam<HitCase>
 TEST_P(SearchRulesHit, rowIsAHitExactlyWhenNameAndScopeAgree)
 {
     const HitCase &c = GetParam();
-    EXPECT_EQ(SearchRules::isHit(SearchRules::capitals(u(c.searchFor)), u(c.name), u(c.category), c.favorites,
+    EXPECT_EQ(SearchRules::isHit(CatalogSearch::capitals(u(c.searchFor)), u(c.name), u(c.category), c.favorites,
                                  SearchRules::scopeFor(u(c.scope))),
               c.hit)
         << c.searchFor << " in " << c.scope << " / " << c.name << " (" << c.category << ")";

@@ -1,0 +1,105 @@
+#include "PictureFileName.h"
+#include "Registry.h"
+#include "SettingsFile.h"
+#include "SettingsKeys.h"
+#include "SettingsSchema.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <variant>
+
+namespace {
+
+class SettingsSchema : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password stays in the file
+    }
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("settings.sqlite"));
+};
+
+QString key(const char *k)
+{
+    return QString::fromLatin1(k);
+}
+
+TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
+{
+    Registry store(path);
+    store.writeDefaults();
+
+    const std::pair<const char *, const char *> keys[] = {
+        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash"},
+        {SettingsKeys::Proxy, "UseProxy,Server,Port,User,Password"},
+        {SettingsKeys::UserInformation, "Name,Homepage,Email,ICQ"},
+        {SettingsKeys::Multimedia, "Autosave,Directory,Mask,PlaySound,WavFile"},
+    };
+    for (const auto &[path, names] : keys)
+        EXPECT_EQ(store.file().valueNames(key(path)).join(u','), QLatin1String(names)) << path;
+
+    // Read back by name, not through the schema, so that a misspelt entry shows.
+    const Registry::Key options = store.openKey(key(SettingsKeys::Options), false);
+    EXPECT_EQ(options.readString(QStringLiteral("Category")), QStringLiteral("World"));
+    EXPECT_TRUE(options.readBool(QStringLiteral("OnDelete")));
+    EXPECT_FALSE(options.readBool(QStringLiteral("OnRemove")));
+    EXPECT_FALSE(options.readBool(QStringLiteral("OnAdd")));
+    EXPECT_TRUE(options.readBool(QStringLiteral("Splash")));
+    const Registry::Key proxy = store.openKey(key(SettingsKeys::Proxy), false);
+    EXPECT_FALSE(proxy.readBool(QStringLiteral("UseProxy")));
+    for (const char *name : {"Server", "Port", "User", "Password"})
+        EXPECT_EQ(proxy.readString(QString::fromLatin1(name)), QString()) << name;
+    const Registry::Key user = store.openKey(key(SettingsKeys::UserInformation), false);
+    EXPECT_EQ(user.readString(QStringLiteral("Name")), QStringLiteral("Glimmerscope user"));
+    for (const char *name : {"Homepage", "Email", "ICQ"})
+        EXPECT_EQ(user.readString(QString::fromLatin1(name)), QString()) << name;
+    const Registry::Key multimedia = store.openKey(key(SettingsKeys::Multimedia), false);
+    EXPECT_FALSE(multimedia.readBool(QStringLiteral("Autosave")));
+    EXPECT_FALSE(multimedia.readBool(QStringLiteral("PlaySound")));
+    EXPECT_EQ(multimedia.readString(QStringLiteral("Mask")), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
+    for (const char *name : {"Directory", "WavFile"})
+        EXPECT_EQ(multimedia.readString(QString::fromLatin1(name)), QString()) << name;
+}
+
+TEST_F(SettingsSchema, theMaskDefaultIsTheFirstOfTheFileNameMasksAFirstStartWrites)
+{
+    EXPECT_EQ(Settings::Mask.fallback(), PictureFileName::defaultMask());
+}
+
+TEST_F(SettingsSchema, eachNameIsOnceInItsKeyWhateverItsLetterCase)
+{
+    QSet<QString> seen;
+    for (const AnySetting &entry : Settings::All) {
+        const QString whole =
+            std::visit([](const auto *s) { return (s->keyPath() + u'|' + s->valueName()).toCaseFolded(); }, entry);
+        EXPECT_FALSE(seen.contains(whole)) << whole.toStdString();
+        seen.insert(whole);
+    }
+    EXPECT_EQ(seen.size(), qsizetype(Settings::All.size()));
+}
+
+TEST_F(SettingsSchema, typedAccessorsReadWhatAnyLetterCaseWrote)
+{
+    Registry store(path);
+    Registry::Key multimedia = store.openKey(Settings::Autosave.keyPath(), true);
+    // Stores of earlier versions may hold a name in another case.
+    multimedia.writeBool(QStringLiteral("AUTOSAVE"), true);
+    multimedia.writeString(QStringLiteral("directory"), QStringLiteral("/pics"));
+    EXPECT_TRUE(multimedia.read(Settings::Autosave));
+    EXPECT_EQ(multimedia.read(Settings::Directory), QStringLiteral("/pics"));
+    multimedia.write(Settings::Autosave, false);
+    multimedia.write(Settings::Directory, QStringLiteral("/other"));
+    EXPECT_FALSE(multimedia.readBool(QStringLiteral("Autosave")));
+    EXPECT_EQ(multimedia.readString(QStringLiteral("Directory")), QStringLiteral("/other"));
+    EXPECT_EQ(store.file().valueNames(Settings::Autosave.keyPath()),
+              (QStringList{QStringLiteral("AUTOSAVE"), QStringLiteral("directory")}))
+        << "a write keeps the stored spelling";
+}
+
+} // namespace
