@@ -379,7 +379,7 @@ void TfrMain::FormCreate()
         {
             const Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
             if (options.readBool(QStringLiteral("Splash"))) {
-                TfrSplash splashWindow;
+                TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();
             }
         }
@@ -754,8 +754,7 @@ void TfrMain::CheckNewVersionClick()
 void TfrMain::AboutClick()
 {
     // Centred on the main window.
-    TfrSplash about(this);
-    about.Timer->stop();
+    TfrSplash about(TfrSplash::Mode::About, this);
     about.exec();
 }
 
