@@ -316,7 +316,7 @@ int main(int argc, char *argv[])
     report("move to Animals (shows Animals)", moving, listFloor);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
-    w.catalog()->setFiltered(false);
+    w.findChild<CatalogTable *>(QStringLiteral("EasyTable1"))->setFiltered(false);
     const double all = medianMs(3, [&] {
         model->reload();
         app.processEvents();

@@ -83,14 +83,203 @@ void makeLink(QLabel *link, const QColor &color)
 
 } // namespace
 
+// --- the widgets -------------------------------------------------------------
+
+namespace {
+
+void setupMenus(MainUi &ui, QMainWindow *window)
+{
+    auto action = [window](const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
+                           const QIcon &icon) {
+        auto *a = new QAction(icon, caption, window);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(shortcut);
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+        return a;
+    };
+    ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
+                            QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
+    ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
+    ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
+                           QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
+    ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
+                             QKeySequence(QStringLiteral("Ctrl+S")), ProgramIcons::searchCamlet());
+    ui.AddCamlet = action("AddCamlet", QStringLiteral("Add"), QStringLiteral("Add Camlet"),
+                          QKeySequence(QStringLiteral("Ctrl+A")), ProgramIcons::addCamlet());
+    ui.EditCamlet = action("EditCamlet", QStringLiteral("Edit"), QStringLiteral("Edit Camlet"),
+                           QKeySequence(QStringLiteral("Ctrl+E")), ProgramIcons::editCamlet());
+    ui.DeleteCamlet = action("DeleteCamlet", QStringLiteral("Delete"), QStringLiteral("Delete Camlet"),
+                             QKeySequence(Qt::Key_Delete), ProgramIcons::deleteCamlet());
+    ui.MoveCamlet = action("MoveCamlet", QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
+                           QKeySequence(QStringLiteral("Ctrl+M")), ProgramIcons::moveCamlet());
+    ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
+                           QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
+    ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
+    ui.About =
+        action("About", QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {}, ProgramIcons::about());
+
+    QMenu *file = window->menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->addAction(ui.Preferences);
+    file->addSeparator();
+    file->addAction(ui.Exit1);
+    QMenu *camlets = window->menuBar()->addMenu(QStringLiteral("&Camlets"));
+    camlets->setObjectName(QStringLiteral("Camlets1"));
+    camlets->addAction(ui.ViewCamlet);
+    camlets->addAction(ui.SearchCamlet);
+    camlets->addSeparator();
+    camlets->addAction(ui.AddCamlet);
+    camlets->addAction(ui.EditCamlet);
+    camlets->addAction(ui.DeleteCamlet);
+    camlets->addSeparator();
+    camlets->addAction(ui.MoveCamlet);
+    QMenu *help = window->menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->addAction(ui.HelpTopics);
+    help->addSeparator();
+    help->addAction(ui.CheckNewVersion);
+    help->addSeparator();
+    help->addAction(ui.About);
+
+    ui.PopupMenu = new BandedPopupMenu(QStringLiteral("Glimmerscope"), window);
+    ui.PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    auto item = [&ui](const char *name, const QString &caption, const QIcon &icon) {
+        QAction *a = ui.PopupMenu->addAction(icon, caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    ui.ViewCamlet1 = item("ViewCamlet1", QStringLiteral("View Camlet"), ui.ViewCamlet->icon());
+    ui.SearchCamlet1 = item("SearchCamlet1", QStringLiteral("Search Camlet"), ui.SearchCamlet->icon());
+    ui.PopupMenu->addSeparator();
+    ui.AddCamlet1 = item("AddCamlet1", QStringLiteral("Add Camlet"), ui.AddCamlet->icon());
+    ui.DeleteCamlet1 = item("DeleteCamlet1", QStringLiteral("Delete Camlet"), ui.DeleteCamlet->icon());
+    ui.EditCamlet1 = item("EditCamlet1", QStringLiteral("Edit Camlet"), ui.EditCamlet->icon());
+    ui.PopupMenu->addSeparator();
+    ui.Moveto1 = item("Moveto1", QStringLiteral("Move to..."), ui.MoveCamlet->icon());
+    ui.PopupMenu->addSeparator();
+    ui.AddtoFavourites1 = item("AddtoFavourites1", QStringLiteral("Add to Favorites"), ProgramIcons::addToFavorites());
+    ui.RemovefromFavorites = item("RemovefromFavorites", QStringLiteral("Remove from Favorites"), {});
+}
+
+void setupToolBar(MainUi &ui, QWidget *client)
+{
+    ui.ToolBar1 = new QToolBar(client);
+    ui.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ui.ToolBar1->setGeometry(0, 0, TfrMain::ClientWidth, 29);
+    ui.ToolBar1->setMovable(false);
+    ui.ToolBar1->setFloatable(false);
+    ui.ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ui.ToolBar1->setIconSize(QSize(18, 18));
+    ui.ToolBar1->addAction(ui.ViewCamlet);
+    ui.ToolBar1->addAction(ui.SearchCamlet);
+    ui.ToolBar1->addSeparator();
+    ui.ToolBar1->addAction(ui.AddCamlet);
+    ui.ToolBar1->addAction(ui.DeleteCamlet);
+    ui.ToolBar1->addAction(ui.EditCamlet);
+    ui.ToolBar1->addSeparator();
+    ui.ToolBar1->addAction(ui.MoveCamlet);
+    ui.ToolBar1->addSeparator();
+    ui.ToolBar1->addAction(ui.Preferences);
+    ui.ToolBar1->addSeparator();
+    ui.ToolBar1->addAction(ui.HelpTopics);
+    ui.ToolBar1->addSeparator();
+    ui.ToolBar1->addAction(ui.About);
+}
+
+void setupCategoryBar(MainUi &ui, QWidget *client)
+{
+    // One button per category of the vocabulary, in its order, 40 pixels apart.
+    const char *names[] = {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"};
+    static_assert(std::size(names) == Categories::All.size());
+    static_assert(std::tuple_size_v<decltype(ui.categoryButtons)> == Categories::All.size());
+    for (size_t i = 0; i < Categories::All.size(); ++i) {
+        auto *b = new FlatButton(QString::fromLatin1(Categories::All[i].caption), client);
+        b->setObjectName(QString::fromLatin1(names[i]));
+        b->setGeometry(5, 31 + 40 * int(i), 60, 36);
+        ui.categoryButtons[i] = b;
+    }
+    const auto &b = ui.categoryButtons;
+    // Space comes before People when tabbing, unlike on screen.
+    const size_t tabOrder[] = {0, 1, 3, 2, 4, 5, 6};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(b[tabOrder[i - 1]], b[tabOrder[i]]);
+}
+
+void setupDetails(MainUi &ui, QWidget *client)
+{
+    rule(client, 312);
+    label(QStringLiteral("Description:"), client, 5, 319);
+    ui.Description = new QLabel(client);
+    ui.Description->setObjectName(QStringLiteral("Description"));
+    ui.Description->setGeometry(72, 320, 609, 39);
+    ui.Description->setWordWrap(true);
+    ui.Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Catalogue text is shown as written, never as markup.
+    ui.Description->setTextFormat(Qt::PlainText);
+    label(QStringLiteral("Homepage:"), client, 6, 359);
+    ui.SiteURL = new QLabel(client);
+    ui.SiteURL->setObjectName(QStringLiteral("SiteURL"));
+    ui.SiteURL->setGeometry(72, 359, 609, 15);
+    makeLink(ui.SiteURL, QColor(0, 0, 128));
+    ui.SiteURL->setTextFormat(Qt::PlainText);
+    label(QStringLiteral("E-mail:"), client, 6, 375);
+    ui.EmailAddr = new QLabel(client);
+    ui.EmailAddr->setObjectName(QStringLiteral("EmailAddr"));
+    ui.EmailAddr->setGeometry(72, 375, 609, 15);
+    makeLink(ui.EmailAddr, Qt::blue);
+    ui.EmailAddr->setTextFormat(Qt::PlainText);
+
+    rule(client, 392);
+    label(QStringLiteral("Camlets Statistics:"), client, 6, 396, true);
+    const QColor caption = client->palette().color(QPalette::Active, QPalette::Highlight);
+    // Each number stands at its place, or right after its caption where the
+    // caption is wider than the room the place leaves it.
+    auto counter = [&](const char *text, int captionX, int valueX, const char *name) {
+        QLabel *l = label(QString::fromLatin1(text), client, captionX, 396, true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, caption);
+        l->setPalette(pal);
+        QLabel *value = label(QStringLiteral("0"), client, qMax(valueX, l->geometry().right() + 1), 396);
+        value->setObjectName(QLatin1String(name));
+        return value;
+    };
+    ui.lTotal = counter("Total - ", 136, 178, "lTotal");
+    ui.lCategory = counter("In this category - ", 212, 313, "lCategory");
+    // Room for the numbers: the total up to the next caption, the category's
+    // count up to the window's edge.
+    ui.lTotal->resize(qMax(0, 212 - ui.lTotal->x()), ui.lTotal->height());
+    ui.lCategory->resize(TfrMain::ClientWidth - ui.lCategory->x(), ui.lCategory->height());
+}
+
+} // namespace
+
+void MainUi::setupUi(QMainWindow *window)
+{
+    window->setObjectName(QStringLiteral("frMain"));
+    window->setWindowTitle(QStringLiteral("Glimmerscope"));
+    WindowFont::apply(window);
+
+    auto *client = new QWidget(window);
+    client->setFixedSize(TfrMain::ClientWidth, TfrMain::ClientHeight);
+    window->setCentralWidget(client);
+    setupMenus(*this, window);
+    setupToolBar(*this, client);
+    setupCategoryBar(*this, client);
+    Camlets = new CamletGrid(client);
+    Camlets->setObjectName(QStringLiteral("Camlets"));
+    Camlets->setGeometry(72, 31, 609, 276);
+    setupDetails(*this, client);
+    window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// --- the window --------------------------------------------------------------
+
 TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_programFolder(programFolder)
 {
-    setObjectName(QStringLiteral("frMain"));
-    setWindowTitle(QStringLiteral("Glimmerscope"));
-    WindowFont::apply(this);
     m_table = new CatalogTable(this);
     m_table->setObjectName(QStringLiteral("EasyTable1"));
     // The one sound player of the main window: Test in the preferences plays
@@ -98,15 +287,12 @@ TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
     m_waveFile = new WavPlayer(this);
     m_waveFile->setObjectName(QStringLiteral("WaveFile"));
 
-    auto *client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
-    buildMenus();
-    buildToolBar(client);
-    buildCategoryBar(client);
-    buildList(client);
-    buildDetails(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    m_ui.setupUi(this);
+    m_listModel = new CamletListModel(m_table, this);
+    m_listModel->setObjectName(QStringLiteral("CamletsModel"));
+    m_ui.Camlets->setListModel(m_listModel);
+    m_ui.Camlets->setColumnProportions({290, 154, 97, 66});
+    connectUi();
     m_move = new TfrMove(
         m_table, [this](std::size_t category) { selectCategory(category); }, this);
 
@@ -120,81 +306,8 @@ TfrMain::~TfrMain()
         delete viewer.data();
 }
 
-void TfrMain::buildMenus()
+void TfrMain::connectUi()
 {
-    auto action = [this](const char *name, const QString &caption, const QString &hint, const QKeySequence &shortcut,
-                         const QIcon &icon) {
-        auto *a = new QAction(icon, caption, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(shortcut);
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-        return a;
-    };
-    m_ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
-                              QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
-    m_ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
-    m_ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
-    m_ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
-                               QKeySequence(QStringLiteral("Ctrl+S")), ProgramIcons::searchCamlet());
-    m_ui.AddCamlet = action("AddCamlet", QStringLiteral("Add"), QStringLiteral("Add Camlet"),
-                            QKeySequence(QStringLiteral("Ctrl+A")), ProgramIcons::addCamlet());
-    m_ui.EditCamlet = action("EditCamlet", QStringLiteral("Edit"), QStringLiteral("Edit Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+E")), ProgramIcons::editCamlet());
-    m_ui.DeleteCamlet = action("DeleteCamlet", QStringLiteral("Delete"), QStringLiteral("Delete Camlet"),
-                               QKeySequence(Qt::Key_Delete), ProgramIcons::deleteCamlet());
-    m_ui.MoveCamlet = action("MoveCamlet", QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
-                             QKeySequence(QStringLiteral("Ctrl+M")), ProgramIcons::moveCamlet());
-    m_ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
-                             QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
-    m_ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
-    m_ui.About =
-        action("About", QStringLiteral("&About Glimmerscope"), QStringLiteral("About"), {}, ProgramIcons::about());
-
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    file->addAction(m_ui.Preferences);
-    file->addSeparator();
-    file->addAction(m_ui.Exit1);
-    QMenu *camlets = menuBar()->addMenu(QStringLiteral("&Camlets"));
-    camlets->setObjectName(QStringLiteral("Camlets1"));
-    camlets->addAction(m_ui.ViewCamlet);
-    camlets->addAction(m_ui.SearchCamlet);
-    camlets->addSeparator();
-    camlets->addAction(m_ui.AddCamlet);
-    camlets->addAction(m_ui.EditCamlet);
-    camlets->addAction(m_ui.DeleteCamlet);
-    camlets->addSeparator();
-    camlets->addAction(m_ui.MoveCamlet);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    help->addAction(m_ui.HelpTopics);
-    help->addSeparator();
-    help->addAction(m_ui.CheckNewVersion);
-    help->addSeparator();
-    help->addAction(m_ui.About);
-
-    m_ui.PopupMenu = new BandedPopupMenu(QStringLiteral("Glimmerscope"), this);
-    m_ui.PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
-    auto item = [this](const char *name, const QString &caption, const QIcon &icon) {
-        QAction *a = m_ui.PopupMenu->addAction(icon, caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    m_ui.ViewCamlet1 = item("ViewCamlet1", QStringLiteral("View Camlet"), m_ui.ViewCamlet->icon());
-    m_ui.SearchCamlet1 = item("SearchCamlet1", QStringLiteral("Search Camlet"), m_ui.SearchCamlet->icon());
-    m_ui.PopupMenu->addSeparator();
-    m_ui.AddCamlet1 = item("AddCamlet1", QStringLiteral("Add Camlet"), m_ui.AddCamlet->icon());
-    m_ui.DeleteCamlet1 = item("DeleteCamlet1", QStringLiteral("Delete Camlet"), m_ui.DeleteCamlet->icon());
-    m_ui.EditCamlet1 = item("EditCamlet1", QStringLiteral("Edit Camlet"), m_ui.EditCamlet->icon());
-    m_ui.PopupMenu->addSeparator();
-    m_ui.Moveto1 = item("Moveto1", QStringLiteral("Move to..."), m_ui.MoveCamlet->icon());
-    m_ui.PopupMenu->addSeparator();
-    m_ui.AddtoFavourites1 =
-        item("AddtoFavourites1", QStringLiteral("Add to Favorites"), ProgramIcons::addToFavorites());
-    m_ui.RemovefromFavorites = item("RemovefromFavorites", QStringLiteral("Remove from Favorites"), {});
-
     connect(m_ui.Exit1, &QAction::triggered, this, &TfrMain::Exit1Click);
     for (QAction *view : {m_ui.ViewCamlet, m_ui.ViewCamlet1})
         connect(view, &QAction::triggered, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
@@ -217,68 +330,15 @@ void TfrMain::buildMenus()
     connect(m_ui.HelpTopics, &QAction::triggered, this, &TfrMain::HelpTopicsClick);
     connect(m_ui.CheckNewVersion, &QAction::triggered, this, &TfrMain::CheckNewVersionClick);
     connect(m_ui.About, &QAction::triggered, this, &TfrMain::AboutClick);
-}
 
-void TfrMain::buildToolBar(QWidget *client)
-{
-    m_ui.ToolBar1 = new QToolBar(client);
-    m_ui.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    m_ui.ToolBar1->setGeometry(0, 0, ClientWidth, 29);
-    m_ui.ToolBar1->setMovable(false);
-    m_ui.ToolBar1->setFloatable(false);
-    m_ui.ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    m_ui.ToolBar1->setIconSize(QSize(18, 18));
-    m_ui.ToolBar1->addAction(m_ui.ViewCamlet);
-    m_ui.ToolBar1->addAction(m_ui.SearchCamlet);
-    m_ui.ToolBar1->addSeparator();
-    m_ui.ToolBar1->addAction(m_ui.AddCamlet);
-    m_ui.ToolBar1->addAction(m_ui.DeleteCamlet);
-    m_ui.ToolBar1->addAction(m_ui.EditCamlet);
-    m_ui.ToolBar1->addSeparator();
-    m_ui.ToolBar1->addAction(m_ui.MoveCamlet);
-    m_ui.ToolBar1->addSeparator();
-    m_ui.ToolBar1->addAction(m_ui.Preferences);
-    m_ui.ToolBar1->addSeparator();
-    m_ui.ToolBar1->addAction(m_ui.HelpTopics);
-    m_ui.ToolBar1->addSeparator();
-    m_ui.ToolBar1->addAction(m_ui.About);
-}
-
-void TfrMain::buildCategoryBar(QWidget *client)
-{
-    // One button per category of the vocabulary, in its order, 40 pixels apart.
-    const char *names[] = {"bWorld", "bAnimals", "bPeople", "bSpace", "bWeather", "bUser", "bFavourite"};
     using Handler = void (TfrMain::*)();
     const Handler handlers[] = {&TfrMain::bWorldClick,    &TfrMain::bAnimalsClick, &TfrMain::bPeopleClick,
                                 &TfrMain::bSpaceClick,    &TfrMain::bWeatherClick, &TfrMain::bUserClick,
                                 &TfrMain::bFavouriteClick};
-    static_assert(std::size(names) == Categories::All.size());
     static_assert(std::size(handlers) == Categories::All.size());
-    static_assert(std::tuple_size_v<decltype(m_ui.categoryButtons)> == Categories::All.size());
-    for (size_t i = 0; i < Categories::All.size(); ++i) {
-        auto *b = new FlatButton(QString::fromLatin1(Categories::All[i].caption), client);
-        b->setObjectName(QString::fromLatin1(names[i]));
-        b->setGeometry(5, 31 + 40 * int(i), 60, 36);
-        connect(b, &FlatButton::clicked, this,
+    for (size_t i = 0; i < Categories::All.size(); ++i)
+        connect(m_ui.categoryButtons[i], &FlatButton::clicked, this,
                 [this, handler = handlers[i]] { ErrorBox::guard([&] { (this->*handler)(); }); });
-        m_ui.categoryButtons[i] = b;
-    }
-    const auto &b = m_ui.categoryButtons;
-    // Space comes before People when tabbing, unlike on screen.
-    const size_t tabOrder[] = {0, 1, 3, 2, 4, 5, 6};
-    for (size_t i = 1; i < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(b[tabOrder[i - 1]], b[tabOrder[i]]);
-}
-
-void TfrMain::buildList(QWidget *client)
-{
-    m_listModel = new CamletListModel(m_table, this);
-    m_listModel->setObjectName(QStringLiteral("CamletsModel"));
-    m_ui.Camlets = new CamletGrid(client);
-    m_ui.Camlets->setObjectName(QStringLiteral("Camlets"));
-    m_ui.Camlets->setGeometry(72, 31, 609, 276);
-    m_ui.Camlets->setListModel(m_listModel);
-    m_ui.Camlets->setColumnProportions({290, 154, 97, 66});
 
     connect(m_table, &CatalogTable::dataChanged, this, [this] {
         m_listModel->reload();
@@ -295,54 +355,8 @@ void TfrMain::buildList(QWidget *client)
             [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
     connect(m_ui.Camlets, &CamletGrid::deleteRequested, this,
             [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
-}
-
-void TfrMain::buildDetails(QWidget *client)
-{
-    rule(client, 312);
-    label(QStringLiteral("Description:"), client, 5, 319);
-    m_ui.Description = new QLabel(client);
-    m_ui.Description->setObjectName(QStringLiteral("Description"));
-    m_ui.Description->setGeometry(72, 320, 609, 39);
-    m_ui.Description->setWordWrap(true);
-    m_ui.Description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Catalogue text is shown as written, never as markup.
-    m_ui.Description->setTextFormat(Qt::PlainText);
-    label(QStringLiteral("Homepage:"), client, 6, 359);
-    m_ui.SiteURL = new QLabel(client);
-    m_ui.SiteURL->setObjectName(QStringLiteral("SiteURL"));
-    m_ui.SiteURL->setGeometry(72, 359, 609, 15);
-    makeLink(m_ui.SiteURL, QColor(0, 0, 128));
-    m_ui.SiteURL->setTextFormat(Qt::PlainText);
-    label(QStringLiteral("E-mail:"), client, 6, 375);
-    m_ui.EmailAddr = new QLabel(client);
-    m_ui.EmailAddr->setObjectName(QStringLiteral("EmailAddr"));
-    m_ui.EmailAddr->setGeometry(72, 375, 609, 15);
-    makeLink(m_ui.EmailAddr, Qt::blue);
-    m_ui.EmailAddr->setTextFormat(Qt::PlainText);
     m_ui.SiteURL->installEventFilter(this);
     m_ui.EmailAddr->installEventFilter(this);
-
-    rule(client, 392);
-    label(QStringLiteral("Camlets Statistics:"), client, 6, 396, true);
-    const QColor caption = palette().color(QPalette::Active, QPalette::Highlight);
-    // Each number stands at its place, or right after its caption where the
-    // caption is wider than the room the place leaves it.
-    auto counter = [&](const char *text, int captionX, int valueX, const char *name) {
-        QLabel *l = label(QString::fromLatin1(text), client, captionX, 396, true);
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, caption);
-        l->setPalette(pal);
-        QLabel *value = label(QStringLiteral("0"), client, qMax(valueX, l->geometry().right() + 1), 396);
-        value->setObjectName(QLatin1String(name));
-        return value;
-    };
-    m_ui.lTotal = counter("Total - ", 136, 178, "lTotal");
-    m_ui.lCategory = counter("In this category - ", 212, 313, "lCategory");
-    // Room for the numbers: the total up to the next caption, the category's
-    // count up to the window's edge.
-    m_ui.lTotal->resize(qMax(0, 212 - m_ui.lTotal->x()), m_ui.lTotal->height());
-    m_ui.lCategory->resize(ClientWidth - m_ui.lCategory->x(), m_ui.lCategory->height());
 }
 
 bool TfrMain::eventFilter(QObject *watched, QEvent *event)
@@ -378,7 +392,7 @@ void TfrMain::FormCreate()
         {
             const Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
             if (options.readBool(QStringLiteral("Splash"))) {
-                TfrSplash splashWindow;
+                TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();
             }
         }
@@ -724,8 +738,7 @@ void TfrMain::CheckNewVersionClick()
 void TfrMain::AboutClick()
 {
     // Centred on the main window.
-    TfrSplash about(this);
-    about.Timer->stop();
+    TfrSplash about(TfrSplash::Mode::About, this);
     about.exec();
 }
 

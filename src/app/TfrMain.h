@@ -36,6 +36,8 @@ struct MainUi
     BandedPopupMenu *PopupMenu;
     QAction *ViewCamlet1, *SearchCamlet1, *AddCamlet1, *DeleteCamlet1, *EditCamlet1, *Moveto1;
     QAction *AddtoFavourites1, *RemovefromFavorites;
+
+    void setupUi(QMainWindow *window);
 };
 
 // The main window: holds the catalogue table and the settings accessor for the
@@ -54,16 +56,6 @@ public:
     explicit TfrMain(const QString &programFolder, QWidget *parent = nullptr);
     ~TfrMain() override;
 
-    // The one catalogue table of the run; other windows read and write camlets
-    // through it and its current row.
-    CatalogTable *catalog() const { return m_table; }
-    // The remembered key of the category on view ("World" ... "Favourite").
-    const QString &currentCategory() const { return m_currentCategory; }
-    // Shows a category as a click on its button does (index into the category
-    // vocabulary); the move and search dialogs follow a camlet with it.
-    void selectCategory(std::size_t index);
-    // Enables the commands that need a row; an empty view clears the details.
-    void RefreshCommandState();
     // The send-ICQ dialog of the run, handed to every viewer opened from here.
     void setIcqDialog(TfrICQ *dialog);
 
@@ -107,12 +99,12 @@ private:
     void FormDestroy();
     void WriteDefaultSettings();
 
-    void setupUi();
-    void buildMenus();
-    void buildToolBar(QWidget *client);
-    void buildCategoryBar(QWidget *client);
-    void buildList(QWidget *client);
-    void buildDetails(QWidget *client);
+    void connectUi();
+    // Shows a category as a click on its button does (index into the category
+    // vocabulary); the move and search dialogs follow a camlet with it.
+    void selectCategory(std::size_t index);
+    // Enables the commands that need a row; an empty view clears the details.
+    void RefreshCommandState();
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
@@ -120,11 +112,13 @@ private:
     void storeFavorites(const QString &flag);
 
     MainUi m_ui{};
+    // The one catalogue table of the run; other windows read and write camlets
+    // through it and its current row.
     CatalogTable *m_table;
     CamletListModel *m_listModel = nullptr;
     QString m_programFolder;
-    QString m_currentCategory;
-    int m_shownCategory = -1; // the category whose filter is in force, by vocabulary index
+    QString m_currentCategory; // the remembered key of the category on view ("World" ... "Favourite")
+    int m_shownCategory = -1;  // the category whose filter is in force, by vocabulary index
     // Viewers are windows of their own (own task-bar entry, no owner window),
     // so the main window destroys them itself, after saving its state.
     QList<QPointer<TfrView>> m_viewers;

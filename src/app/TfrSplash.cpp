@@ -14,37 +14,37 @@
 #include <QStyle>
 #include <QTimer>
 
-TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+void SplashUi::setupUi(QDialog *dialog)
 {
-    setObjectName(QStringLiteral("frSplash"));
-    setWindowTitle(QStringLiteral("Splash"));
-    WindowFont::apply(this);
-    setFixedSize(275, 178);
-    QPalette pal = palette();
+    dialog->setObjectName(QStringLiteral("frSplash"));
+    dialog->setWindowTitle(QStringLiteral("Splash"));
+    WindowFont::apply(dialog);
+    dialog->setFixedSize(275, 178);
+    QPalette pal = dialog->palette();
     pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
-    setAutoFillBackground(true);
+    dialog->setPalette(pal);
+    dialog->setAutoFillBackground(true);
 
-    auto *image = new QLabel(this);
-    image->setObjectName(QStringLiteral("Image1"));
-    image->setGeometry(23, 10, 85, 85);
-    image->setPixmap(ProgramIcons::application().pixmap(85, 85));
+    Image1 = new QLabel(dialog);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(23, 10, 85, 85);
+    Image1->setPixmap(ProgramIcons::application().pixmap(85, 85));
 
-    auto *title = new QLabel(QString::fromLatin1(AboutData::ProductName), this);
-    title->setObjectName(QStringLiteral("Label1"));
-    QFont titleFont = title->font();
+    Label1 = new QLabel(QString::fromLatin1(AboutData::ProductName), dialog);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont titleFont = Label1->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(13);
-    title->setFont(titleFont);
-    title->move(137, 31);
-    title->adjustSize();
+    Label1->setFont(titleFont);
+    Label1->move(137, 31);
+    Label1->adjustSize();
 
-    auto *version = new QLabel(QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()), this);
-    version->setObjectName(QStringLiteral("Label2"));
-    version->move(163, 52);
-    version->adjustSize();
+    Label2 = new QLabel(QStringLiteral("Version %1").arg(QCoreApplication::applicationVersion()), dialog);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(163, 52);
+    Label2->adjustSize();
 
-    Label4 = new QLabel(QString::fromLatin1(AboutData::WebSite), this);
+    Label4 = new QLabel(QString::fromLatin1(AboutData::WebSite), dialog);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setTextFormat(Qt::PlainText);
     QFont linkFont = Label4->font();
@@ -56,21 +56,29 @@ TfrSplash::TfrSplash(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->move(118, 153);
     Label4->adjustSize();
-    Label4->installEventFilter(this);
 
-    bOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    bOK = new QPushButton(dialog->style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), dialog);
     bOK->setObjectName(QStringLiteral("bOK"));
     bOK->setGeometry(16, 144, 65, 25);
     bOK->setDefault(true);
     bOK->hide();
-    connect(bOK, &QPushButton::clicked, this, &TfrSplash::bOKClick);
 
-    Timer = new QTimer(this);
+    Timer = new QTimer(dialog);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(3000);
     Timer->setSingleShot(true);
-    connect(Timer, &QTimer::timeout, this, &TfrSplash::TimerTimer);
-    Timer->start();
+}
+
+TfrSplash::TfrSplash(Mode mode, QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    m_ui.setupUi(this);
+    m_ui.Label4->installEventFilter(this);
+    connect(m_ui.bOK, &QPushButton::clicked, this, &TfrSplash::bOKClick);
+    connect(m_ui.Timer, &QTimer::timeout, this, &TfrSplash::TimerTimer);
+    // The splash's three seconds run from its creation; the About box has no
+    // time limit.
+    if (mode == Mode::Splash)
+        m_ui.Timer->start();
 
     // Centred on the screen: at start-up there is no main window to centre on.
     const QWidget *anchor = parent ? parent->window() : nullptr;
@@ -97,7 +105,7 @@ void TfrSplash::keyPressEvent(QKeyEvent *event)
 
 bool TfrSplash::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_ui.Label4 && event->type() == QEvent::MouseButtonRelease) {
         Label4Click();
         return true;
     }
@@ -121,8 +129,8 @@ void TfrSplash::paintEvent(QPaintEvent *event)
 
 void TfrSplash::FormShow()
 {
-    if (!Timer->isActive())
-        bOK->show();
+    if (!m_ui.Timer->isActive())
+        m_ui.bOK->show();
 }
 
 void TfrSplash::TimerTimer()

@@ -55,112 +55,8 @@ TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_programFolder(programFolder), m_waveFile(waveFile)
 {
-    setupUi();
-    FormCreate();
-}
-
-TfrPreferences::~TfrPreferences()
-{
-    FormDestroy();
-}
-
-void TfrPreferences::setupUi()
-{
-    setObjectName(QStringLiteral("frPreferences"));
-    setWindowTitle(QStringLiteral(" Preferences"));
-    WindowFont::apply(this);
-    setFixedSize(ClientWidth, ClientHeight);
-
-    m_ui.PageControl = place(new QTabWidget(this), "PageControl", 4, 4, ClientWidth - 8, 166);
-    auto page = [this](const char *name, const QString &caption) {
-        auto *p = new QWidget;
-        p->setObjectName(QString::fromLatin1(name));
-        m_ui.PageControl->addTab(p, caption);
-        return p;
-    };
-    m_ui.tsGeneral = page("tsGeneral", QStringLiteral("General"));
-    m_ui.tsProxy = page("tsProxy", QStringLiteral("Proxy"));
-    m_ui.tsUserInformation = page("tsUserInformation", QStringLiteral("User Information"));
-    m_ui.tsAutosave = page("tsAutosave", QStringLiteral("Autosave"));
-
-    // General
-    QWidget *g = m_ui.tsGeneral;
-    m_ui.chbSplash = checkBox(QStringLiteral("Show splash screen at startup"), g, "chbSplash", 8, 6);
-    m_ui.chbSound = checkBox(QStringLiteral("Sound for new pictures"), g, "chbSound", 8, 28);
-    m_ui.fSound = place(new FileNameEdit(g), "fSound", 24, 49, 252, 21);
-    m_ui.fSound->setDefaultSuffix(QStringLiteral("wav"));
-    m_ui.fSound->setFilter(QStringLiteral("Wav Files (*.wav)"));
+    m_ui.setupUi(this);
     m_ui.fSound->setInitialFolder(PreferencesRules::soundFolder(m_programFolder));
-    m_ui.bTest = place(new QPushButton(QStringLiteral("Test"), g), "bTest", 282, 48, 66, 23);
-    m_ui.gbConfirmations =
-        place(new QGroupBox(QStringLiteral(" Confirmations "), g), "gbConfirmations", 8, 76, 346, 58);
-    m_ui.chbOnDelete = checkBox(QStringLiteral("On Deleting Camlet"), m_ui.gbConfirmations, "chbOnDelete", 10, 16);
-    m_ui.chbOnRemove =
-        checkBox(QStringLiteral("On Removing from Favorites "), m_ui.gbConfirmations, "chbOnRemove", 150, 16);
-    m_ui.chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), m_ui.gbConfirmations, "chbOnAdd", 10, 36);
-
-    // Proxy
-    QWidget *p = m_ui.tsProxy;
-    m_ui.chbProxy = checkBox(QStringLiteral("Use Proxy Server"), p, "chbProxy", 8, 6);
-    m_ui.lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 35);
-    m_ui.eServer = edit(p, "eServer", 90, 32, 250);
-    m_ui.lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 61);
-    m_ui.ePort = edit(p, "ePort", 90, 58, 60);
-    m_ui.lUser = label(QStringLiteral("User:"), p, "lUser", 24, 87);
-    m_ui.eUser = edit(p, "eUser", 90, 84, 160);
-    m_ui.lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 113);
-    m_ui.ePassword = edit(p, "ePassword", 90, 110, 160);
-    m_ui.ePassword->setEchoMode(QLineEdit::Password);
-    // Each character shows as "*", whatever the style's own mask character.
-    m_ui.ePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-
-    // User Information
-    QWidget *u = m_ui.tsUserInformation;
-    m_ui.lName = label(QStringLiteral("Name:"), u, "lName", 8, 13);
-    m_ui.eName = edit(u, "eName", 80, 10, 270);
-    m_ui.lHomepage = label(QStringLiteral("Homepage:"), u, "lHomepage", 8, 41);
-    m_ui.eHomepage = edit(u, "eHomepage", 80, 38, 270);
-    m_ui.lEmail = label(QStringLiteral("Email:"), u, "lEmail", 8, 69);
-    m_ui.eEmail = edit(u, "eEmail", 80, 66, 270);
-    m_ui.lICQ = label(QStringLiteral("ICQ:"), u, "lICQ", 8, 97);
-    m_ui.eICQ = edit(u, "eICQ", 80, 94, 120);
-
-    // Autosave
-    QWidget *a = m_ui.tsAutosave;
-    m_ui.chbAutosave = checkBox(QStringLiteral("Autosave pictures"), a, "chbAutosave", 8, 6);
-    m_ui.lPictures = label(QStringLiteral("Select directory"), a, "lPictures", 8, 32);
-    m_ui.dPictures = place(new FolderNameEdit(a), "dPictures", 8, 48, 346, 21);
-    m_ui.lMask = label(QStringLiteral("Filename mask"), a, "lMask", 8, 78);
-    m_ui.Mask = place(new QComboBox(a), "Mask", 8, 94, 250, 21);
-    m_ui.Mask->setEditable(false);
-    m_ui.Mask->addItems(PreferencesRules::masks());
-
-    m_ui.bOK = place(new QPushButton(QStringLiteral("OK"), this), "bOK", 216, 177, 75, 25);
-    m_ui.bOK->setDefault(true);
-    m_ui.bCancel = place(new QPushButton(QStringLiteral("Cancel"), this), "bCancel", 296, 177, 75, 25);
-
-    // Keyboard order within each tab.
-    QWidget::setTabOrder(m_ui.chbSound, m_ui.bTest);
-    QWidget::setTabOrder(m_ui.bTest, m_ui.chbOnDelete);
-    QWidget::setTabOrder(m_ui.chbOnDelete, m_ui.chbOnRemove);
-    QWidget::setTabOrder(m_ui.chbOnRemove, m_ui.chbOnAdd);
-    // The browse edits take the focus in their line edits.
-    QWidget::setTabOrder(m_ui.chbOnAdd, m_ui.fSound->lineEdit());
-    QWidget::setTabOrder(m_ui.fSound->lineEdit(), m_ui.chbSplash);
-    QWidget::setTabOrder(m_ui.chbProxy, m_ui.eServer);
-    QWidget::setTabOrder(m_ui.eServer, m_ui.ePort);
-    QWidget::setTabOrder(m_ui.ePort, m_ui.eUser);
-    QWidget::setTabOrder(m_ui.eUser, m_ui.ePassword);
-    QWidget::setTabOrder(m_ui.eName, m_ui.eHomepage);
-    QWidget::setTabOrder(m_ui.eHomepage, m_ui.eEmail);
-    QWidget::setTabOrder(m_ui.eEmail, m_ui.eICQ);
-    QWidget::setTabOrder(m_ui.chbAutosave, m_ui.Mask);
-    QWidget::setTabOrder(m_ui.Mask, m_ui.dPictures->lineEdit());
-
-    // The port and the ICQ number take digits (ePortKeyPress, eICQKeyPress).
-    DigitKeyFilter::attach(m_ui.ePort);
-    DigitKeyFilter::attach(m_ui.eICQ);
-
     using S = TfrPreferences;
     m_fields = {
         {&Settings::UseProxy, m_ui.chbProxy, &S::chbProxyClick},
@@ -189,6 +85,108 @@ void TfrPreferences::setupUi()
     connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FormCreate();
+}
+
+TfrPreferences::~TfrPreferences()
+{
+    FormDestroy();
+}
+
+void PreferencesUi::setupUi(QDialog *dialog)
+{
+    dialog->setObjectName(QStringLiteral("frPreferences"));
+    dialog->setWindowTitle(QStringLiteral(" Preferences"));
+    WindowFont::apply(dialog);
+    dialog->setFixedSize(TfrPreferences::ClientWidth, TfrPreferences::ClientHeight);
+
+    PageControl = place(new QTabWidget(dialog), "PageControl", 4, 4, TfrPreferences::ClientWidth - 8, 166);
+    auto page = [this](const char *name, const QString &caption) {
+        auto *p = new QWidget;
+        p->setObjectName(QString::fromLatin1(name));
+        PageControl->addTab(p, caption);
+        return p;
+    };
+    tsGeneral = page("tsGeneral", QStringLiteral("General"));
+    tsProxy = page("tsProxy", QStringLiteral("Proxy"));
+    tsUserInformation = page("tsUserInformation", QStringLiteral("User Information"));
+    tsAutosave = page("tsAutosave", QStringLiteral("Autosave"));
+
+    // General
+    QWidget *g = tsGeneral;
+    chbSplash = checkBox(QStringLiteral("Show splash screen at startup"), g, "chbSplash", 8, 6);
+    chbSound = checkBox(QStringLiteral("Sound for new pictures"), g, "chbSound", 8, 28);
+    fSound = place(new FileNameEdit(g), "fSound", 24, 49, 252, 21);
+    fSound->setDefaultSuffix(QStringLiteral("wav"));
+    fSound->setFilter(QStringLiteral("Wav Files (*.wav)"));
+    bTest = place(new QPushButton(QStringLiteral("Test"), g), "bTest", 282, 48, 66, 23);
+    gbConfirmations = place(new QGroupBox(QStringLiteral(" Confirmations "), g), "gbConfirmations", 8, 76, 346, 58);
+    chbOnDelete = checkBox(QStringLiteral("On Deleting Camlet"), gbConfirmations, "chbOnDelete", 10, 16);
+    chbOnRemove = checkBox(QStringLiteral("On Removing from Favorites "), gbConfirmations, "chbOnRemove", 150, 16);
+    chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), gbConfirmations, "chbOnAdd", 10, 36);
+
+    // Proxy
+    QWidget *p = tsProxy;
+    chbProxy = checkBox(QStringLiteral("Use Proxy Server"), p, "chbProxy", 8, 6);
+    lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 35);
+    eServer = edit(p, "eServer", 90, 32, 250);
+    lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 61);
+    ePort = edit(p, "ePort", 90, 58, 60);
+    lUser = label(QStringLiteral("User:"), p, "lUser", 24, 87);
+    eUser = edit(p, "eUser", 90, 84, 160);
+    lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 113);
+    ePassword = edit(p, "ePassword", 90, 110, 160);
+    ePassword->setEchoMode(QLineEdit::Password);
+    // Each character shows as "*", whatever the style's own mask character.
+    ePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+
+    // User Information
+    QWidget *u = tsUserInformation;
+    lName = label(QStringLiteral("Name:"), u, "lName", 8, 13);
+    eName = edit(u, "eName", 80, 10, 270);
+    lHomepage = label(QStringLiteral("Homepage:"), u, "lHomepage", 8, 41);
+    eHomepage = edit(u, "eHomepage", 80, 38, 270);
+    lEmail = label(QStringLiteral("Email:"), u, "lEmail", 8, 69);
+    eEmail = edit(u, "eEmail", 80, 66, 270);
+    lICQ = label(QStringLiteral("ICQ:"), u, "lICQ", 8, 97);
+    eICQ = edit(u, "eICQ", 80, 94, 120);
+
+    // Autosave
+    QWidget *a = tsAutosave;
+    chbAutosave = checkBox(QStringLiteral("Autosave pictures"), a, "chbAutosave", 8, 6);
+    lPictures = label(QStringLiteral("Select directory"), a, "lPictures", 8, 32);
+    dPictures = place(new FolderNameEdit(a), "dPictures", 8, 48, 346, 21);
+    lMask = label(QStringLiteral("Filename mask"), a, "lMask", 8, 78);
+    Mask = place(new QComboBox(a), "Mask", 8, 94, 250, 21);
+    Mask->setEditable(false);
+    Mask->addItems(PreferencesRules::masks());
+
+    bOK = place(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
+    bOK->setDefault(true);
+    bCancel = place(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
+
+    // Keyboard order within each tab.
+    QWidget::setTabOrder(chbSound, bTest);
+    QWidget::setTabOrder(bTest, chbOnDelete);
+    QWidget::setTabOrder(chbOnDelete, chbOnRemove);
+    QWidget::setTabOrder(chbOnRemove, chbOnAdd);
+    // The browse edits take the focus in their line edits.
+    QWidget::setTabOrder(chbOnAdd, fSound->lineEdit());
+    QWidget::setTabOrder(fSound->lineEdit(), chbSplash);
+    QWidget::setTabOrder(chbProxy, eServer);
+    QWidget::setTabOrder(eServer, ePort);
+    QWidget::setTabOrder(ePort, eUser);
+    QWidget::setTabOrder(eUser, ePassword);
+    QWidget::setTabOrder(eName, eHomepage);
+    QWidget::setTabOrder(eHomepage, eEmail);
+    QWidget::setTabOrder(eEmail, eICQ);
+    QWidget::setTabOrder(chbAutosave, Mask);
+    QWidget::setTabOrder(Mask, dPictures->lineEdit());
+
+    // The port and the ICQ number take digits (ePortKeyPress, eICQKeyPress).
+    DigitKeyFilter::attach(ePort);
+    DigitKeyFilter::attach(eICQ);
 }
 
 void TfrPreferences::showEvent(QShowEvent *event)

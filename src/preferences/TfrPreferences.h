@@ -42,6 +42,8 @@ struct PreferencesUi
     QComboBox *Mask;
 
     QPushButton *bOK, *bCancel;
+
+    void setupUi(QDialog *dialog);
 };
 
 // The preferences dialog: edits every setting of the store but the
@@ -65,8 +67,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void setupUi();
-
     void FormCreate();
     void FormShow();
     void FormDestroy();

@@ -46,12 +46,18 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_settingsFile(settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile)
 {
-    setObjectName(QStringLiteral("frView"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("View Camlet"));
-    WindowFont::apply(this);
-
-    setupUi();
+    m_ui.setupUi(this);
+    connect(m_ui.SavePicture, &QAction::triggered, this, &TfrView::SavePictureClick);
+    connect(m_ui.AlwaysOnTop1, &QAction::triggered, this, &TfrView::AlwaysOnTop1Click);
+    connect(m_ui.Visit, &QAction::triggered, this, &TfrView::VisitClick);
+    connect(m_ui.SendEmail, &QAction::triggered, this, &TfrView::SendEmailClick);
+    connect(m_ui.SendICQ, &QAction::triggered, this, [this] { ErrorBox::guard([this] { SendICQClick(); }); });
+    connect(m_ui.CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
+    for (int i = 0; i < ZoomMath::StepCount; ++i)
+        connect(m_ui.pc[i], &QAction::triggered, this, [this, step = ZoomMath::stepAt(i)] { zoomClick(step); });
+    connect(m_ui.Stopupdate, &QAction::triggered, this, &TfrView::StopupdateClick);
+    connect(m_ui.UpdateNow, &QAction::triggered, this, [this] { ErrorBox::guard([this] { UpdateNowClick(); }); });
 
     m_createTimer = named(new QTimer(this), "Timer_create");
     m_createTimer->setInterval(500);
@@ -80,70 +86,66 @@ TfrView::~TfrView()
         QFile::remove(m_tempFileName);
 }
 
-void TfrView::setupUi()
+void ViewUi::setupUi(QMainWindow *window)
 {
-    auto menu = [this](const char *name, const QString &caption) { return named(menuBar()->addMenu(caption), name); };
-    auto item = [](QMenu *menu, const char *name, const QString &caption, const char *shortcut = nullptr) {
-        QAction *a = named(menu->addAction(caption), name);
+    window->setObjectName(QStringLiteral("frView"));
+    window->setWindowTitle(QStringLiteral("View Camlet"));
+    WindowFont::apply(window);
+
+    auto menu = [window](const char *name, const QString &caption) {
+        return named(window->menuBar()->addMenu(caption), name);
+    };
+    auto item = [](QMenu *owner, const char *name, const QString &caption, const char *shortcut = nullptr) {
+        QAction *a = named(owner->addAction(caption), name);
         if (shortcut)
             a->setShortcut(QKeySequence(QLatin1String(shortcut)));
         return a;
     };
-    m_ui.File1 = menu("File1", QStringLiteral("File"));
-    m_ui.SavePicture = item(m_ui.File1, "SavePicture", QStringLiteral("Save Picture..."), "Ctrl+S");
-    m_ui.SavePicture->setIcon(ProgramIcons::savePicture());
-    m_ui.SavePicture->setEnabled(false);
-    m_ui.File1->addSeparator();
-    m_ui.AlwaysOnTop1 = item(m_ui.File1, "AlwaysOnTop1", QStringLiteral("Always On Top"), "Ctrl+T");
-    m_ui.AlwaysOnTop1->setCheckable(true);
-    m_ui.File1->addSeparator();
-    m_ui.Visit = item(m_ui.File1, "Visit", QStringLiteral("Visit Camlet Homepage"), "Ctrl+H");
-    m_ui.SendEmail = item(m_ui.File1, "SendEmail", QStringLiteral("Send Email"), "Ctrl+E");
-    m_ui.SendEmail->setIcon(ProgramIcons::sendEmail());
-    m_ui.SendICQ = item(m_ui.File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
-    m_ui.SendICQ->setIcon(ProgramIcons::sendIcq());
-    m_ui.File1->addSeparator();
-    m_ui.CloseWindow = item(m_ui.File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
-    m_ui.CloseWindow->setIcon(ProgramIcons::closeWindow());
-    connect(m_ui.SavePicture, &QAction::triggered, this, &TfrView::SavePictureClick);
-    connect(m_ui.AlwaysOnTop1, &QAction::triggered, this, &TfrView::AlwaysOnTop1Click);
-    connect(m_ui.Visit, &QAction::triggered, this, &TfrView::VisitClick);
-    connect(m_ui.SendEmail, &QAction::triggered, this, &TfrView::SendEmailClick);
-    connect(m_ui.SendICQ, &QAction::triggered, this, [this] { ErrorBox::guard([this] { SendICQClick(); }); });
-    connect(m_ui.CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
+    File1 = menu("File1", QStringLiteral("File"));
+    SavePicture = item(File1, "SavePicture", QStringLiteral("Save Picture..."), "Ctrl+S");
+    SavePicture->setIcon(ProgramIcons::savePicture());
+    SavePicture->setEnabled(false);
+    File1->addSeparator();
+    AlwaysOnTop1 = item(File1, "AlwaysOnTop1", QStringLiteral("Always On Top"), "Ctrl+T");
+    AlwaysOnTop1->setCheckable(true);
+    File1->addSeparator();
+    Visit = item(File1, "Visit", QStringLiteral("Visit Camlet Homepage"), "Ctrl+H");
+    SendEmail = item(File1, "SendEmail", QStringLiteral("Send Email"), "Ctrl+E");
+    SendEmail->setIcon(ProgramIcons::sendEmail());
+    SendICQ = item(File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
+    SendICQ->setIcon(ProgramIcons::sendIcq());
+    File1->addSeparator();
+    CloseWindow = item(File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
+    CloseWindow->setIcon(ProgramIcons::closeWindow());
 
-    m_ui.Zoom = menu("Zoom", QStringLiteral("Zoom"));
-    m_ui.Zoom->setEnabled(false);
-    auto *zoomGroup = new QActionGroup(this);
+    Zoom = menu("Zoom", QStringLiteral("Zoom"));
+    Zoom->setEnabled(false);
+    auto *zoomGroup = new QActionGroup(window);
     zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
     for (int i = 0; i < ZoomMath::StepCount; ++i) {
-        const ZoomMath::Step step = ZoomMath::stepAt(i);
-        const QString caption = QString::fromLatin1(ZoomMath::caption(step));
-        m_ui.pc[i] = m_ui.Zoom->addAction(caption);
-        m_ui.pc[i]->setObjectName(QStringLiteral("pc") + QString(caption).remove(u'%'));
-        m_ui.pc[i]->setCheckable(true);
-        zoomGroup->addAction(m_ui.pc[i]);
-        connect(m_ui.pc[i], &QAction::triggered, this, [this, step] { zoomClick(step); });
+        const QString caption = QString::fromLatin1(ZoomMath::caption(ZoomMath::stepAt(i)));
+        pc[i] = Zoom->addAction(caption);
+        pc[i]->setObjectName(QStringLiteral("pc") + QString(caption).remove(u'%'));
+        pc[i]->setCheckable(true);
+        zoomGroup->addAction(pc[i]);
     }
 
-    m_ui.Update1 = menu("Update1", QStringLiteral("Update"));
-    m_ui.Stopupdate = item(m_ui.Update1, "Stopupdate", QStringLiteral("Stop update"));
-    m_ui.Update1->addSeparator();
-    m_ui.UpdateNow = item(m_ui.Update1, "UpdateNow", QStringLiteral("Update Now"));
-    connect(m_ui.Stopupdate, &QAction::triggered, this, &TfrView::StopupdateClick);
-    connect(m_ui.UpdateNow, &QAction::triggered, this, [this] { ErrorBox::guard([this] { UpdateNowClick(); }); });
+    Update1 = menu("Update1", QStringLiteral("Update"));
+    Stopupdate = item(Update1, "Stopupdate", QStringLiteral("Stop update"));
+    Update1->addSeparator();
+    UpdateNow = item(Update1, "UpdateNow", QStringLiteral("Update Now"));
 
-    auto *client = new QWidget(this);
-    setCentralWidget(client);
-    m_ui.Image1 = named(new PictureArea(client), "Image1");
-    m_ui.Image1->setGeometry(0, 0, 242, 138);
-    m_ui.lStatus = named(new QLabel(QStringLiteral("Status:"), client), "lStatus");
-    QFont bold = m_ui.lStatus->font();
+    auto *client = new QWidget(window);
+    window->setCentralWidget(client);
+    Image1 = named(new PictureArea(client), "Image1");
+    Image1->setGeometry(0, 0, 242, 138);
+    lStatus = named(new QLabel(QStringLiteral("Status:"), client), "lStatus");
+    QFont bold = lStatus->font();
     bold.setBold(true);
-    m_ui.lStatus->setFont(bold);
-    m_ui.Status = named(new QLabel(client), "Status");
+    lStatus->setFont(bold);
+    Status = named(new QLabel(client), "Status");
     // Servers' texts are shown as written, never as markup.
-    m_ui.Status->setTextFormat(Qt::PlainText);
+    Status->setTextFormat(Qt::PlainText);
 }
 
 void TfrView::FormCreate(CatalogTable *table)

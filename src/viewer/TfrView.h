@@ -27,6 +27,8 @@ struct ViewUi
     std::array<QAction *, ZoomMath::StepCount> pc;
     PictureArea *Image1;
     QLabel *lStatus, *Status;
+
+    void setupUi(QMainWindow *window);
 };
 
 // The live viewer of one camlet: downloads its picture half a second after it
@@ -45,8 +47,6 @@ public:
 
     // The camlet's name; the opener makes it the window's caption.
     const QString &camName() const { return m_camName; }
-    // The downloaded bytes of the picture on display, exactly as they came.
-    const QByteArray &pictureBytes() const { return m_pictureBytes; }
 
 Q_SIGNALS:
     // Send ICQ Message: the sender's ICQ number and e-mail address from the
@@ -75,7 +75,6 @@ private Q_SLOTS:
     void SendICQClick();
 
 private:
-    void setupUi();
     void FormCreate(CatalogTable *table);
     void DownloadPicture();
     void zoomClick(ZoomMath::Step step);
@@ -106,5 +105,5 @@ private:
     bool m_closeRequested = false;
     double m_aspectRatio = 1.0;
     qint32 m_wantedWidth = 0, m_wantedHeight = 0;
-    QByteArray m_pictureBytes;
+    QByteArray m_pictureBytes; // the picture on display, exactly as it came
 };

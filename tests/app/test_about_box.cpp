@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
 {
     QElapsedTimer clock; // started before the window, whose timer runs from its creation
     clock.start();
-    auto *splash = new TfrSplash;
+    auto *splash = new TfrSplash(TfrSplash::Mode::Splash);
     QPointer<TfrSplash> guard(splash);
     bool checked = false;
     QTimer::singleShot(0, splash, [&] {
@@ -60,16 +61,19 @@ TEST_F(AboutBox, theStartUpFormHasNoOkButtonAndClosesByItsTimer)
 
 TEST_F(AboutBox, theAboutFormShowsOkAndWaitsForIt)
 {
-    TfrSplash about;
-    timer(&about)->stop();
+    TfrSplash about(TfrSplash::Mode::About);
     bool clicked = false;
     QTimer::singleShot(0, &about, [&] {
         QPushButton *ok = okButton(&about);
         EXPECT_TRUE(ok->isVisible());
         EXPECT_TRUE(ok->isDefault());
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
-        // Longer than the start-up form would stay: still open.
-        QTest::qWait(3300);
+        // A start-up form made after the About box closes by its time; the
+        // About box, whose time would have run out first, is still open.
+        TfrSplash splash(TfrSplash::Mode::Splash);
+        QSignalSpy closed(&splash, &QDialog::finished);
+        splash.show();
+        EXPECT_TRUE(closed.wait(10'000));
         EXPECT_TRUE(about.isVisible());
         clicked = true;
         ok->click();
@@ -81,10 +85,8 @@ TEST_F(AboutBox, theAboutFormShowsOkAndWaitsForIt)
 
 TEST_F(AboutBox, theSiteLinkOpensTheSiteAndLeavesTheWindowOpen)
 {
-    for (bool aboutForm : {false, true}) {
-        TfrSplash splash;
-        if (aboutForm)
-            timer(&splash)->stop();
+    for (TfrSplash::Mode mode : {TfrSplash::Mode::Splash, TfrSplash::Mode::About}) {
+        TfrSplash splash(mode);
         splash.show();
         QLabel *link = siteLink(&splash);
         ASSERT_NE(link, nullptr);
@@ -92,16 +94,14 @@ TEST_F(AboutBox, theSiteLinkOpensTheSiteAndLeavesTheWindowOpen)
         EXPECT_EQ(link->textFormat(), Qt::PlainText);
         QTest::mouseClick(link, Qt::LeftButton);
         EXPECT_TRUE(splash.isVisible());
-        EXPECT_EQ(okButton(&splash)->isVisible(), aboutForm);
-        timer(&splash)->stop();
+        EXPECT_EQ(okButton(&splash)->isVisible(), mode == TfrSplash::Mode::About);
     }
     EXPECT_EQ(opened, QStringList(2, QString::fromLatin1(AboutData::WebSite)));
 }
 
 TEST_F(AboutBox, nothingOverlapsInTheWindow)
 {
-    TfrSplash about;
-    timer(&about)->stop();
+    TfrSplash about(TfrSplash::Mode::About);
     about.show();
     QList<QWidget *> shown;
     for (QWidget *child : about.findChildren<QWidget *>())

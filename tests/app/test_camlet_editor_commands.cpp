@@ -1,27 +1,16 @@
-#include "CamletListModel.h"
-#include "CatalogFixture.h"
-#include "CatalogTable.h"
 #include "ErrorBox.h"
-#include "Registry.h"
-#include "SettingsKeys.h"
+#include "MainWindowTest.h"
 #include "TfrAdd.h"
-#include "TfrMain.h"
 
-#include "TestApplication.h"
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -44,50 +33,25 @@ QTimer *withEditorLater(const std::function<void(TfrAdd *)> &step, QString *capt
     return timer;
 }
 
-class CamletEditorCommands : public ::testing::Test
+class CamletEditorCommands : public MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        programFolder = dir.path() + u'/';
-        makeCatalog(programFolder + QStringLiteral("Data"), {{QStringLiteral("Harbour"), QStringLiteral("World")},
-                                                             {QStringLiteral("otters"), QStringLiteral("Animals")}});
-        {
-            Registry store;
-            Registry::Key options = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
-            options.writeString(QStringLiteral("Category"), QStringLiteral("World"));
-            options.writeBool(QStringLiteral("Splash"), false);
-        }
+        MainWindowTest::SetUp();
+        writeCatalog({{QStringLiteral("Harbour"), QStringLiteral("World")},
+                      {QStringLiteral("otters"), QStringLiteral("Animals")}});
+        returningUser(QStringLiteral("World"));
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        window = std::make_unique<TfrMain>(programFolder);
-        window->show();
+        start();
     }
     void TearDown() override
     {
-        window.reset();
+        MainWindowTest::TearDown();
         ErrorBox::setHandler(nullptr);
     }
 
-    QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
-    // In the list's order, by name.
-    QStringList listed() const
-    {
-        QStringList names;
-        auto *model = window->findChild<CamletListModel *>(QStringLiteral("CamletsModel"));
-        for (int i = 0; i < model->rowCount(); ++i)
-            names << model->rowAt(i).name;
-        return names;
-    }
-
-    QTemporaryDir dir;
-    QString programFolder;
     QStringList errors;
-    std::unique_ptr<TfrMain> window;
 };
 
 } // namespace
@@ -105,10 +69,10 @@ TEST_F(CamletEditorCommands, addStoresANewCamletAndListsItInItsView)
             editor->findChild<QPushButton *>(QStringLiteral("bOK_Add"))->click();
         },
         &caption);
-    action("AddCamlet")->trigger();
+    triggerAction("AddCamlet");
     EXPECT_EQ(caption, QStringLiteral("Add Camlet"));
     EXPECT_TRUE(seen.isNull()); // destroyed once closed
-    EXPECT_EQ(window->catalog()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Beach"), QStringLiteral("Harbour")}));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
@@ -119,11 +83,10 @@ TEST_F(CamletEditorCommands, addFromThePopUpMenuCancelledLeavesNothing)
         editor->findChild<QLineEdit *>(QStringLiteral("Name"))->setText(QStringLiteral("Never"));
         editor->findChild<QPushButton *>(QStringLiteral("bCancel_Add"))->click();
     });
-    action("AddCamlet1")->trigger();
-    EXPECT_EQ(window->catalog()->state(), CatalogTable::State::Browse);
+    triggerAction("AddCamlet1");
+    EXPECT_TRUE(browsing());
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Harbour")});
-    EXPECT_FALSE(
-        window->catalog()->lookup(QStringLiteral("Name"), QStringLiteral("Never"), QStringLiteral("ID")).isValid());
+    EXPECT_FALSE(catalogFile().contains(QStringLiteral("Never")));
 }
 
 TEST_F(CamletEditorCommands, editChangesTheCurrentRowAndRefreshesTheCommands)
@@ -137,9 +100,9 @@ TEST_F(CamletEditorCommands, editChangesTheCurrentRowAndRefreshesTheCommands)
             editor->findChild<QPushButton *>(QStringLiteral("bOK_Add"))->click();
         },
         &caption);
-    action("EditCamlet1")->trigger();
+    triggerAction("EditCamlet1");
     EXPECT_EQ(caption, QStringLiteral("Edit Camlet"));
-    EXPECT_EQ(window->catalog()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Old harbour")});
     EXPECT_TRUE(action("EditCamlet")->isEnabled());
 }
@@ -147,13 +110,13 @@ TEST_F(CamletEditorCommands, editChangesTheCurrentRowAndRefreshesTheCommands)
 TEST_F(CamletEditorCommands, editDoesNothingWhileItsMenuItemIsDisabled)
 {
     // The Space view is empty: Edit is disabled, also for the pop-up's item.
-    window->selectCategory(3);
+    categoryButton("bSpace")->click();
     ASSERT_FALSE(action("EditCamlet")->isEnabled());
     QPointer<QTimer> watch = withEditorLater([](TfrAdd *editor) { editor->reject(); });
-    action("EditCamlet1")->trigger();
+    triggerAction("EditCamlet1");
     QTest::qWait(50);
     EXPECT_FALSE(watch.isNull()); // no editor came up to answer
     delete watch;
-    EXPECT_EQ(window->catalog()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

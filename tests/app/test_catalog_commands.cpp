@@ -1,65 +1,50 @@
 // The main window's commands that change the catalogue from the list: Delete,
 // Add to Favorites, Remove from Favorites, Move and Search, as a user runs them.
-#include "CamletGrid.h"
-#include "CamletListModel.h"
-#include "CatalogFile.h"
-#include "CatalogFixture.h"
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
-#include "Registry.h"
-#include "SettingsKeys.h"
-#include "TestApplication.h"
-#include "TfrMain.h"
+#include "MainWindowTest.h"
 #include "TfrMove.h"
 #include "TfrSearch.h"
 
-#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
 
-class CatalogCommands : public ::testing::Test
+class CatalogCommands : public MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        programFolder = dir.path() + u'/';
-        makeCatalog(programFolder + QStringLiteral("Data"),
-                    {
-                        {QStringLiteral("Harbour"), QStringLiteral("World"), false, QStringLiteral("Norway"), true,
-                         false, false, 255, QStringLiteral("www.harbour.example"), QStringLiteral("h@example.org"),
-                         QStringLiteral("Boats")},
-                        {QStringLiteral("Captain's deck"), QStringLiteral("World"), true},
-                        {QStringLiteral("otters"),
-                         QStringLiteral("Animals"),
-                         false,
-                         QStringLiteral("Germany"),
-                         false,
-                         false,
-                         false,
-                         0,
-                         QStringLiteral("www.otters.example"),
-                         {},
-                         QStringLiteral("Otters")},
-                        {QStringLiteral("Flagged elsewhere"), QStringLiteral("Favorites"), true},
-                        {QStringLiteral("Desk"), QStringLiteral("User Cams")},
-                        {QStringLiteral("Orbit"), QStringLiteral("Space")},
-                    });
+        MainWindowTest::SetUp();
+        writeCatalog({
+            {QStringLiteral("Harbour"), QStringLiteral("World"), false, QStringLiteral("Norway"), true, false, false,
+             255, QStringLiteral("www.harbour.example"), QStringLiteral("h@example.org"), QStringLiteral("Boats")},
+            {QStringLiteral("Captain's deck"), QStringLiteral("World"), true},
+            {QStringLiteral("otters"),
+             QStringLiteral("Animals"),
+             false,
+             QStringLiteral("Germany"),
+             false,
+             false,
+             false,
+             0,
+             QStringLiteral("www.otters.example"),
+             {},
+             QStringLiteral("Otters")},
+            {QStringLiteral("Flagged elsewhere"), QStringLiteral("Favorites"), true},
+            {QStringLiteral("Desk"), QStringLiteral("User Cams")},
+            {QStringLiteral("Orbit"), QStringLiteral("Space")},
+        });
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
         ConfirmBox::setHandler([this](const QString &text) {
             asked << text;
@@ -68,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        window.reset();
+        MainWindowTest::TearDown();
         ErrorBox::setHandler(nullptr);
         ConfirmBox::setHandler(nullptr);
     }
@@ -78,57 +63,15 @@ protected:
     void start(const QString &category, std::optional<bool> onDelete, std::optional<bool> onAdd,
                std::optional<bool> onRemove)
     {
-        {
-            Registry store;
-            Registry::Key options = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
-            options.writeString(QStringLiteral("Category"), category);
-            options.writeBool(QStringLiteral("Splash"), false);
-            if (onDelete)
-                options.writeBool(QStringLiteral("OnDelete"), *onDelete);
-            if (onAdd)
-                options.writeBool(QStringLiteral("OnAdd"), *onAdd);
-            if (onRemove)
-                options.writeBool(QStringLiteral("OnRemove"), *onRemove);
-        }
-        window = std::make_unique<TfrMain>(programFolder);
-        window->show();
+        returningUser(category);
+        if (onDelete)
+            writeOption("OnDelete", *onDelete);
+        if (onAdd)
+            writeOption("OnAdd", *onAdd);
+        if (onRemove)
+            writeOption("OnRemove", *onRemove);
+        MainWindowTest::start();
         ASSERT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
-    }
-
-    template <class T> T *child(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QAction *action(const char *name) { return child<QAction>(name); }
-    CamletListModel *model() { return child<CamletListModel>("CamletsModel"); }
-    CatalogTable *table() { return window->catalog(); }
-    QStringList listed()
-    {
-        QStringList names;
-        for (int i = 0; i < model()->rowCount(); ++i)
-            names << model()->rowAt(i).name;
-        return names;
-    }
-    void pick(const QString &name)
-    {
-        const int row = listed().indexOf(name);
-        ASSERT_GE(row, 0) << name.toStdString();
-        child<CamletGrid>("Camlets")->setCurrentIndex(model()->index(row, 0));
-        ASSERT_EQ(table()->fieldAsString(QStringLiteral("Name")), name);
-    }
-    // Every field of a row as stored, read through a table of its own.
-    QStringList stored(const QString &name)
-    {
-        CatalogTable fresh;
-        fresh.open(programFolder + QStringLiteral("Data"), QStringLiteral("Glimdeck"));
-        if (!CatalogFile::selectListed(fresh, name))
-            return {};
-        QStringList values;
-        for (const auto &field : CamletRecord::Fields)
-            values << fresh.fieldAsString(QLatin1String(field.name));
-        return values;
     }
     // Runs `act` on the modal dialog of type T that the action opens.
     template <class T> void withDialog(QAction *opener, const std::function<void(T &)> &act)
@@ -146,9 +89,6 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    QTemporaryDir dir;
-    QString programFolder;
-    std::unique_ptr<TfrMain> window;
     QStringList errors;
     QStringList asked;
     bool answer = true;
@@ -158,11 +98,11 @@ TEST_F(CatalogCommands, deleteAsksWithTheQuotedNameAndYesDeletes)
 {
     start(QStringLiteral("World"), true, false, false);
     pick(QStringLiteral("Captain's deck"));
-    action("DeleteCamlet")->trigger();
+    triggerAction("DeleteCamlet");
     EXPECT_EQ(asked, QStringList{QStringLiteral("Do you really want to delete 'Captain''s deck' Camlet?")});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Harbour")});
     EXPECT_TRUE(stored(QStringLiteral("Captain's deck")).isEmpty());
-    EXPECT_EQ(table()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
 }
 
 TEST_F(CatalogCommands, deleteAnsweredNoLeavesTheCatalogueAlone)
@@ -172,12 +112,12 @@ TEST_F(CatalogCommands, deleteAnsweredNoLeavesTheCatalogueAlone)
     answer = false;
     const QStringList before = stored(QStringLiteral("Harbour"));
     for (const char *opener : {"DeleteCamlet", "DeleteCamlet1"})
-        action(opener)->trigger();
+        triggerAction(opener);
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.first(), QStringLiteral("Do you really want to delete 'Harbour' Camlet?"));
     EXPECT_EQ(stored(QStringLiteral("Harbour")), before);
     EXPECT_EQ(listed().size(), 2);
-    EXPECT_EQ(table()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
 }
 
 TEST_F(CatalogCommands, deleteKeyWithoutConfirmationRemovesTheRowAtOnce)
@@ -199,7 +139,7 @@ TEST_F(CatalogCommands, deletingTheLastRowOfAViewDisablesTheRowCommands)
     start(QStringLiteral("Animals"), false, false, false);
     ASSERT_EQ(listed(), QStringList{QStringLiteral("otters")});
     ASSERT_FALSE(child<QLabel>("Description")->text().isEmpty());
-    action("DeleteCamlet1")->trigger();
+    triggerAction("DeleteCamlet1");
     EXPECT_TRUE(listed().isEmpty());
     for (const char *name : {"ViewCamlet", "EditCamlet", "DeleteCamlet", "MoveCamlet"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
@@ -220,12 +160,12 @@ TEST_F(CatalogCommands, missingFlagStopsTheCommandWithTheStoresError)
         start(QStringLiteral("World"), std::nullopt, std::nullopt, std::nullopt);
         pick(QStringLiteral("Captain's deck"));
         const QStringList before = stored(QStringLiteral("Captain's deck"));
-        action(opener)->trigger();
+        triggerAction(opener);
         EXPECT_EQ(errors, QStringList{QStringLiteral("Failed to get data for '%1'").arg(QLatin1String(flag))});
         EXPECT_TRUE(asked.isEmpty()) << opener;
         EXPECT_EQ(stored(QStringLiteral("Captain's deck")), before) << opener;
-        EXPECT_EQ(window->currentCategory(), QStringLiteral("World")) << opener;
-        EXPECT_EQ(table()->state(), CatalogTable::State::Browse) << opener;
+        EXPECT_EQ(shownCategory(), QStringLiteral("World")) << opener;
+        EXPECT_TRUE(browsing()) << opener;
     }
 }
 
@@ -234,11 +174,11 @@ TEST_F(CatalogCommands, addToFavoritesFlagsOnlyFavoritesAndShowsTheFavoritesView
     start(QStringLiteral("World"), false, false, false);
     pick(QStringLiteral("Harbour"));
     QStringList expected = stored(QStringLiteral("Harbour"));
-    action("AddtoFavourites1")->trigger();
+    triggerAction("AddtoFavourites1");
     EXPECT_TRUE(asked.isEmpty());
-    expected[CamletRecord::Favorites] = QStringLiteral("True");
+    expected[CamletRecord::Favorites] = QStringLiteral("1"); // True
     EXPECT_EQ(stored(QStringLiteral("Harbour")), expected);
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("Favourite"));
+    EXPECT_EQ(shownCategory(), QStringLiteral("Favourite"));
     EXPECT_TRUE(listed().contains(QStringLiteral("Harbour")));
     // It keeps its category and stays in its own view too.
     child<QAbstractButton>("bWorld")->click();
@@ -251,11 +191,11 @@ TEST_F(CatalogCommands, addToFavoritesAsksAndNoChangesNothing)
     pick(QStringLiteral("Harbour"));
     answer = false;
     const QStringList before = stored(QStringLiteral("Harbour"));
-    action("AddtoFavourites1")->trigger();
+    triggerAction("AddtoFavourites1");
     EXPECT_EQ(asked, QStringList{QStringLiteral("Do you really want to add 'Harbour' Camlet to Favorites?")});
     EXPECT_EQ(stored(QStringLiteral("Harbour")), before);
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("World"));
-    EXPECT_EQ(table()->state(), CatalogTable::State::Browse);
+    EXPECT_EQ(shownCategory(), QStringLiteral("World"));
+    EXPECT_TRUE(browsing());
 }
 
 TEST_F(CatalogCommands, removeFromFavoritesTakesTheRowOutOfTheFavoritesViewOnly)
@@ -263,22 +203,22 @@ TEST_F(CatalogCommands, removeFromFavoritesTakesTheRowOutOfTheFavoritesViewOnly)
     start(QStringLiteral("Favourite"), false, false, true);
     pick(QStringLiteral("Captain's deck"));
     QStringList expected = stored(QStringLiteral("Captain's deck"));
-    action("RemovefromFavorites")->trigger();
+    triggerAction("RemovefromFavorites");
     EXPECT_EQ(asked,
               QStringList{QStringLiteral("Do you really want to remove 'Captain''s deck' Camlet from Favorites?")});
-    expected[CamletRecord::Favorites] = QStringLiteral("False");
+    expected[CamletRecord::Favorites] = QStringLiteral("0"); // False
     EXPECT_EQ(stored(QStringLiteral("Captain's deck")), expected);
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Flagged elsewhere")});
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("Favourite"));
+    EXPECT_EQ(shownCategory(), QStringLiteral("Favourite"));
 
     // In another view the row stays listed.
     child<QAbstractButton>("bWorld")->click();
     pick(QStringLiteral("Harbour"));
-    action("AddtoFavourites1")->trigger();
+    triggerAction("AddtoFavourites1");
     child<QAbstractButton>("bWorld")->click();
     pick(QStringLiteral("Harbour"));
-    action("RemovefromFavorites")->trigger();
-    EXPECT_EQ(stored(QStringLiteral("Harbour")).at(CamletRecord::Favorites), QStringLiteral("False"));
+    triggerAction("RemovefromFavorites");
+    EXPECT_EQ(stored(QStringLiteral("Harbour")).at(CamletRecord::Favorites), QStringLiteral("0"));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Captain's deck"), QStringLiteral("Harbour")}));
 }
 
@@ -287,18 +227,17 @@ TEST_F(CatalogCommands, refusedFavoritesStoreIsReportedAndLeavesTheTableBrowsing
     start(QStringLiteral("World"), false, false, false);
     pick(QStringLiteral("Harbour"));
     {
-        CatalogTable other; // another hand removes the row meanwhile
-        other.open(programFolder + QStringLiteral("Data"), QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(CatalogFile::selectListed(other, QStringLiteral("Harbour")));
-        other.deleteRow(other.currentId());
+        CatalogFile other(dataFolder()); // another hand removes the row meanwhile
+        ASSERT_TRUE(other.contains(QStringLiteral("Harbour")));
+        other.remove(QStringLiteral("Harbour"));
     }
-    action("AddtoFavourites1")->trigger();
+    triggerAction("AddtoFavourites1");
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(table()->state(), CatalogTable::State::Browse);
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("World"));
+    EXPECT_TRUE(browsing());
+    EXPECT_EQ(shownCategory(), QStringLiteral("World"));
     // The next command works.
     pick(QStringLiteral("Captain's deck"));
-    action("DeleteCamlet")->trigger();
+    triggerAction("DeleteCamlet");
     EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
     EXPECT_TRUE(stored(QStringLiteral("Captain's deck")).isEmpty());
 }
@@ -317,9 +256,9 @@ TEST_F(CatalogCommands, moveFromFavoritesToAnimalsShowsTheAnimalsView)
     });
     expected[CamletRecord::Category] = QStringLiteral("Animals");
     EXPECT_EQ(stored(QStringLiteral("Flagged elsewhere")), expected);
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("Animals"));
+    EXPECT_EQ(shownCategory(), QStringLiteral("Animals"));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Flagged elsewhere"), QStringLiteral("otters")}));
-    EXPECT_EQ(table()->state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(browsing());
 
     // The same dialog again: a "User Cams" row opens as "User cams".
     child<QAbstractButton>("bUser")->click();
@@ -342,8 +281,8 @@ TEST_F(CatalogCommands, searchKeepsTheCurrentRowAndADoubleClickGoesToTheResult)
         search.findChild<QPushButton *>(QStringLiteral("bOK"))->click();
         EXPECT_EQ(search.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Found 4 records"));
     });
-    EXPECT_EQ(table()->fieldAsString(QStringLiteral("Name")), QStringLiteral("Captain's deck"));
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("World"));
+    EXPECT_EQ(currentName(), QStringLiteral("Captain's deck"));
+    EXPECT_EQ(shownCategory(), QStringLiteral("World"));
 
     withDialog<TfrSearch>(action("SearchCamlet1"), [](TfrSearch &search) {
         search.findChild<QLineEdit *>(QStringLiteral("eFor"))->setText(QStringLiteral("orb"));
@@ -355,8 +294,8 @@ TEST_F(CatalogCommands, searchKeepsTheCurrentRowAndADoubleClickGoesToTheResult)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
         EXPECT_FALSE(search.isVisible());
     });
-    EXPECT_EQ(window->currentCategory(), QStringLiteral("Space"));
-    EXPECT_EQ(table()->fieldAsString(QStringLiteral("Name")), QStringLiteral("Orbit"));
+    EXPECT_EQ(shownCategory(), QStringLiteral("Space"));
+    EXPECT_EQ(currentName(), QStringLiteral("Orbit"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 

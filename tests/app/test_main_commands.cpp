@@ -1,42 +1,32 @@
 #include "AboutData.h"
 #include "BandedPopupMenu.h"
-#include "CatalogFixture.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "HelpSystem.h"
+#include "MainWindowTest.h"
 #include "ProgramIcons.h"
-#include "TfrMain.h"
 #include "TfrPreferences.h"
 #include "TfrSplash.h"
 
-#include "TestApplication.h"
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-class MainCommands : public testing::Test
+class MainCommands : public MainWindowTest
 {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        programFolder = dir.path() + u'/';
-        makeCatalog(programFolder + QStringLiteral("Data"), {{QStringLiteral("Harbour"), QStringLiteral("World")}});
+        MainWindowTest::SetUp();
+        writeCatalog({{QStringLiteral("Harbour"), QStringLiteral("World")}});
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
         DesktopLinks::setOpener([this](const QString &address) { opened << address; });
         HelpSystem::setHandler([this](const QString &file, int context) { helpRequests << qMakePair(file, context); });
@@ -46,14 +36,13 @@ protected:
             if (auto *splash = qobject_cast<TfrSplash *>(QApplication::activeModalWidget()))
                 splash->close();
         });
-        main = std::make_unique<TfrMain>(programFolder);
-        main->show();
-        main->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        start();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     void TearDown() override
     {
-        main.reset();
+        MainWindowTest::TearDown();
         ErrorBox::setHandler(nullptr);
         DesktopLinks::setOpener(nullptr);
         HelpSystem::setHandler(nullptr);
@@ -62,51 +51,47 @@ protected:
     // never comes fails the step instead of leaving the test waiting.
     void whenModal(std::function<void(QWidget *)> step)
     {
-        QTimer::singleShot(0, main.get(), [step = std::move(step)] {
+        QTimer::singleShot(0, window.get(), [step = std::move(step)] {
             if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
                 step(QApplication::activeModalWidget());
             else
                 ADD_FAILURE() << "no modal window came up";
         });
     }
-    QAction *action(const char *name) { return main->findChild<QAction *>(QString::fromLatin1(name)); }
     static QImage picture(const QIcon &icon)
     {
         return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
     }
 
-    QTemporaryDir dir;
-    QString programFolder;
     QStringList errors;
     QStringList opened;
     QList<QPair<QString, int>> helpRequests;
-    std::unique_ptr<TfrMain> main;
 };
 
 TEST_F(MainCommands, preferencesOpensTheDialogModallyOverTheMainWindowAndDestroysIt)
 {
     for (bool byKey : {false, true}) {
         if (byKey) {
-            main->activateWindow(); // back from the dialog
-            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+            window->activateWindow(); // back from the dialog
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
         bool seen = false;
         whenModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<TfrPreferences *>(modal);
             ASSERT_NE(dialog, nullptr);
             seen = true;
-            EXPECT_EQ(dialog->parentWidget(), main.get());
+            EXPECT_EQ(dialog->parentWidget(), window.get());
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Preferences"));
             EXPECT_EQ(dialog->findChild<QLineEdit *>(QStringLiteral("eName"))->text(),
                       QStringLiteral("Glimmerscope user"));
             dialog->findChild<QPushButton *>(QStringLiteral("bCancel"))->click();
         });
         if (byKey)
-            QTest::keyClick(main.get(), Qt::Key_P, Qt::ControlModifier);
+            QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
         else
-            action("Preferences")->trigger();
+            triggerAction("Preferences");
         EXPECT_TRUE(seen) << (byKey ? "Ctrl+P" : "menu");
-        EXPECT_TRUE(main->findChildren<TfrPreferences *>().isEmpty()) << "destroyed after closing";
+        EXPECT_TRUE(window->findChildren<TfrPreferences *>().isEmpty()) << "destroyed after closing";
     }
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
@@ -120,29 +105,29 @@ TEST_F(MainCommands, aboutShowsTheAboutFormUntilOk)
         seen = true;
         auto *ok = about->findChild<QPushButton *>(QStringLiteral("bOK"));
         EXPECT_TRUE(ok->isVisible());
-        // Centred on the main window; Esc does not close it.
-        const QPoint centre = main->frameGeometry().center();
+        // Centred on the window.get() window; Esc does not close it.
+        const QPoint centre = window->frameGeometry().center();
         EXPECT_LE((about->frameGeometry().center() - centre).manhattanLength(), 2);
         QTest::keyClick(about, Qt::Key_Escape);
         EXPECT_TRUE(about->isVisible());
         ok->click();
     });
-    action("About")->trigger();
+    triggerAction("About");
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(MainCommands, helpTopicsOpensTheContentsOfTheProgramsHelpFile)
 {
-    action("HelpTopics")->trigger();
-    QTest::keyClick(main.get(), Qt::Key_F1);
+    triggerAction("HelpTopics");
+    QTest::keyClick(window.get(), Qt::Key_F1);
     const auto contents = qMakePair(programFolder + QStringLiteral("Help/Glimmerscope.hlp"), HelpSystem::Contents);
     EXPECT_EQ(helpRequests, QList({contents, contents}));
 }
 
 TEST_F(MainCommands, checkNewVersionOpensTheProductSite)
 {
-    action("CheckNewVersion")->trigger();
+    triggerAction("CheckNewVersion");
     EXPECT_EQ(opened, QStringList{QString::fromLatin1(AboutData::WebSite)});
 }
 
@@ -165,7 +150,7 @@ TEST_F(MainCommands, aCommandShowsTheSameIconInTheMenuTheToolBarAndThePopUpMenu)
         {"HelpTopics", nullptr, ProgramIcons::helpTopics()},
         {"About", nullptr, ProgramIcons::about()},
     };
-    auto *toolBar = main->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    auto *toolBar = window->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
     ASSERT_NE(toolBar, nullptr);
     for (const Command &c : commands) {
         QAction *item = action(c.menuItem);

@@ -1,29 +1,15 @@
-#include "CatalogSchema.h"
-#include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "PictureArea.h"
 #include "PrivateTempFolder.h"
-#include "Registry.h"
-#include "SavePictureDialog.h"
-#include "SettingsKeys.h"
-#include "TestHttpServer.h"
-#include "TfrView.h"
+#include "ViewerTest.h"
 
-#include "TestApplication.h"
-#include <QAction>
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QLabel>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -33,17 +19,6 @@ void PrintTo(const QString &text, std::ostream *os)
 }
 
 namespace {
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -59,35 +34,20 @@ struct Row
     QString homepage;
 };
 
-class ViewerCommands : public ::testing::Test
+class ViewerCommands : public ViewerTest
 {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        settings = dir.filePath(QStringLiteral("settings.sqlite"));
-        {
-            Registry store(settings);
-            Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-            r.writeBool(QStringLiteral("UseProxy"), false);
-            r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
-            r.writeBool(QStringLiteral("AutoSave"), false);
-            r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
-            r.writeBool(QStringLiteral("PlaySound"), false);
-        }
-        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        CatalogSchema::create(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-        table.open(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(server.listen());
-        picture = jpeg(320, 240);
+        ViewerTest::SetUp();
+        picture = jpeg(320, 240, QColor(200, 120, 30));
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
         DesktopLinks::setOpener([this](const QString &address) { opened << address; });
     }
     void TearDown() override
     {
-        delete viewer;
+        ViewerTest::TearDown();
         ErrorBox::setHandler(nullptr);
         DesktopLinks::setOpener(nullptr);
         SavePictureDialog::setChooser(nullptr);
@@ -95,20 +55,20 @@ protected:
 
     TfrView *open(const Row &row)
     {
-        table.insert();
-        table.setFieldValues({row.name, server.url(QStringLiteral("/cam.jpg")), QString(), 60, QStringLiteral("World"),
-                              QStringLiteral("Europe"), QString(), false, row.homepage, row.email, row.icq});
-        table.post();
-        viewer = new TfrView(&table, settings);
-        viewer->setWindowTitle(row.name);
-        viewer->show();
+        viewer = openViewer({row.name, server.url(QStringLiteral("/cam.jpg")), QString(), 60, QStringLiteral("World"),
+                             QStringLiteral("Europe"), QString(), false, row.homepage, row.email, row.icq},
+                            row.name);
         return viewer;
     }
     TfrView *openWithPicture(const Row &row = {})
     {
         open(row);
         EXPECT_TRUE(QTest::qWaitFor(
-            [this] { return action("SavePicture")->isEnabled() && !viewer->pictureBytes().isEmpty(); }, 10'000));
+            [this] {
+                return action("SavePicture")->isEnabled() &&
+                       viewer->findChild<PictureArea *>(QStringLiteral("Image1"))->hasPicture();
+            },
+            10'000));
         return viewer;
     }
     QAction *action(const char *name)
@@ -129,10 +89,6 @@ protected:
         action("SavePicture")->trigger();
     }
 
-    QTemporaryDir dir;
-    QString settings;
-    CatalogTable table;
-    TestHttpServer server;
     QByteArray picture;
     QStringList errors;
     QStringList opened;

@@ -1,16 +1,6 @@
-#include "CatalogSchema.h"
-#include "CatalogTable.h"
-#include "Registry.h"
-#include "SettingsKeys.h"
-#include "TestHttpServer.h"
-#include "TfrView.h"
+#include "ViewerTest.h"
 
-#include "TestApplication.h"
 #include <QAction>
-#include <QDir>
-#include <QGuiApplication>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,41 +33,29 @@ bool keptAbove(Display *display, Window window)
     return found;
 }
 
-TEST(ViewerOnTop, alwaysOnTopTwiceReturnsTheWindowToNormal)
+class ViewerOnTop : public ViewerTest
+{
+protected:
+    // The window manager's view of a window needs the real display.
+    static void SetUpTestSuite()
+    {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+        ensureTestApplication();
+    }
+};
+
+TEST_F(ViewerOnTop, alwaysOnTopTwiceReturnsTheWindowToNormal)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X display";
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    ensureTestApplication();
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
 
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    QTemporaryDir dir;
-    const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
-    {
-        Registry store(settings);
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-        r.writeBool(QStringLiteral("UseProxy"), false);
-        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
-        r.writeBool(QStringLiteral("PlaySound"), false);
-    }
-    QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-    CatalogSchema::create(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-    CatalogTable table;
-    table.open(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-    TestHttpServer server;
-    ASSERT_TRUE(server.listen());
     server.setReply(TestHttpServer::Reply::silence());
-    table.insert();
-    table.setFieldValues({QStringLiteral("Cam"), server.url(QStringLiteral("/cam.jpg")), QString(), 60,
-                          QStringLiteral("World"), QStringLiteral("Europe")});
-    table.post();
-
-    auto viewer = std::make_unique<TfrView>(&table, settings);
-    viewer->setWindowTitle(QStringLiteral("Cam"));
-    viewer->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    QPointer<TfrView> viewer = openViewer({QStringLiteral("Cam"), server.url(QStringLiteral("/cam.jpg")), QString(), 60,
+                                           QStringLiteral("World"), QStringLiteral("Europe")},
+                                          QStringLiteral("Cam"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
     const Window window = Window(viewer->winId());
     QAction *onTop = viewer->findChild<QAction *>(QStringLiteral("AlwaysOnTop1"));
     ASSERT_NE(onTop, nullptr);
@@ -95,7 +73,7 @@ TEST(ViewerOnTop, alwaysOnTopTwiceReturnsTheWindowToNormal)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !keptAbove(display, window); }, 10'000));
     EXPECT_TRUE(viewer->isVisible());
 
-    viewer.reset();
+    delete viewer.data();
     XCloseDisplay(display);
 }
 

@@ -1,44 +1,19 @@
-#include "CatalogSchema.h"
-#include "CatalogTable.h"
 #include "ErrorBox.h"
 #include "PictureArea.h"
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
-#include "Registry.h"
-#include "SettingsKeys.h"
-#include "TestHttpServer.h"
-#include "TfrView.h"
+#include "ViewerTest.h"
 
-#include "TestApplication.h"
-#include <QAction>
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 namespace {
-
-QByteArray jpeg(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG");
-    return bytes;
-}
 
 struct Row
 {
@@ -50,48 +25,27 @@ struct Row
     QString name = QStringLiteral("Harbour: East/West");
 };
 
-class ViewerWindow : public ::testing::Test
+class ViewerWindow : public ViewerTest
 {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
     void SetUp() override
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        settings = dir.filePath(QStringLiteral("settings.sqlite"));
-        Registry store(settings);
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-        r.writeBool(QStringLiteral("UseProxy"), false);
-        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
-        r.writeBool(QStringLiteral("Autosave"), false);
-        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
-        r.writeBool(QStringLiteral("PlaySound"), false);
-        QDir().mkpath(dir.filePath(QStringLiteral("Data")));
-        CatalogSchema::create(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-        table.open(dir.filePath(QStringLiteral("Data")), QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(server.listen());
+        ViewerTest::SetUp();
         picture = jpeg(640, 480);
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
         ErrorBox::setHandler([this](const QString &text) { errors << text; });
     }
-    void TearDown() override { ErrorBox::setHandler(nullptr); }
-
-    void multimedia(const std::function<void(Registry::Key &)> &write)
+    void TearDown() override
     {
-        Registry store(settings);
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
-        write(r);
+        ViewerTest::TearDown();
+        ErrorBox::setHandler(nullptr);
     }
+
     QPointer<TfrView> open(const Row &row)
     {
-        table.insert();
-        table.setFieldValues({row.name, row.url.isEmpty() ? server.url(QStringLiteral("/cam.jpg")) : row.url, QString(),
-                              row.update, QStringLiteral("World"), QStringLiteral("Europe"), QString(), false,
-                              row.homepage, row.email, row.icq});
-        table.post();
-        auto *viewer = new TfrView(&table, settings);
-        viewer->setWindowTitle(viewer->camName());
-        viewer->show();
-        return viewer;
+        return openViewer({row.name, row.url.isEmpty() ? server.url(QStringLiteral("/cam.jpg")) : row.url, QString(),
+                           row.update, QStringLiteral("World"), QStringLiteral("Europe"), QString(), false,
+                           row.homepage, row.email, row.icq});
     }
     static bool waitFor(const std::function<bool()> &condition, int ms = 10000)
     {
@@ -126,10 +80,6 @@ protected:
     static PictureFetch *http(TfrView *v) { return child<PictureFetch>(v, "Http"); }
     static QString status(TfrView *v) { return ui(v).Status->text(); }
 
-    QTemporaryDir dir;
-    QString settings;
-    CatalogTable table;
-    TestHttpServer server;
     QByteArray picture;
     QStringList errors;
 };
@@ -153,7 +103,7 @@ TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
     EXPECT_EQ(ui(v).Image1->size(), QSize(640, 480));
     EXPECT_EQ(v->centralWidget()->size(), QSize(640, 497));
     EXPECT_EQ(ui(v).Status->y(), 497 - 15);
-    EXPECT_EQ(v->pictureBytes(), picture);
+    EXPECT_EQ(savedPicture(v), picture);
     EXPECT_TRUE(waitFor([] { return QDir(PrivateTempFolder::path()).entryList(QDir::Files).isEmpty(); }))
         << "the temporary file was left behind";
     EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
@@ -266,7 +216,7 @@ TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
     ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Not a picture")); }));
     EXPECT_TRUE(countdown(v)->isActive()); // the countdown goes on
     EXPECT_EQ(ui(v).Image1->picture(), first);
-    EXPECT_EQ(v->pictureBytes(), picture);
+    EXPECT_EQ(savedPicture(v), picture);
 
     server.setReply(TestHttpServer::Reply::http(404, "Not Found"));
     ui(v).UpdateNow->trigger();

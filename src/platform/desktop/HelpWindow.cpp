@@ -68,39 +68,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QMainWindow(parent)
     // Closing only hides the window: the next request finds its history.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setupUi();
-    resize(640, 540);
-}
-
-void HelpWindow::setupUi()
-{
-    m_ui.Navigation = addToolBar(QStringLiteral("Navigation"));
-    m_ui.Navigation->setObjectName(QStringLiteral("Navigation"));
-    m_ui.Navigation->setMovable(false);
-    m_ui.Navigation->setFloatable(false);
-    m_ui.Navigation->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-
-    m_ui.Contents =
-        m_ui.Navigation->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("&Contents"));
-    m_ui.Contents->setObjectName(QStringLiteral("Contents"));
-    m_ui.Back = m_ui.Navigation->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"));
-    m_ui.Back->setObjectName(QStringLiteral("Back"));
-    m_ui.Back->setShortcut(QKeySequence::Back);
-    m_ui.Back->setEnabled(false);
-    m_ui.Forward =
-        m_ui.Navigation->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"));
-    m_ui.Forward->setObjectName(QStringLiteral("Forward"));
-    m_ui.Forward->setShortcut(QKeySequence::Forward);
-    m_ui.Forward->setEnabled(false);
-
-    m_ui.Topic = new QTextBrowser(this);
-    m_ui.Topic->setObjectName(QStringLiteral("Topic"));
-    // Links are followed here, so that only pages of the help folder are
-    // loaded and everything else goes to the desktop's own programs.
-    m_ui.Topic->setOpenLinks(false);
-    m_ui.Topic->setOpenExternalLinks(false);
-    setCentralWidget(m_ui.Topic);
-
+    m_ui.setupUi(this);
     connect(m_ui.Contents, &QAction::triggered, this, &HelpWindow::ContentsClick);
     connect(m_ui.Back, &QAction::triggered, m_ui.Topic, &QTextBrowser::backward);
     connect(m_ui.Forward, &QAction::triggered, m_ui.Topic, &QTextBrowser::forward);
@@ -108,6 +76,36 @@ void HelpWindow::setupUi()
     connect(m_ui.Topic, &QTextBrowser::forwardAvailable, m_ui.Forward, &QAction::setEnabled);
     connect(m_ui.Topic, &QTextBrowser::anchorClicked, this, &HelpWindow::TopicAnchorClicked);
     connect(m_ui.Topic, &QTextBrowser::sourceChanged, this, &HelpWindow::TopicSourceChanged);
+    resize(640, 540);
+}
+
+void HelpUi::setupUi(QMainWindow *window)
+{
+    Navigation = window->addToolBar(QStringLiteral("Navigation"));
+    Navigation->setObjectName(QStringLiteral("Navigation"));
+    Navigation->setMovable(false);
+    Navigation->setFloatable(false);
+    Navigation->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+    Contents =
+        Navigation->addAction(window->style()->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("&Contents"));
+    Contents->setObjectName(QStringLiteral("Contents"));
+    Back = Navigation->addAction(window->style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"));
+    Back->setObjectName(QStringLiteral("Back"));
+    Back->setShortcut(QKeySequence::Back);
+    Back->setEnabled(false);
+    Forward = Navigation->addAction(window->style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"));
+    Forward->setObjectName(QStringLiteral("Forward"));
+    Forward->setShortcut(QKeySequence::Forward);
+    Forward->setEnabled(false);
+
+    Topic = new QTextBrowser(window);
+    Topic->setObjectName(QStringLiteral("Topic"));
+    // Links are followed here, so that only pages of the help folder are
+    // loaded and everything else goes to the desktop's own programs.
+    Topic->setOpenLinks(false);
+    Topic->setOpenExternalLinks(false);
+    window->setCentralWidget(Topic);
 }
 
 QUrl HelpWindow::shownPage() const

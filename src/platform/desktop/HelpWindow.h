@@ -14,6 +14,8 @@ struct HelpUi
     QAction *Back;
     QAction *Forward;
     QTextBrowser *Topic;
+
+    void setupUi(QMainWindow *window);
 };
 
 // The program's help window: shows the pages of the help file with a
@@ -39,7 +41,6 @@ public:
 
 private:
     explicit HelpWindow(QWidget *parent = nullptr);
-    void setupUi();
 
     void showTopic(const QString &helpFile, int context);
     void showPage(const QUrl &page);
