@@ -7,6 +7,7 @@
 #include "TfrAdd.h"
 #include "TfrMain.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
@@ -63,15 +64,10 @@ protected:
             options.writeString(QStringLiteral("Category"), QStringLiteral("World"));
             options.writeBool(QStringLiteral("Splash"), false);
         }
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
         window = std::make_unique<TfrMain>(programFolder);
         window->show();
     }
-    void TearDown() override
-    {
-        window.reset();
-        ErrorBox::setHandler(nullptr);
-    }
+    void TearDown() override { window.reset(); }
 
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
     // In the list's order, by name.
@@ -87,6 +83,7 @@ protected:
     QTemporaryDir dir;
     QString programFolder;
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
     std::unique_ptr<TfrMain> window;
 };
 
@@ -149,11 +146,22 @@ TEST_F(CamletEditorCommands, editDoesNothingWhileItsMenuItemIsDisabled)
     // The Space view is empty: Edit is disabled, also for the pop-up's item.
     window->selectCategory(3);
     ASSERT_FALSE(action("EditCamlet")->isEnabled());
-    QPointer<QTimer> watch = withEditorLater([](TfrAdd *editor) { editor->reject(); });
+    // Every editor that comes up is noted and closed.
+    QStringList editors;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&editors] {
+        if (auto *editor = qobject_cast<TfrAdd *>(QApplication::activeModalWidget())) {
+            editors << editor->windowTitle();
+            editor->reject();
+        }
+    });
+    answer.start();
     action("EditCamlet1")->trigger();
-    QTest::qWait(50);
-    EXPECT_FALSE(watch.isNull()); // no editor came up to answer
-    delete watch;
+    // Add opens its editor at once: an editor Edit had opened, or asked for,
+    // would have come up before it.
+    action("AddCamlet1")->trigger();
+    EXPECT_EQ(editors, QStringList{QStringLiteral("Add Camlet")});
     EXPECT_EQ(window->catalog()->state(), CatalogTable::State::Browse);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

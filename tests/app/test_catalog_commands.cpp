@@ -6,6 +6,7 @@
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
 #include "Registry.h"
+#include "ScopedSeam.h"
 #include "SettingsKeys.h"
 #include "TestApplication.h"
 #include "TfrMain.h"
@@ -59,18 +60,8 @@ protected:
                         {QStringLiteral("Desk"), QStringLiteral("User Cams")},
                         {QStringLiteral("Orbit"), QStringLiteral("Space")},
                     });
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        ConfirmBox::setHandler([this](const QString &text) {
-            asked << text;
-            return answer;
-        });
     }
-    void TearDown() override
-    {
-        window.reset();
-        ErrorBox::setHandler(nullptr);
-        ConfirmBox::setHandler(nullptr);
-    }
+    void TearDown() override { window.reset(); }
 
     // A returning user's store with the three confirmation flags (a missing
     // one left out), then the main window on that category.
@@ -151,6 +142,11 @@ protected:
     QStringList errors;
     QStringList asked;
     bool answer = true;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<ConfirmBox::Handler> answers{&ConfirmBox::setHandler, [this](const QString &text) {
+                                                asked << text;
+                                                return answer;
+                                            }};
 };
 
 TEST_F(CatalogCommands, deleteAsksWithTheQuotedNameAndYesDeletes)

@@ -9,6 +9,7 @@
 #include "TfrPreferences.h"
 #include "TfrSplash.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
@@ -37,9 +38,6 @@ protected:
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         programFolder = dir.path() + u'/';
         makeCatalog(programFolder + QStringLiteral("Data"), {{QStringLiteral("Harbour"), QStringLiteral("World")}});
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-        HelpSystem::setHandler([this](const QString &file, int context) { helpRequests << qMakePair(file, context); });
         // A first start: the defaults are written and the splash is shown,
         // which the test closes at once.
         QTimer::singleShot(0, [] {
@@ -51,13 +49,7 @@ protected:
         main->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     }
-    void TearDown() override
-    {
-        main.reset();
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
-        HelpSystem::setHandler(nullptr);
-    }
+    void TearDown() override { main.reset(); }
     // Runs the step on the modal window once one is up; a modal window that
     // never comes fails the step instead of leaving the test waiting.
     void whenModal(std::function<void(QWidget *)> step)
@@ -80,6 +72,12 @@ protected:
     QStringList errors;
     QStringList opened;
     QList<QPair<QString, int>> helpRequests;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler, [this](const QString &file, int context) {
+                                                   helpRequests << qMakePair(file, context);
+                                               }};
     std::unique_ptr<TfrMain> main;
 };
 

@@ -12,6 +12,7 @@
 #include "TfrSplash.h"
 #include "TfrView.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
@@ -95,13 +96,6 @@ protected:
                         {QStringLiteral("Flagged elsewhere"), QStringLiteral("Favorites"), true},
                         {QStringLiteral("Crowd"), QStringLiteral("People"), false, QStringLiteral("Brazil")},
                     });
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-    }
-    void TearDown() override
-    {
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
     }
 
     // A store as a returning user leaves it: no splash, the given category.
@@ -146,6 +140,9 @@ protected:
     QString programFolder;
     QStringList errors;
     QStringList opened;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
 };
 
 TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)

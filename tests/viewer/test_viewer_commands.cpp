@@ -10,6 +10,7 @@
 #include "TfrICQ.h"
 #include "TfrView.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
@@ -85,16 +86,8 @@ protected:
         ASSERT_TRUE(server.listen());
         picture = jpeg(320, 240);
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
     }
-    void TearDown() override
-    {
-        delete viewer;
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
-        SavePictureDialog::setChooser(nullptr);
-    }
+    void TearDown() override { delete viewer; }
 
     TfrView *open(const Row &row)
     {
@@ -125,7 +118,7 @@ protected:
     // Saves through a chooser that answers `typed` and records what it was offered.
     void saveAs(const QString &typed)
     {
-        SavePictureDialog::setChooser([this, typed](QWidget *, const SavePictureDialog::Request &r) {
+        chooser.replace([this, typed](QWidget *, const SavePictureDialog::Request &r) {
             offered = r;
             return typed;
         });
@@ -141,6 +134,10 @@ protected:
     QStringList opened;
     SavePictureDialog::Request offered;
     QPointer<TfrView> viewer;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
+    ScopedSeam<SavePictureDialog::Chooser> chooser{&SavePictureDialog::setChooser, nullptr};
 };
 
 TEST_F(ViewerCommands, savePictureProposesTheMaskNameAndWritesTheDownloadedBytes)

@@ -10,6 +10,7 @@
 #include "TestHttpServer.h"
 #include "TfrView.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QAction>
 #include <QApplication>
@@ -71,9 +72,7 @@ protected:
         ASSERT_TRUE(server.listen());
         picture = jpeg(640, 480);
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
     }
-    void TearDown() override { ErrorBox::setHandler(nullptr); }
 
     void multimedia(const std::function<void(Registry::Key &)> &write)
     {
@@ -132,6 +131,7 @@ protected:
     TestHttpServer server;
     QByteArray picture;
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
 };
 
 TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)
