@@ -5,8 +5,9 @@
 // Prints the process's peak memory, the longest time the event loop was
 // blocked, what the viewer's status line said and how much the download left
 // on disk at its largest.
+#include "BenchCatalog.h"
 #include "BenchMeasure.h"
-#include "CatalogSchema.h"
+#include "BenchServer.h"
 #include "CatalogTable.h"
 #include "JpegEncoder.h"
 #include "PictureArea.h"
@@ -22,10 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -55,36 +53,6 @@ qint64 folderBytes(const QString &folder)
     return total;
 }
 
-// Serves /big (2 GB, then closes), /endless (never ends) and any file of the
-// folder it runs in; in a process of its own so its work is not counted.
-const char *ServerScript = R"PY(
-import http.server, os, sys
-class H(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.0"
-    def log_message(self, *a): pass
-    def do_GET(self):
-        chunk = b"\0" * (1 << 20)
-        if self.path in ("/big", "/endless"):
-            self.send_response(200)
-            self.send_header("Content-Type", "image/jpeg")
-            self.end_headers()
-            n = 0
-            try:
-                while self.path == "/endless" or n < 2048:
-                    self.wfile.write(chunk)
-                    n += 1
-            except OSError:
-                pass
-            return
-        with open(self.path.lstrip("/"), "rb") as f:
-            body = f.read()
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), H).serve_forever()
-)PY";
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -108,22 +76,8 @@ int main(int argc, char *argv[])
         std::printf("8192 x 8192 progressive JPEG of %lld bytes\n", qint64(jpeg.size()));
     }
 
-    QTcpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
-    QProcess server;
-    server.setWorkingDirectory(dir.filePath(QStringLiteral("www")));
-    server.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"), QString::fromLatin1(ServerScript), QString::number(port)});
-    server.waitForStarted();
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100))
-            break;
-        QThread::msleep(50);
-    }
+    // In a process of its own, so its work is not counted.
+    const BenchServer server(dir.filePath(QStringLiteral("www")));
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     {
@@ -136,17 +90,12 @@ int main(int argc, char *argv[])
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
     }
     const QString data = dir.filePath(QStringLiteral("Data"));
-    QDir().mkpath(data);
-    CatalogSchema::create(data, QStringLiteral("Glimdeck"));
-    CatalogTable table;
-    table.open(data, QStringLiteral("Glimdeck"));
     const QString path = mode == "2g"        ? QStringLiteral("/big")
                          : mode == "endless" ? QStringLiteral("/endless")
                                              : QStringLiteral("/huge.jpg");
-    table.insert();
-    table.setFieldValues(
-        {QStringLiteral("Big"), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path), QString(), 3600});
-    table.post();
+    BenchCatalog::create(data, {{QStringLiteral("Big"), server.url(path), 3600}});
+    CatalogTable table;
+    table.open(data, QStringLiteral("Glimdeck"));
     table.first();
 
     auto *viewer = new TfrView(&table, settings);
@@ -178,9 +127,9 @@ int main(int argc, char *argv[])
         const QString status = viewer->findChild<QLabel *>(QStringLiteral("Status"))->text();
         // Settled: the picture is on display, or the download has failed.
         const bool shown = viewer->findChild<PictureArea *>(QStringLiteral("Image1"))->hasPicture();
-        const bool settled = shown || (!status.contains(QLatin1String("recieved")) &&
-                                       status != QLatin1String("Connecting...") && status != QLatin1String("OK") &&
-                                       !status.startsWith(QLatin1String("Please wait")));
+        const bool settled =
+            shown || (!status.contains(QLatin1String("recieved")) && status != QLatin1String("Connecting...") &&
+                      status != QLatin1String("OK") && !status.startsWith(QLatin1String("Please wait")));
         if ((settled && clock.elapsed() > 1000) || clock.elapsed() > limitMs) {
             finalStatus = status;
             // A moment more, so a late stall (painting) is seen too.
@@ -197,7 +146,5 @@ int main(int argc, char *argv[])
     std::printf("longest event-loop block     %8lld ms\n", std::max<qint64>(0, longestGapMs - 5));
     std::printf("largest temp file on disk    %8lld MB\n", largestOnDisk / (1024 * 1024));
     delete viewer;
-    server.terminate();
-    server.waitForFinished(3000);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Catalogue and list speed with 100,000 camlets, each figure next to the bare
 // SQLite query that fetches the same rows (the floor), measured in this run.
+#include "BenchCatalog.h"
 #include "BenchMeasure.h"
 #include "CamletGrid.h"
 #include "CamletListModel.h"
@@ -46,33 +47,6 @@ void report(const char *what, double ms, double floorMs)
     std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %6.1f\n", what, ms, floorMs, floorMs > 0 ? ms / floorMs : 0.0);
 }
 
-void generate(const QString &folder)
-{
-    CatalogSchema::create(folder, QStringLiteral("Glimdeck"));
-    SqliteDatabase db(CatalogSchema::tableFile(folder, QStringLiteral("Glimdeck")),
-                      SqliteDatabase::Mode::ReadWriteExisting);
-    const char *categories[] = {"World", "Animals", "People", "Space", "Weather", "User Cams", "User cams"};
-    const char *countries[] = {"France", "Norway", "Brazil", "Japan", "Kenya", "Canada", "Peru", "Italy"};
-    std::mt19937 random(7);
-    db.exec("BEGIN");
-    SqliteStatement insert(db, "INSERT INTO Glimdeck (Name, PictureURL, Description, \"Update\", Category, Continent,"
-                               " Type, Favorites, Country, Bold, Color) VALUES (?1, ?2, ?3, 30, ?4, 'Europe', 'Street',"
-                               " ?5, ?6, ?7, ?8)");
-    for (int i = 0; i < Camlets; ++i) {
-        insert.reset();
-        insert.bind(1, QStringLiteral("Camlet %1 %2").arg(random() % 100000).arg(i));
-        insert.bind(2, QStringLiteral("http://cams.example/%1.jpg").arg(i));
-        insert.bind(3, QStringLiteral("A public webcam somewhere, number %1").arg(i));
-        insert.bind(4, QString::fromLatin1(categories[i % 7]));
-        insert.bind(5, qint64(i % 13 == 0));
-        insert.bind(6, QString::fromLatin1(countries[random() % 8]));
-        insert.bind(7, qint64(i % 5 == 0));
-        insert.bind(8, qint64(i % 11 == 0 ? 255 : 0));
-        insert.step();
-    }
-    db.exec("COMMIT");
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,10 +56,11 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     const QString program = dir.path() + u'/';
     const QString data = program + QStringLiteral("Data");
-    QDir().mkpath(data);
     QElapsedTimer t;
     t.start();
-    generate(data);
+    BenchCatalog::generate(data, Camlets, [](int i, std::mt19937 &random) {
+        return QStringLiteral("Camlet %1 %2").arg(random() % 100000).arg(i);
+    });
     std::printf("generated %d camlets in %.0f ms\n\n", Camlets, double(t.elapsed()));
     const QString file = CatalogSchema::tableFile(data, QStringLiteral("Glimdeck"));
 

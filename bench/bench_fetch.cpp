@@ -1,27 +1,25 @@
 // How much the event-loop download unit costs per picture compared with
 // libcurl's easy interface doing the same loopback downloads alone.
 //
-// A 200 KB picture is served from 127.0.0.1 by a small server on threads of
-// its own (the easy interface blocks, so the server must not share its loop).
+// A 200 KB picture is served from 127.0.0.1 by the benchmarks' server, which
+// answers on threads of a process of its own (the easy interface blocks, so the
+// server must not share its loop).
 // Measured: 500 downloads one after the other, and rounds of 50 at once.
 
+#include "BenchServer.h"
 #include "PictureFetch.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -34,77 +32,6 @@ constexpr int PictureBytes = 200 * 1024;
 constexpr int Sequential = 500;
 constexpr int AtOnce = 50;
 constexpr int Rounds = 10;
-
-// Answers every connection on a thread of its own: reads the request head,
-// sends the picture, closes.
-class PictureServer
-{
-public:
-    PictureServer()
-    {
-        m_response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(PictureBytes) +
-                     "\r\n\r\n" + std::string(PictureBytes, '\xAB');
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-        ::listen(m_listener, 256);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&addr), &len);
-        m_port = ntohs(addr.sin_port);
-        m_acceptor = std::thread([this] { acceptLoop(); });
-    }
-    ~PictureServer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        m_acceptor.join();
-    }
-    int port() const { return m_port; }
-
-private:
-    void acceptLoop()
-    {
-        while (!m_stop) {
-            const int fd = ::accept(m_listener, nullptr, nullptr);
-            if (fd < 0)
-                continue;
-            std::thread([this, fd] { serve(fd); }).detach();
-        }
-    }
-    void serve(int fd)
-    {
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            head.append(buffer, size_t(n));
-        }
-        size_t sent = 0;
-        while (sent < m_response.size()) {
-            const ssize_t n = ::write(fd, m_response.data() + sent, m_response.size() - sent);
-            if (n <= 0)
-                break;
-            sent += size_t(n);
-        }
-        ::shutdown(fd, SHUT_WR);
-        while (::read(fd, buffer, sizeof buffer) > 0) {
-        }
-        ::close(fd);
-    }
-
-    std::string m_response;
-    int m_listener = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptor;
-};
 
 size_t discardToFile(char *data, size_t size, size_t count, void *file)
 {
@@ -235,8 +162,14 @@ int main(int argc, char **argv)
         store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true).writeBool(QStringLiteral("UseProxy"), false);
     }
 
-    PictureServer server;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/cam.jpg").arg(server.port());
+    {
+        QFile picture(folder.filePath(QStringLiteral("www/cam.jpg")));
+        QDir().mkpath(folder.filePath(QStringLiteral("www")));
+        picture.open(QIODevice::WriteOnly);
+        picture.write(QByteArray(PictureBytes, '\xAB'));
+    }
+    const BenchServer server(folder.filePath(QStringLiteral("www")));
+    const QString url = server.url(QStringLiteral("/cam.jpg"));
     const std::string easyUrl = url.toStdString();
 
     // Warm up both paths (page cache, first connections), then take the best

@@ -5,19 +5,17 @@
 // process is started to the end of the first paint of the list with rows in
 // it (CLOCK_MONOTONIC is shared by all processes). Idle memory is read a
 // second after that paint. Figures are printed, never judged.
+#include "BenchCatalog.h"
 #include "BenchMeasure.h"
 #include "CatalogSchema.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
 #include "TfrMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,34 +33,6 @@ qint64 monotonicNs()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-void generate(const QString &folder, int camlets)
-{
-    CatalogSchema::create(folder, QStringLiteral("Glimdeck"));
-    SqliteDatabase db(CatalogSchema::tableFile(folder, QStringLiteral("Glimdeck")),
-                      SqliteDatabase::Mode::ReadWriteExisting);
-    const char *categories[] = {"World", "Animals", "People", "Space", "Weather", "User Cams", "User cams"};
-    const char *countries[] = {"France", "Norway", "Brazil", "Japan", "Kenya", "Canada", "Peru", "Italy"};
-    const char *names[] = {"Harbour", "otters", "Ålesund pier", "Desk", "garden", "Square", "Église", "bridge"};
-    std::mt19937 random(7);
-    db.exec("BEGIN");
-    SqliteStatement insert(db, "INSERT INTO Glimdeck (Name, PictureURL, Description, \"Update\", Category, Continent,"
-                               " Type, Favorites, Country, Bold, Color) VALUES (?1, ?2, ?3, 30, ?4, 'Europe', 'Street',"
-                               " ?5, ?6, ?7, ?8)");
-    for (int i = 0; i < camlets; ++i) {
-        insert.reset();
-        insert.bind(1, QStringLiteral("%1 %2").arg(QString::fromUtf8(names[random() % 8])).arg(random() % 100000));
-        insert.bind(2, QStringLiteral("http://cams.example/%1.jpg").arg(i));
-        insert.bind(3, QStringLiteral("A public webcam somewhere, number %1").arg(i));
-        insert.bind(4, QString::fromLatin1(categories[i % 7]));
-        insert.bind(5, qint64(i % 13 == 0));
-        insert.bind(6, QString::fromLatin1(countries[random() % 8]));
-        insert.bind(7, qint64(i % 5 == 0));
-        insert.bind(8, qint64(i % 11 == 0 ? 255 : 0));
-        insert.step();
-    }
-    db.exec("COMMIT");
 }
 
 // Watches a list's viewport: the first paint with rows, and each paint after.
@@ -267,8 +237,10 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         const QString program = dir.path() + u'/';
         const QString data = program + QStringLiteral("Data");
-        QDir().mkpath(data);
-        generate(data, camlets);
+        BenchCatalog::generate(data, camlets, [](int, std::mt19937 &random) {
+            const char *names[] = {"Harbour", "otters", "Ålesund pier", "Desk", "garden", "Square", "Église", "bridge"};
+            return QStringLiteral("%1 %2").arg(QString::fromUtf8(names[random() % 8])).arg(random() % 100000);
+        });
         const QString config = dir.filePath(QStringLiteral("config"));
         {
             SettingsFile store(config + QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite"));

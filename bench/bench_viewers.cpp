@@ -3,8 +3,9 @@
 // per picture next to what decoding the picture alone costs (the floor), and
 // memory per open viewer. With "huge" as argument one of the fifty shows an
 // 8192 x 8192 progressive JPEG instead.
+#include "BenchCatalog.h"
 #include "BenchMeasure.h"
-#include "CatalogSchema.h"
+#include "BenchServer.h"
 #include "CatalogTable.h"
 #include "JpegDecoder.h"
 #include "JpegEncoder.h"
@@ -21,10 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -93,22 +91,7 @@ int main(int argc, char *argv[])
     out.close();
 
     // The server runs in a process of its own, so its work is not counted here.
-    QTcpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
-    QProcess server;
-    server.setWorkingDirectory(dir.filePath(QStringLiteral("www")));
-    server.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
-    server.waitForStarted();
-    for (int i = 0; i < 100; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port);
-        if (s.waitForConnected(100))
-            break;
-        QThread::msleep(50);
-    }
+    const BenchServer server(dir.filePath(QStringLiteral("www")));
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     {
@@ -121,17 +104,14 @@ int main(int argc, char *argv[])
         r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
     }
     const QString data = dir.filePath(QStringLiteral("Data"));
-    QDir().mkpath(data);
-    CatalogSchema::create(data, QStringLiteral("Glimdeck"));
+    QList<BenchCatalog::Camlet> camlets;
+    for (int i = 0; i < Viewers; ++i) {
+        const QString file = huge && i == 0 ? QStringLiteral("/huge.jpg") : QStringLiteral("/cam.jpg");
+        camlets.append({QStringLiteral("Camlet %1").arg(i), server.url(file), 1});
+    }
+    BenchCatalog::create(data, camlets);
     CatalogTable table;
     table.open(data, QStringLiteral("Glimdeck"));
-    for (int i = 0; i < Viewers; ++i) {
-        table.insert();
-        const QString file = huge && i == 0 ? QStringLiteral("huge.jpg") : QStringLiteral("cam.jpg");
-        table.setFieldValues({QStringLiteral("Camlet %1").arg(i),
-                              QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(file), QString(), 1});
-        table.post();
-    }
 
     // Floor: decoding the same picture, nothing else.
     QElapsedTimer t;
@@ -189,7 +169,5 @@ int main(int argc, char *argv[])
     std::printf("memory per open viewer       %8.0f KB\n", double(rssRunning - rssBefore) / Viewers);
     for (TfrView *v : viewers)
         delete v;
-    server.terminate();
-    server.waitForFinished(3000);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -44,9 +45,9 @@ QString SavePictureDialog::choose(QWidget *parent, const QString &proposedName)
     return withDefaultExtension(chosen);
 }
 
-void SavePictureDialog::setChooser(Chooser c)
+SavePictureDialog::Chooser SavePictureDialog::setChooser(Chooser c)
 {
-    chooser() = std::move(c);
+    return std::exchange(chooser(), std::move(c));
 }
 
 QString SavePictureDialog::withDefaultExtension(const QString &path)

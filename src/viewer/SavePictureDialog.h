@@ -32,8 +32,9 @@ public:
     // an extension.
     static QString choose(QWidget *parent, const QString &proposedName);
 
-    // nullptr restores the real dialog.
-    static void setChooser(Chooser chooser);
+    // nullptr restores the real dialog; returns the chooser it replaces, so a
+    // test can put it back.
+    static Chooser setChooser(Chooser chooser);
 
     // The default extension added to a file name that has none.
     static QString withDefaultExtension(const QString &path);

@@ -2,6 +2,7 @@
 #include "DesktopLinks.h"
 #include "TfrSplash.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QLabel>
 #include <QPointer>
@@ -17,17 +18,14 @@ class AboutBox : public testing::Test
 {
 protected:
     static void SetUpTestSuite() { ensureTestApplication(); }
-    void SetUp() override
-    {
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-    }
-    void TearDown() override { DesktopLinks::setOpener(nullptr); }
 
     static QPushButton *okButton(QWidget *w) { return w->findChild<QPushButton *>(QStringLiteral("bOK")); }
     static QTimer *timer(QWidget *w) { return w->findChild<QTimer *>(QStringLiteral("Timer")); }
     static QLabel *siteLink(QWidget *w) { return w->findChild<QLabel *>(QStringLiteral("Label4")); }
 
     QStringList opened;
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
 };
 
 TEST_F(AboutBox, theSiteAddressIsOneHttpHost)

@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 #include "MainWindowTest.h"
+#include "ScopedSeam.h"
 #include "TfrAdd.h"
 
 #include <QApplication>
@@ -42,16 +43,11 @@ protected:
         writeCatalog({{QStringLiteral("Harbour"), QStringLiteral("World")},
                       {QStringLiteral("otters"), QStringLiteral("Animals")}});
         returningUser(QStringLiteral("World"));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
         start();
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        ErrorBox::setHandler(nullptr);
     }
 
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
 };
 
 } // namespace
@@ -112,11 +108,22 @@ TEST_F(CamletEditorCommands, editDoesNothingWhileItsMenuItemIsDisabled)
     // The Space view is empty: Edit is disabled, also for the pop-up's item.
     categoryButton("bSpace")->click();
     ASSERT_FALSE(action("EditCamlet")->isEnabled());
-    QPointer<QTimer> watch = withEditorLater([](TfrAdd *editor) { editor->reject(); });
+    // Every editor that comes up is noted and closed.
+    QStringList editors;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&editors] {
+        if (auto *editor = qobject_cast<TfrAdd *>(QApplication::activeModalWidget())) {
+            editors << editor->windowTitle();
+            editor->reject();
+        }
+    });
+    answer.start();
     triggerAction("EditCamlet1");
-    QTest::qWait(50);
-    EXPECT_FALSE(watch.isNull()); // no editor came up to answer
-    delete watch;
+    // Add opens its editor at once: an editor Edit had opened, or asked for,
+    // would have come up before it.
+    triggerAction("AddCamlet1");
+    EXPECT_EQ(editors, QStringList{QStringLiteral("Add Camlet")});
     EXPECT_TRUE(browsing());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }

@@ -3,6 +3,7 @@
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
 #include "MainWindowTest.h"
+#include "ScopedSeam.h"
 #include "TfrMove.h"
 #include "TfrSearch.h"
 
@@ -45,17 +46,6 @@ protected:
             {QStringLiteral("Desk"), QStringLiteral("User Cams")},
             {QStringLiteral("Orbit"), QStringLiteral("Space")},
         });
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        ConfirmBox::setHandler([this](const QString &text) {
-            asked << text;
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        ErrorBox::setHandler(nullptr);
-        ConfirmBox::setHandler(nullptr);
     }
 
     // A returning user's store with the three confirmation flags (a missing
@@ -92,6 +82,11 @@ protected:
     QStringList errors;
     QStringList asked;
     bool answer = true;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<ConfirmBox::Handler> answers{&ConfirmBox::setHandler, [this](const QString &text) {
+                                                asked << text;
+                                                return answer;
+                                            }};
 };
 
 TEST_F(CatalogCommands, deleteAsksWithTheQuotedNameAndYesDeletes)

@@ -5,6 +5,7 @@
 #include "HelpSystem.h"
 #include "MainWindowTest.h"
 #include "ProgramIcons.h"
+#include "ScopedSeam.h"
 #include "TfrPreferences.h"
 #include "TfrSplash.h"
 
@@ -27,9 +28,6 @@ protected:
     {
         MainWindowTest::SetUp();
         writeCatalog({{QStringLiteral("Harbour"), QStringLiteral("World")}});
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-        HelpSystem::setHandler([this](const QString &file, int context) { helpRequests << qMakePair(file, context); });
         // A first start: the defaults are written and the splash is shown,
         // which the test closes at once.
         QTimer::singleShot(0, [] {
@@ -39,13 +37,6 @@ protected:
         start();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
-        HelpSystem::setHandler(nullptr);
     }
     // Runs the step on the modal window once one is up; a modal window that
     // never comes fails the step instead of leaving the test waiting.
@@ -66,6 +57,12 @@ protected:
     QStringList errors;
     QStringList opened;
     QList<QPair<QString, int>> helpRequests;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler, [this](const QString &file, int context) {
+                                                   helpRequests << qMakePair(file, context);
+                                               }};
 };
 
 TEST_F(MainCommands, preferencesOpensTheDialogModallyOverTheMainWindowAndDestroysIt)

@@ -2,6 +2,7 @@
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
 #include "MainWindowTest.h"
+#include "ScopedSeam.h"
 #include "TfrICQ.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
@@ -40,14 +41,6 @@ protected:
             {QStringLiteral("Flagged elsewhere"), QStringLiteral("Favorites"), true},
             {QStringLiteral("Crowd"), QStringLiteral("People"), false, QStringLiteral("Brazil")},
         });
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-    }
-    void TearDown() override
-    {
-        MainWindowTest::TearDown();
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
     }
 
     QLabel *label(const char *name) const { return child<QLabel>(name); }
@@ -63,6 +56,9 @@ protected:
 
     QStringList errors;
     QStringList opened;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
 };
 
 TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)

@@ -1,3 +1,4 @@
+#include "InstanceChannel.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "X11WindowFinder.h"
@@ -7,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -51,6 +53,17 @@ protected:
         xprop.waitForFinished(5000);
         return xprop.readAllStandardOutput().contains("_NET_WM_STATE_HIDDEN");
     }
+    // A busy window manager may miss the first request: ask again while waiting.
+    bool minimise(WindowFinder::WindowId window)
+    {
+        return waitFor(
+            [&] {
+                QProcess::execute(QStringLiteral("xdotool"),
+                                  {QStringLiteral("windowminimize"), QString::number(window)});
+                return isMinimised(window);
+            },
+            15000);
+    }
     QByteArray storeBytes()
     {
         QFile f(storeFile);
@@ -88,13 +101,7 @@ TEST_F(SingleInstance, secondCopyRestoresTheRunningOneAndExitsWithoutWriting)
     ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); })) << "first copy showed no window";
     const auto window = *finder->findWindow(Caption);
 
-    // A busy window manager may miss the first request: ask again while waiting.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
-            return isMinimised(window);
-        },
-        15000));
+    ASSERT_TRUE(minimise(window));
 
     const QByteArray before = storeBytes();
     qint64 elapsed = 0;
@@ -123,7 +130,13 @@ TEST_F(SingleInstance, aCopyStartedDuringTheSplashEndsWithoutAWindow)
 
     // Once the splash has gone, one main window stands: the first copy's.
     ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); }));
-    QTest::qWait(500);
+    // The second copy's request came before this one, which the first copy
+    // answers by restoring its window: by then it has done all the second
+    // copy asked for.
+    const auto window = *finder->findWindow(Caption);
+    ASSERT_TRUE(minimise(window));
+    ASSERT_TRUE(InstanceChannel(InstanceChannel::defaultName()).askRunningCopyToRaise(5000));
+    ASSERT_TRUE(waitFor([&] { return !isMinimised(window); })) << "the first copy did not answer";
     int mainWindows = 0;
     for (WindowFinder::WindowId window : finder->topLevelWindows())
         mainWindows += finder->caption(window) == Caption;
@@ -139,7 +152,6 @@ TEST_F(SingleInstance, theMainWindowIsCentredWithItsFrame)
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(GLIM_EXECUTABLE), {});
     ASSERT_TRUE(waitFor([&] { return finder->findWindow(Caption).has_value(); }));
-    QTest::qWait(300);
     const auto window = *finder->findWindow(Caption);
     auto run = [](const QString &program, const QStringList &arguments) {
         QProcess p;
@@ -147,27 +159,38 @@ TEST_F(SingleInstance, theMainWindowIsCentredWithItsFrame)
         p.waitForFinished(5000);
         return QString::fromUtf8(p.readAllStandardOutput());
     };
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    auto number = [&](const char *label) {
-        const int at = info.indexOf(QLatin1String(label));
-        return at < 0 ? -1 : info.mid(at + int(qstrlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+    // The frame's outer rectangle: the client's place and size from the X
+    // server with the window manager's frame around it (left, right, top,
+    // bottom); empty while the window manager has not framed the window.
+    auto outerFrame = [&]() -> QRect {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+        auto number = [&](const char *label) {
+            const int at = info.indexOf(QLatin1String(label));
+            return at < 0 ? -1 : info.mid(at + int(qstrlen(label))).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                                  QStringLiteral("_NET_FRAME_EXTENTS")})
+                                        .section(u'=', 1)
+                                        .split(u',');
+        if (extents.size() != 4 || extents[2].trimmed().toInt() <= 0)
+            return {};
+        const int frameLeft = extents[0].trimmed().toInt(), frameRight = extents[1].trimmed().toInt();
+        const int frameTop = extents[2].trimmed().toInt(), frameBottom = extents[3].trimmed().toInt();
+        return QRect(number("Absolute upper-left X:") - frameLeft, number("Absolute upper-left Y:") - frameTop,
+                     number("Width:") + frameLeft + frameRight, number("Height:") + frameTop + frameBottom);
     };
-    // The window manager's frame around the client: left, right, top, bottom.
-    const QStringList extents = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
-                                                              QStringLiteral("_NET_FRAME_EXTENTS")})
-                                    .section(u'=', 1)
-                                    .split(u',');
-    ASSERT_EQ(extents.size(), 4) << "no frame extents";
-    const int frameLeft = extents[0].trimmed().toInt(), frameRight = extents[1].trimmed().toInt();
-    const int frameTop = extents[2].trimmed().toInt(), frameBottom = extents[3].trimmed().toInt();
-    ASSERT_GT(frameTop, 0);
-    // The frame's outer rectangle, centred on the 1024 x 768 screen.
-    const int left = number("Absolute upper-left X:") - frameLeft;
-    const int top = number("Absolute upper-left Y:") - frameTop;
-    const int width = number("Width:") + frameLeft + frameRight;
-    const int height = number("Height:") + frameTop + frameBottom;
-    EXPECT_NEAR(left + width / 2, 1024 / 2, 2);
-    EXPECT_NEAR(top + height / 2, 768 / 2, 2);
+    // The program places the window once the window manager has framed it;
+    // wait for the place, not for a guessed time.
+    QRect frame;
+    waitFor([&] {
+        frame = outerFrame();
+        return !frame.isEmpty() && qAbs(frame.left() + frame.width() / 2 - 1024 / 2) <= 2 &&
+               qAbs(frame.top() + frame.height() / 2 - 768 / 2) <= 2;
+    });
+    ASSERT_FALSE(frame.isEmpty()) << "no frame extents";
+    // Centred on the 1024 x 768 screen.
+    EXPECT_NEAR(frame.left() + frame.width() / 2, 1024 / 2, 2);
+    EXPECT_NEAR(frame.top() + frame.height() / 2, 768 / 2, 2);
 }
 
 TEST_F(SingleInstance, aForeignWindowWithTheCaptionAlsoStopsAStart)

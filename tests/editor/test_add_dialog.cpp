@@ -10,6 +10,7 @@
 #include "SqliteDatabase.h"
 #include "TfrAdd.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 
 #include <QApplication>
@@ -89,15 +90,8 @@ protected:
         harbour.color = 0x00ff00;
         harbour.description = QStringLiteral("Quay\r\nBoats\r\n");
         makeCatalog(folder, {harbour, bear, {QStringLiteral("Square"), QStringLiteral("World")}});
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        HelpSystem::setHandler([this](const QString &, int context) { helpContexts << context; });
     }
-    void TearDown() override
-    {
-        dialog.reset();
-        ErrorBox::setHandler(nullptr);
-        HelpSystem::setHandler(nullptr);
-    }
+    void TearDown() override { dialog.reset(); }
 
     void openTable()
     {
@@ -181,6 +175,9 @@ protected:
     std::unique_ptr<TfrAdd> dialog;
     QStringList errors;
     QList<int> helpContexts;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler,
+                                               [this](const QString &, int context) { helpContexts << context; }};
 };
 
 } // namespace

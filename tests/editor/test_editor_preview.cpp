@@ -11,6 +11,7 @@
 #include "TestHttpServer.h"
 #include "TfrAdd.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 
 #include <QApplication>
@@ -70,18 +71,13 @@ protected:
         makeCatalog(folder, {{QStringLiteral("Harbour"), QStringLiteral("World")}});
         table.open(folder, QStringLiteral("Glimdeck"));
         ASSERT_TRUE(server.listen());
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
 
         table.insert();
         dialog = std::make_unique<TfrAdd>(TfrAdd::Mode::Add, &table, settings);
         dialog->show();
         url()->setText(server.url(QStringLiteral("/cam.jpg")));
     }
-    void TearDown() override
-    {
-        dialog.reset();
-        ErrorBox::setHandler(nullptr);
-    }
+    void TearDown() override { dialog.reset(); }
 
     template <typename T> T *child(const char *name) const
     {
@@ -108,6 +104,19 @@ protected:
         reply.then(header(body.size()) + body.left(body.size() / 2));
         reply.closeAtEnd = false;
         server.setReply(reply);
+    }
+    // Shows that nothing before it reached the server unseen: a preview of a
+    // known address, which must be the server's connection number `expected`
+    // (counting from 1).
+    void expectNextConnectionIs(int expected)
+    {
+        server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(100, 100)));
+        url()->setText(server.url(QStringLiteral("/barrier.jpg")));
+        ASSERT_TRUE(preview());
+        EXPECT_EQ(status(), QStringLiteral("OK (Scale: 393%)"));
+        EXPECT_EQ(server.connectionCount(), expected);
+        ASSERT_EQ(server.requests().size(), expected);
+        EXPECT_TRUE(server.requests().last().startsWith("GET /barrier.jpg HTTP/1.0\r\n"));
     }
     void startStalled()
     {
@@ -142,6 +151,7 @@ protected:
     TestHttpServer server;
     std::unique_ptr<TfrAdd> dialog;
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
 };
 
 } // namespace
@@ -218,8 +228,7 @@ TEST_F(EditorPreview, anAddressThatIsNoWebAddressStartsNothing)
         EXPECT_EQ(status(), QStringLiteral("Incorrect URL format")) << text;
         EXPECT_FALSE(showPreview()->isChecked()) << text;
     }
-    QTest::qWait(50);
-    EXPECT_EQ(server.connectionCount(), 0);
+    expectNextConnectionIs(1);
 }
 
 TEST_F(EditorPreview, highlightingBoxesDoNotPreviewWhileShowPreviewIsOff)
@@ -227,10 +236,9 @@ TEST_F(EditorPreview, highlightingBoxesDoNotPreviewWhileShowPreviewIsOff)
     server.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(100, 100)));
     for (const char *name : {"chbBold", "chbItalic", "chbUnderline", "chbFavorites"})
         child<QCheckBox>(name)->click();
-    QTest::qWait(50);
-    EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(status(), QString());
     EXPECT_TRUE(child<QCheckBox>("chbBold")->isChecked());
+    expectNextConnectionIs(1);
 }
 
 TEST_F(EditorPreview, uncheckingShowPreviewAbortsTheDownload)
@@ -248,14 +256,13 @@ TEST_F(EditorPreview, otherBoxesDuringADownloadStartNoSecondOne)
     startStalled();
     child<QCheckBox>("chbBold")->click();
     child<QCheckBox>("chbFavorites")->click();
-    QTest::qWait(100);
-    EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_TRUE(fetch()->isRunning());
     EXPECT_TRUE(showPreview()->isChecked());
     EXPECT_TRUE(child<QCheckBox>("chbBold")->isChecked()); // the box itself still works
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     showPreview()->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
+    expectNextConnectionIs(2);
 }
 
 TEST_F(EditorPreview, okDuringADownloadAbortsItAndStores)
@@ -366,9 +373,8 @@ TEST_F(EditorPreview, aBodyThatIsNoJpegIsReportedAsAnErrorAndLeavesTheBoxChecked
     EXPECT_FALSE(fetch()->isRunning());
     // The next click only clears the box.
     showPreview()->click();
-    QTest::qWait(50);
     EXPECT_FALSE(showPreview()->isChecked());
-    EXPECT_EQ(server.connectionCount(), 1);
+    expectNextConnectionIs(2);
     EXPECT_EQ(errors.size(), 1);
 }
 

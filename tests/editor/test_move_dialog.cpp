@@ -4,6 +4,7 @@
 #include "Categories.h"
 #include "ErrorBox.h"
 #include "HelpSystem.h"
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include "TfrMove.h"
 
@@ -35,18 +36,11 @@ protected:
                                  QStringLiteral("o@example.org"), QStringLiteral("Otters at play")},
                             });
         table.open(folder, QStringLiteral("Glimdeck"));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        HelpSystem::setHandler([this](const QString &, int context) { help << context; });
         dialog = std::make_unique<TfrMove>(&table, [this](std::size_t category) {
             selections << QString::fromLatin1(Categories::All.at(category).rememberedKey);
         });
     }
-    void TearDown() override
-    {
-        dialog.reset();
-        ErrorBox::setHandler(nullptr);
-        HelpSystem::setHandler(nullptr);
-    }
+    void TearDown() override { dialog.reset(); }
 
     // Opens the dialog on the named row as the Move command does: the row in
     // edit state, the dialog modal; `act` runs while it is up.
@@ -86,6 +80,9 @@ protected:
     QStringList errors;
     QStringList selections;
     QList<int> help;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler,
+                                               [this](const QString &, int context) { help << context; }};
 };
 
 TEST_F(MoveDialog, looksAsDesigned)

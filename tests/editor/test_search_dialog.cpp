@@ -3,6 +3,7 @@
 #include "Categories.h"
 #include "ErrorBox.h"
 #include "HelpSystem.h"
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include "TfrSearch.h"
 
@@ -47,8 +48,6 @@ protected:
         table.setFilterCaseInsensitive(true);
         table.setFilter(QStringLiteral("Category"), QStringLiteral("World"));
         table.setFiltered(true);
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        HelpSystem::setHandler([this](const QString &, int context) { help << context; });
         dialog = std::make_unique<TfrSearch>(&table, [this](std::size_t category) {
             const Categories::Category &c = Categories::All.at(category);
             selections << QString::fromLatin1(c.rememberedKey);
@@ -58,12 +57,7 @@ protected:
         });
         dialog->show();
     }
-    void TearDown() override
-    {
-        dialog.reset();
-        ErrorBox::setHandler(nullptr);
-        HelpSystem::setHandler(nullptr);
-    }
+    void TearDown() override { dialog.reset(); }
 
     template <typename T> T *child(const char *name) { return dialog->findChild<T *>(QLatin1String(name)); }
     QTreeView *list() { return child<QTreeView>("ListView"); }
@@ -109,6 +103,9 @@ protected:
     QStringList errors;
     QStringList selections;
     QList<int> help;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler,
+                                               [this](const QString &, int context) { help << context; }};
 };
 
 TEST_F(SearchDialog, opensEmptyWithAllCategoriesAndSearchDisabledUntilTextIsTyped)

@@ -1,4 +1,5 @@
 #include "ConfirmBox.h"
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 
 #include <QLabel>
@@ -14,7 +15,6 @@ class ConfirmBoxTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { ensureTestApplication(); }
-    void TearDown() override { ConfirmBox::setHandler(nullptr); }
 
     // Asks with the real box; `answer` runs on the box while it is up.
     bool askAndAnswer(const QString &text, const std::function<void(QMessageBox &)> &answer)
@@ -69,7 +69,7 @@ TEST_F(ConfirmBoxTest, enterAnswersYes)
 TEST_F(ConfirmBoxTest, aHandlerAnswersInsteadOfTheBox)
 {
     QStringList asked;
-    ConfirmBox::setHandler([&](const QString &text) {
+    ScopedSeam answers(&ConfirmBox::setHandler, [&](const QString &text) {
         asked << text;
         return text.endsWith(u'!');
     });

@@ -1,4 +1,5 @@
 #include "DesktopLinks.h"
+#include "ScopedSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,9 +86,10 @@ TEST(DesktopLinks, aTestOpenerReplacesTheDesktop)
 {
     FakeOpener fake;
     QStringList opened;
-    DesktopLinks::setOpener([&](const QString &address) { opened << address; });
-    DesktopLinks::open(QStringLiteral("http://ftp://files.example/"));
-    DesktopLinks::setOpener(nullptr);
+    {
+        ScopedSeam opener(&DesktopLinks::setOpener, [&](const QString &address) { opened << address; });
+        DesktopLinks::open(QStringLiteral("http://ftp://files.example/"));
+    }
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://ftp://files.example/")});
     EXPECT_EQ(fake.arguments(1000), QList<QByteArray>{"<xdg-open was not run>"});
 }

@@ -2,6 +2,7 @@
 #include "HelpMap.h"
 #include "HelpSystem.h"
 #include "HelpWindow.h"
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 
 #include <QAction>
@@ -75,12 +76,10 @@ protected:
         owner = std::make_unique<QObject>();
         HelpWindow::install(owner.get());
         HelpSystem::setHelpFile(ProgramHelpFile);
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
     }
     void TearDown() override
     {
         owner.reset(); // takes the window and the handler with it
-        DesktopLinks::setOpener(nullptr);
     }
 
     static QTextBrowser *topic() { return HelpWindow::current()->findChild<QTextBrowser *>(QStringLiteral("Topic")); }
@@ -92,6 +91,8 @@ protected:
 
     std::unique_ptr<QObject> owner;
     QStringList opened;
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
 };
 
 struct Topic

@@ -7,6 +7,7 @@
 #include "TfrPreferences.h"
 #include "WavPlayer.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -47,9 +48,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // no keyring: the password stays in the file
         programFolder = dir.filePath(QStringLiteral("Program Folder")) + u'/';
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
     }
-    void TearDown() override { ErrorBox::setHandler(nullptr); }
 
     // The store as the first start of the program leaves it.
     void firstRunStore()
@@ -145,6 +144,7 @@ protected:
     QTemporaryDir dir;
     QString programFolder;
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
 };
 
 TEST_F(PreferencesDialog, aFirstRunStoreShowsTheDefaults)

@@ -4,6 +4,7 @@
 #include "CatalogTable.h"
 #include "Registry.h"
 #include "SavePictureDialog.h"
+#include "ScopedSeam.h"
 #include "SettingsKeys.h"
 #include "TestApplication.h"
 #include "TestHttpServer.h"
@@ -55,7 +56,6 @@ protected:
     {
         for (const QPointer<TfrView> &viewer : std::as_const(openViewers))
             delete viewer.data();
-        SavePictureDialog::setChooser(nullptr);
     }
 
     // A JPEG picture of one colour.
@@ -103,9 +103,11 @@ protected:
     {
         const QString path = dir.filePath(QStringLiteral("saved-by-the-test.jpg"));
         QFile::remove(path);
-        SavePictureDialog::setChooser([path](QWidget *, const SavePictureDialog::Request &) { return path; });
-        viewerAction(viewer, "SavePicture")->trigger();
-        SavePictureDialog::setChooser(nullptr);
+        {
+            ScopedSeam chooser(&SavePictureDialog::setChooser,
+                               [path](QWidget *, const SavePictureDialog::Request &) { return path; });
+            viewerAction(viewer, "SavePicture")->trigger();
+        }
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<nothing saved>");
         file.remove();

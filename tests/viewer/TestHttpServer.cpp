@@ -110,7 +110,10 @@ void TestHttpServer::onNewConnection()
             m_requests.append(incoming->bytes);
             answer(socket, m_script(incoming->bytes), 0);
         });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            ++m_closed;
+            socket->deleteLater();
+        });
     }
 }
 

@@ -66,6 +66,9 @@ public:
 
     QList<QByteArray> requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Connections that have ended, closed by either side: once a test's
+    // connection has ended, nothing more can arrive on it.
+    int closedCount() const { return m_closed; }
     // When each connection was accepted, in milliseconds of a monotonic clock:
     // intervals measured here do not depend on when a busy test notices them.
     QList<qint64> acceptTimes() const { return m_acceptTimes; }
@@ -78,6 +81,7 @@ private:
     Script m_script;
     QList<QByteArray> m_requests;
     int m_connections = 0;
+    int m_closed = 0;
     QElapsedTimer m_clock; // started with the server
     QList<qint64> m_acceptTimes;
     bool m_tls = false;

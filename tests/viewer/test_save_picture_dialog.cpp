@@ -1,5 +1,6 @@
 #include "SavePictureDialog.h"
 
+#include "ScopedSeam.h"
 #include "TestApplication.h"
 
 #include <QComboBox>
@@ -46,11 +47,7 @@ class SaveDialog : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { ensureTestApplication(); }
-    void TearDown() override
-    {
-        SavePictureDialog::setChooser(nullptr);
-        QDir::setCurrent(oldCurrent);
-    }
+    void TearDown() override { QDir::setCurrent(oldCurrent); }
     QString oldCurrent = QDir::currentPath();
 };
 
@@ -59,7 +56,7 @@ TEST_F(SaveDialog, proposesTheNameInWebCamsImagesUnderTheCurrentFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     SavePictureDialog::Request seen;
-    SavePictureDialog::setChooser([&](QWidget *, const SavePictureDialog::Request &r) {
+    ScopedSeam chooser(&SavePictureDialog::setChooser, [&](QWidget *, const SavePictureDialog::Request &r) {
         seen = r;
         return dir.filePath(QStringLiteral("typed"));
     });
@@ -73,7 +70,8 @@ TEST_F(SaveDialog, proposesTheNameInWebCamsImagesUnderTheCurrentFolder)
 
 TEST_F(SaveDialog, cancellingChoosesNothing)
 {
-    SavePictureDialog::setChooser([](QWidget *, const SavePictureDialog::Request &) { return QString(); });
+    ScopedSeam chooser(&SavePictureDialog::setChooser,
+                       [](QWidget *, const SavePictureDialog::Request &) { return QString(); });
     EXPECT_TRUE(SavePictureDialog::choose(nullptr, QStringLiteral("x.jpg")).isEmpty());
 }
 

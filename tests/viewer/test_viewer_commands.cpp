@@ -2,6 +2,7 @@
 #include "ErrorBox.h"
 #include "PictureArea.h"
 #include "PrivateTempFolder.h"
+#include "ScopedSeam.h"
 #include "ViewerTest.h"
 
 #include <QApplication>
@@ -42,15 +43,6 @@ protected:
         ViewerTest::SetUp();
         picture = jpeg(320, 240, QColor(200, 120, 30));
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-        DesktopLinks::setOpener([this](const QString &address) { opened << address; });
-    }
-    void TearDown() override
-    {
-        ViewerTest::TearDown();
-        ErrorBox::setHandler(nullptr);
-        DesktopLinks::setOpener(nullptr);
-        SavePictureDialog::setChooser(nullptr);
     }
 
     TfrView *open(const Row &row)
@@ -82,7 +74,7 @@ protected:
     // Saves through a chooser that answers `typed` and records what it was offered.
     void saveAs(const QString &typed)
     {
-        SavePictureDialog::setChooser([this, typed](QWidget *, const SavePictureDialog::Request &r) {
+        chooser.replace([this, typed](QWidget *, const SavePictureDialog::Request &r) {
             offered = r;
             return typed;
         });
@@ -94,6 +86,10 @@ protected:
     QStringList opened;
     SavePictureDialog::Request offered;
     QPointer<TfrView> viewer;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    ScopedSeam<DesktopLinks::Opener> opener{&DesktopLinks::setOpener,
+                                            [this](const QString &address) { opened << address; }};
+    ScopedSeam<SavePictureDialog::Chooser> chooser{&SavePictureDialog::setChooser, nullptr};
 };
 
 TEST_F(ViewerCommands, savePictureProposesTheMaskNameAndWritesTheDownloadedBytes)

@@ -3,6 +3,7 @@
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
+#include "ScopedSeam.h"
 #include "ViewerTest.h"
 
 #include <QApplication>
@@ -33,12 +34,6 @@ protected:
         ViewerTest::SetUp();
         picture = jpeg(640, 480);
         server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture));
-        ErrorBox::setHandler([this](const QString &text) { errors << text; });
-    }
-    void TearDown() override
-    {
-        ViewerTest::TearDown();
-        ErrorBox::setHandler(nullptr);
     }
 
     QPointer<TfrView> open(const Row &row)
@@ -82,6 +77,7 @@ protected:
 
     QByteArray picture;
     QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
 };
 
 TEST_F(ViewerWindow, firstCycleShowsThePictureAtFullSizeAndCountsDown)

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 ConfirmBox::Handler &handler()
@@ -28,7 +29,7 @@ bool ConfirmBox::ask(QWidget *parent, const QString &text)
     return box.clickedButton() == yes;
 }
 
-void ConfirmBox::setHandler(Handler h)
+ConfirmBox::Handler ConfirmBox::setHandler(Handler h)
 {
-    handler() = std::move(h);
+    return std::exchange(handler(), std::move(h));
 }

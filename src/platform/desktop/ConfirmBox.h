@@ -16,6 +16,7 @@ public:
     // quotes camlet names from the catalogue.
     static bool ask(QWidget *parent, const QString &text);
 
-    // Replaces the box (nullptr restores the real one).
-    static void setHandler(Handler handler);
+    // Replaces the box (nullptr restores the real one); returns what was
+    // there, so a test can put it back.
+    static Handler setHandler(Handler handler);
 };

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <utility>
 
 namespace {
 DesktopLinks::Opener &opener()
@@ -30,7 +31,7 @@ void DesktopLinks::open(const QString &address)
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
-void DesktopLinks::setOpener(Opener o)
+DesktopLinks::Opener DesktopLinks::setOpener(Opener o)
 {
-    opener() = std::move(o);
+    return std::exchange(opener(), std::move(o));
 }

@@ -12,5 +12,6 @@ public:
     using Opener = std::function<void(const QString &)>;
 
     static void open(const QString &address);
-    static void setOpener(Opener opener);
+    // Returns the opener it replaces, so a test can put it back.
+    static Opener setOpener(Opener opener);
 };

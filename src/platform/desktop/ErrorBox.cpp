@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <utility>
 
 namespace {
 ErrorBox::Handler &handler()
@@ -36,7 +37,7 @@ bool ErrorBox::guard(const std::function<void()> &step)
     }
 }
 
-void ErrorBox::setHandler(Handler h)
+ErrorBox::Handler ErrorBox::setHandler(Handler h)
 {
-    handler() = std::move(h);
+    return std::exchange(handler(), std::move(h));
 }

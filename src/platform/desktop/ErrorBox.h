@@ -17,6 +17,7 @@ public:
     // Returns false when it failed.
     static bool guard(const std::function<void()> &step);
 
-    // Replaces the box (nullptr restores the real one).
-    static void setHandler(Handler handler);
+    // Replaces the box (nullptr restores the real one); returns what was
+    // there, so a test can put it back.
+    static Handler setHandler(Handler handler);
 };

@@ -3,6 +3,7 @@
 #include "DesktopLinks.h"
 
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -52,7 +53,7 @@ void HelpSystem::showContext(int context)
         openWithDesktop(currentHelpFile(), context);
 }
 
-void HelpSystem::setHandler(Handler handler)
+HelpSystem::Handler HelpSystem::setHandler(Handler handler)
 {
-    currentHandler() = std::move(handler);
+    return std::exchange(currentHandler(), std::move(handler));
 }

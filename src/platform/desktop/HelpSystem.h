@@ -18,6 +18,7 @@ public:
     static void showContents();
     static void showContext(int context);
 
-    // Replaces what shows the help (nullptr restores the desktop's viewer).
-    static void setHandler(Handler handler);
+    // Replaces what shows the help (nullptr restores the desktop's viewer);
+    // returns what was there, so a test can put it back.
+    static Handler setHandler(Handler handler);
 };

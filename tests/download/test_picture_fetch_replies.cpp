@@ -1,0 +1,210 @@
+// What a download makes of the server's answer: progress texts, the body
+// on disk, error answers and their texts, redirects, failed connections.
+#include "PictureFetchFixture.h"
+
+namespace {
+
+TEST_F(PictureFetchTest, progressTextsFollowEachPiece)
+{
+    const QByteArray half(1024, 'x');
+    const struct
+    {
+        QByteArray lengthHeader;
+        QStringList progress;
+    } cases[] = {
+        {"Content-Length: 2048\r\n", {"1024 bytes of total 2048 recieved", "2048 bytes of total 2048 recieved"}},
+        {"content-length:   2048  \r\n", {"1024 bytes of total 2048 recieved", "2048 bytes of total 2048 recieved"}},
+        {"", {"1024 bytes recieved", "2048 bytes recieved"}},
+    };
+    for (const auto &c : cases) {
+        // The second half goes out once the first has been reported, so the
+        // two cannot arrive as one piece however busy the machine is.
+        int texts = 0;
+        TestHttpServer::Reply reply;
+        reply.then("HTTP/1.1 200 OK\r\n" + c.lengthHeader + "\r\n")
+            .then(half, 20)
+            .thenWhen([&] { return texts >= 2; }, half);
+        server.setReply(reply);
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), [&](PictureFetch &f) {
+            QObject::connect(&f, &PictureFetch::statusText, [&] { ++texts; });
+        });
+        EXPECT_TRUE(seen.success);
+        EXPECT_EQ(seen.statuses, QStringList{"Connecting..."} + c.progress);
+        EXPECT_EQ(seen.events, (QStringList{"docEnd", "finished"}));
+        EXPECT_EQ(readFile(path("pic.jpg")), half + half);
+    }
+}
+
+TEST_F(PictureFetchTest, bodyRunsUntilTheServerCloses)
+{
+    const struct
+    {
+        int announced;
+        QByteArray body;
+    } cases[] = {
+        {10, QByteArray(30, 'a')},  // more than announced: all of it is kept
+        {100, QByteArray(40, 'b')}, // closed early: what came is the picture
+    };
+    for (const auto &c : cases) {
+        server.setReply(
+            TestHttpServer::Reply::http(200, "OK", {"Content-Length: " + QByteArray::number(c.announced)}, c.body));
+        const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
+        EXPECT_TRUE(seen.success);
+        EXPECT_EQ(seen.documentEnds, 1);
+        EXPECT_EQ(readFile(path("pic.jpg")), c.body);
+        EXPECT_EQ(seen.lastStatus(),
+                  QStringLiteral("%1 bytes of total %2 recieved").arg(c.body.size()).arg(c.announced));
+    }
+}
+
+TEST_F(PictureFetchTest, errorAnswersFailWithTheirReasonAndWriteNothing)
+{
+    const struct
+    {
+        int code;
+        QByteArray reason;
+        QString status;
+    } cases[] = {
+        {404, "Not Found", "File not found"},
+        {404, "Not found", "Not found"},
+        {500, "Internal Server Error", "Internal Server Error"},
+        {401, "Unauthorized", "Unauthorized"},
+    };
+    for (const auto &c : cases) {
+        server.setReply(TestHttpServer::Reply::http(c.code, c.reason, {"Content-Length: 9"}, "<h1>x</h1>"));
+        const Observer seen = run(server.url(QStringLiteral("/gone.jpg")));
+        EXPECT_FALSE(seen.success);
+        EXPECT_EQ(seen.failure, QString::fromLatin1(c.reason));
+        EXPECT_EQ(seen.lastStatus(), c.status);
+        EXPECT_EQ(seen.events, QStringList{"finished"});
+        EXPECT_EQ(readFile(path("pic.jpg")), QByteArray());
+    }
+}
+
+TEST_F(PictureFetchTest, statusLineWithoutReasonPhraseFailsWithAnEmptyText)
+{
+    for (const QByteArray &statusLine : {QByteArray("HTTP/1.0 404"), QByteArray("HTTP/1.1 503 ")}) {
+        TestHttpServer::Reply reply;
+        reply.then(statusLine + "\r\nContent-Length: 4\r\n\r\ngone");
+        server.setReply(reply);
+        const Observer seen = run(server.url(QStringLiteral("/gone.jpg")));
+        EXPECT_FALSE(seen.success) << statusLine.toStdString();
+        EXPECT_EQ(seen.failure, QString());
+        EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", ""}));
+        EXPECT_EQ(seen.documentEnds, 0);
+    }
+}
+
+TEST_F(PictureFetchTest, controlCharactersFromTheServerAreDropped)
+{
+    const struct
+    {
+        QByteArray reason;
+        QString failure;
+    } cases[] = {
+        {"x\x1b[2J\x1b]0;owned\x07y", "x[2J]0;ownedy"},
+        {"Bad\tGate\x7fway", "BadGateway"},
+        {"Latin \x85\x9b\xe9t\xe9", QString::fromUtf8("Latin \xc3\xa9t\xc3\xa9")},
+        {"<b>x</b><img src=\"/local/file.jpg\">", "<b>x</b><img src=\"/local/file.jpg\">"},
+    };
+    for (const auto &c : cases) {
+        server.setReply(TestHttpServer::Reply::http(500, c.reason));
+        const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+        EXPECT_EQ(seen.failure, c.failure);
+        EXPECT_EQ(seen.lastStatus(), c.failure);
+    }
+}
+
+TEST_F(PictureFetchTest, emptyGoodAnswerEndsWithoutDocumentEnd)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Length: 0"}));
+    const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
+    EXPECT_TRUE(seen.success);
+    EXPECT_EQ(seen.documentEnds, 0);
+    EXPECT_EQ(seen.statuses, QStringList{"Connecting..."});
+    EXPECT_TRUE(QFile::exists(path("pic.jpg")));
+}
+
+TEST_F(PictureFetchTest, malformedStatusLineFails)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {}, "body"));
+    server.setScript([](const QByteArray &) {
+        TestHttpServer::Reply r;
+        r.then("HTTP/2 200 OK\r\n\r\nbody");
+        return r;
+    });
+    const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
+    EXPECT_FALSE(seen.success);
+    EXPECT_EQ(seen.failure, QStringLiteral("Invalid response from server"));
+    EXPECT_EQ(seen.documentEnds, 0);
+}
+
+TEST_F(PictureFetchTest, redirectIsFollowedAndOnlyTheFinalBodyWritten)
+{
+    TestHttpServer other;
+    ASSERT_TRUE(other.listen());
+    other.setScript([](const QByteArray &request) {
+        if (request.startsWith("GET /final.jpg "))
+            return TestHttpServer::Reply::http(200, "OK", {}, "final picture");
+        return TestHttpServer::Reply::http(302, "Found", {"Location: /final.jpg"}, "moved, next hop");
+    });
+    server.setReply(TestHttpServer::Reply::http(302, "Found", {"LOCATION: " + other.url("/hop").toLatin1()},
+                                                "moved away, this is not the picture"));
+    const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+    EXPECT_TRUE(seen.success) << seen.failure.toStdString();
+    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("final picture"));
+    ASSERT_EQ(other.requests().size(), 2);
+    EXPECT_EQ(other.requests().at(1), requestFor("/final.jpg", "127.0.0.1"));
+    EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", "13 bytes recieved"}));
+}
+
+TEST_F(PictureFetchTest, redirectChainEndsAfterTwentyHops)
+{
+    for (int hops : {PictureFetch::MaxRedirects, PictureFetch::MaxRedirects + 1}) {
+        server.setScript([](const QByteArray &request) {
+            // "/r/<n>" sends on to "/r/<n-1>"; "/r/0" is the picture.
+            const int n = request.mid(7, request.indexOf(' ', 4) - 7).toInt();
+            if (n == 0)
+                return TestHttpServer::Reply::http(200, "OK", {}, "end of the chain");
+            return TestHttpServer::Reply::http(301, "Moved", {"Location: /r/" + QByteArray::number(n - 1)});
+        });
+        const Observer seen = run(server.url(QStringLiteral("/r/%1").arg(hops)));
+        if (hops <= PictureFetch::MaxRedirects) {
+            EXPECT_TRUE(seen.success) << seen.failure.toStdString();
+            EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("end of the chain"));
+        } else {
+            EXPECT_FALSE(seen.success);
+            EXPECT_EQ(seen.failure, QStringLiteral("Too many redirects (more than 20)"));
+            EXPECT_EQ(seen.lastStatus(), seen.failure);
+            EXPECT_EQ(readFile(path("pic.jpg")), QByteArray());
+        }
+    }
+}
+
+TEST_F(PictureFetchTest, connectionFailuresShowTheirTexts)
+{
+    const struct
+    {
+        QString url;
+        QString failure;
+        QString status;
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(closedPort()), "Connection refused (Error #10061)",
+         "Connection refused"},
+        {"http://no-such-camlet.invalid/pic.jpg", "can't resolve hostname to IP address",
+         "Can't resolve hostname to IP address"},
+        {"http://127.0.0.1:99999/pic.jpg", "can't connect: Invalid argument (Error #10022)",
+         "can't connect: Invalid argument (Error #10022)"},
+        {"ftp://127.0.0.1/pic.jpg", "can't connect: Protocol not supported (Error #10043)",
+         "can't connect: Protocol not supported (Error #10043)"},
+    };
+    for (const auto &c : cases) {
+        const Observer seen = run(c.url);
+        EXPECT_FALSE(seen.success) << c.url.toStdString();
+        EXPECT_EQ(seen.failure, c.failure);
+        EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", c.status}));
+        EXPECT_EQ(seen.documentEnds, 0);
+    }
+}
+
+} // namespace
