@@ -8,13 +8,13 @@
 #include "BenchCatalog.h"
 #include "BenchMeasure.h"
 #include "BenchServer.h"
+#include "BenchSettings.h"
 #include "CatalogTable.h"
 #include "JpegEncoder.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "Registry.h"
-#include "SettingsKeys.h"
 #include "TfrView.h"
 
 #include <QApplication>
@@ -80,15 +80,7 @@ int main(int argc, char *argv[])
     const BenchServer server(dir.filePath(QStringLiteral("www")));
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
-    {
-        Registry store(settings);
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true);
-        r.writeBool(QStringLiteral("UseProxy"), false);
-        r = store.openKey(QString::fromLatin1(SettingsKeys::Multimedia), true);
-        r.writeBool(QStringLiteral("Autosave"), false);
-        r.writeBool(QStringLiteral("PlaySound"), false);
-        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
-    }
+    BenchSettings::writeQuietViewers(settings);
     const QString data = dir.filePath(QStringLiteral("Data"));
     const QString path = mode == "2g"        ? QStringLiteral("/big")
                          : mode == "endless" ? QStringLiteral("/endless")

@@ -2,6 +2,7 @@
 // SQLite query that fetches the same rows (the floor), measured in this run.
 #include "BenchCatalog.h"
 #include "BenchMeasure.h"
+#include "BenchSettings.h"
 #include "CamletGrid.h"
 #include "CamletListModel.h"
 #include "CatalogSchema.h"
@@ -11,7 +12,6 @@
 #include "FlatButton.h"
 #include "Registry.h"
 #include "SearchRules.h"
-#include "SettingsKeys.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "TfrMain.h"
@@ -195,12 +195,7 @@ int main(int argc, char *argv[])
     table.close();
 
     // The main window's list.
-    {
-        Registry store;
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
-        r.writeBool(QStringLiteral("Splash"), false);
-        r.writeString(QStringLiteral("Category"), QStringLiteral("Animals"));
-    }
+    BenchSettings::writeReturningUser(SettingsFile::defaultPath(), QStringLiteral("Animals"));
     const long before = rssKb();
     TfrMain w(program);
     w.show();
@@ -242,10 +237,9 @@ int main(int argc, char *argv[])
     // timed alone, after its view has been set up.
     {
         Registry store;
-        Registry::Key r = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
-        r.writeBool(QStringLiteral("OnDelete"), false);
-        r.writeBool(QStringLiteral("OnAdd"), false);
-        r.writeBool(QStringLiteral("OnRemove"), false);
+        Registry::Key r = store.openKey(Settings::OnDelete.keyPath(), true);
+        for (const FlagSetting *confirmation : {&Settings::OnDelete, &Settings::OnAdd, &Settings::OnRemove})
+            r.write(*confirmation, false);
     }
     auto *favourites = w.findChild<FlatButton *>(QStringLiteral("bFavourite"));
     auto *moveDialog = w.findChild<TfrMove *>();

@@ -9,7 +9,6 @@
 #include "BenchServer.h"
 #include "PictureFetch.h"
 #include "Registry.h"
-#include "SettingsKeys.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,7 +142,7 @@ double settingsRead(const QString &settings)
     clock.start();
     for (int i = 0; i < Sequential; ++i) {
         Registry registry(settings);
-        registry.openKey(QString::fromLatin1(SettingsKeys::Proxy), true).readBool(QStringLiteral("UseProxy"));
+        registry.openKey(Settings::UseProxy.keyPath(), true).read(Settings::UseProxy);
     }
     return double(clock.nsecsElapsed()) / 1e6 / Sequential;
 }
@@ -159,7 +158,7 @@ int main(int argc, char **argv)
     const QString settings = folder.filePath(QStringLiteral("settings.sqlite"));
     {
         Registry store(settings);
-        store.openKey(QString::fromLatin1(SettingsKeys::Proxy), true).writeBool(QStringLiteral("UseProxy"), false);
+        store.openKey(Settings::UseProxy.keyPath(), true).write(Settings::UseProxy, false);
     }
 
     {

@@ -7,9 +7,9 @@
 // second after that paint. Figures are printed, never judged.
 #include "BenchCatalog.h"
 #include "BenchMeasure.h"
+#include "BenchSettings.h"
 #include "CatalogSchema.h"
 #include "SettingsFile.h"
-#include "SettingsKeys.h"
 #include "TfrMain.h"
 
 #include <QAbstractButton>
@@ -243,11 +243,8 @@ int main(int argc, char *argv[])
         });
         const QString config = dir.filePath(QStringLiteral("config"));
         {
-            SettingsFile store(config + QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite"));
-            const QString options = QString::fromLatin1(SettingsKeys::Options);
-            store.createKey(options);
-            store.writeValue(options, QStringLiteral("Splash"), {SettingsFile::Type::Flag, qint64(0)});
-            store.writeValue(options, QStringLiteral("Category"), {SettingsFile::Type::Text, QStringLiteral("World")});
+            BenchSettings::writeReturningUser(config + QStringLiteral("/Quillfen/Glimmerscope/settings.sqlite"),
+                                              QStringLiteral("World"));
         }
         std::vector<double> start, startFloor, idle, idleFloor, sw, swFloor;
         for (int run = 0; run < Runs; ++run) {

@@ -390,8 +390,8 @@ void TfrMain::FormCreate()
             WriteDefaultSettings();
 
         {
-            const Registry::Key options = m_registry->openKey(key(SettingsKeys::Options), false);
-            if (options.readBool(QStringLiteral("Splash"))) {
+            const Registry::Key options = m_registry->openKey(Settings::Splash.keyPath(), false);
+            if (options.read(Settings::Splash)) {
                 TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();
             }
@@ -427,8 +427,7 @@ void TfrMain::FormShow()
                 ErrorBox::guard([this] { m_table->setFiltered(false); });
         });
 
-        m_currentCategory =
-            m_registry->openKey(key(SettingsKeys::Options), false).readString(QStringLiteral("Category"));
+        m_currentCategory = m_registry->openKey(Settings::Category.keyPath(), false).read(Settings::Category);
 
         // Remembered keys are compared with case: "world" or "Favorites" select nothing.
         for (size_t i = 0; i < Categories::All.size(); ++i) {
@@ -445,8 +444,7 @@ void TfrMain::FormShow()
 void TfrMain::FormDestroy()
 {
     ErrorBox::guard([this] {
-        m_registry->openKey(key(SettingsKeys::Options), true)
-            .writeString(QStringLiteral("Category"), m_currentCategory);
+        m_registry->openKey(Settings::Category.keyPath(), true).write(Settings::Category, m_currentCategory);
         m_registry.reset();
         m_table->close();
     });
@@ -667,9 +665,9 @@ void TfrMain::SearchCamletClick()
 
 // Reads the command's confirmation flag (a missing one stops the command) and,
 // when it is set, asks about the current camlet. False without a current row.
-bool TfrMain::confirmed(const char *flag, QString (*question)(const QString &name))
+bool TfrMain::confirmed(const FlagSetting &flag, QString (*question)(const QString &name))
 {
-    const bool ask = m_registry->openKey(key(SettingsKeys::Options), false).readBool(QLatin1String(flag));
+    const bool ask = m_registry->openKey(flag.keyPath(), false).read(flag);
     if (m_table->currentId() < 0)
         return false;
     return !ask || ConfirmBox::ask(this, question(m_table->fieldAsString(QStringLiteral("Name"))));
@@ -677,7 +675,7 @@ bool TfrMain::confirmed(const char *flag, QString (*question)(const QString &nam
 
 void TfrMain::DeleteCamletClick()
 {
-    if (confirmed("OnDelete", &CatalogQuestions::deleteQuestion))
+    if (confirmed(Settings::OnDelete, &CatalogQuestions::deleteQuestion))
         m_table->deleteRow(m_table->currentId());
     RefreshCommandState();
 }
@@ -691,7 +689,7 @@ void TfrMain::MoveCamletClick()
 
 void TfrMain::AddtoFavourites1Click()
 {
-    if (confirmed("OnAdd", &CatalogQuestions::addToFavoritesQuestion)) {
+    if (confirmed(Settings::OnAdd, &CatalogQuestions::addToFavoritesQuestion)) {
         storeFavorites(QStringLiteral("True"));
         bFavouriteClick();
     }
@@ -700,7 +698,7 @@ void TfrMain::AddtoFavourites1Click()
 
 void TfrMain::RemovefromFavoritesClick()
 {
-    if (confirmed("OnRemove", &CatalogQuestions::removeFromFavoritesQuestion))
+    if (confirmed(Settings::OnRemove, &CatalogQuestions::removeFromFavoritesQuestion))
         storeFavorites(QStringLiteral("False"));
     RefreshCommandState();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsSchema.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -108,7 +110,7 @@ private:
     void showCurrentRow();
     void showStatistics();
     void deleteCurrentRowNow();
-    bool confirmed(const char *flag, QString (*question)(const QString &name));
+    bool confirmed(const FlagSetting &flag, QString (*question)(const QString &name));
     void storeFavorites(const QString &flag);
 
     MainUi m_ui{};

@@ -21,10 +21,10 @@ public:
     static std::vector<qint64> ids(const QString &folder, const QString &category = {})
     {
         const CatalogFile file(folder);
-        SqliteStatement query(file.m_db, category.isNull()
-                                             ? QStringLiteral("SELECT ID FROM \"%1\" ORDER BY ID").arg(file.m_table)
-                                             : QStringLiteral("SELECT ID FROM \"%1\" WHERE Category = ?1 ORDER BY ID")
-                                                   .arg(file.m_table));
+        SqliteStatement query(
+            file.m_db, category.isNull()
+                           ? QStringLiteral("SELECT ID FROM \"%1\" ORDER BY ID").arg(file.m_table)
+                           : QStringLiteral("SELECT ID FROM \"%1\" WHERE Category = ?1 ORDER BY ID").arg(file.m_table));
         if (!category.isNull())
             query.bind(1, category);
         std::vector<qint64> all;
