@@ -56,12 +56,12 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
     const QString program = dir.path() + u'/';
     const QString data = program + QStringLiteral("Data");
-    QElapsedTimer t;
-    t.start();
+    QElapsedTimer generation;
+    generation.start();
     BenchCatalog::generate(data, Camlets, [](int i, std::mt19937 &random) {
         return QStringLiteral("Camlet %1 %2").arg(random() % 100000).arg(i);
     });
-    std::printf("generated %d camlets in %.0f ms\n\n", Camlets, double(t.elapsed()));
+    std::printf("generated %d camlets in %.0f ms\n\n", Camlets, double(generation.elapsed()));
     const QString file = CatalogSchema::tableFile(data, QStringLiteral("Glimdeck"));
 
     // Table engine against bare SQLite.
@@ -269,8 +269,8 @@ int main(int argc, char *argv[])
             camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
             app.processEvents();
             QTimer::singleShot(0, moveDialog, [moveDialog] {
-                auto *category = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
-                category->setCurrentIndex(category->findText(QStringLiteral("Animals")));
+                auto *categoryBox = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
+                categoryBox->setCurrentIndex(categoryBox->findText(QStringLiteral("Animals")));
                 moveDialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
             });
             QElapsedTimer t;

@@ -220,9 +220,9 @@ void CurlMultiDriver::addNow(Transfer *t)
         Result r;
         r.kind = Result::Kind::Failed;
         r.message = QStringLiteral("Cannot start the transfer");
-        std::unique_ptr<Transfer> t = std::move(it->second);
+        std::unique_ptr<Transfer> transfer = std::move(it->second);
         m_transfers.erase(it);
-        finish(std::move(t), r);
+        finish(std::move(transfer), r);
     });
 }
 

@@ -138,8 +138,8 @@ TEST_F(SingleInstance, aCopyStartedDuringTheSplashEndsWithoutAWindow)
     ASSERT_TRUE(InstanceChannel(InstanceChannel::defaultName()).askRunningCopyToRaise(5000));
     ASSERT_TRUE(waitFor([&] { return !isMinimised(window); })) << "the first copy did not answer";
     int mainWindows = 0;
-    for (WindowFinder::WindowId window : finder->topLevelWindows())
-        mainWindows += finder->caption(window) == Caption;
+    for (WindowFinder::WindowId topLevel : finder->topLevelWindows())
+        mainWindows += finder->caption(topLevel) == Caption;
     EXPECT_EQ(mainWindows, 1);
 }
 

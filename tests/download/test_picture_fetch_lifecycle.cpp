@@ -43,16 +43,18 @@ TEST_F(PictureFetchTest, abortDuringTheBodyReportsAfterTheCallerReturns)
     EXPECT_FALSE(endedInsideHandler);
     EXPECT_FALSE(seen.success);
     EXPECT_EQ(seen.failure, QStringLiteral("Connection aborted on request"));
-    EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", "1000 bytes of total 4000 recieved", "Update canceled",
-                                          "Connection aborted"}));
-    EXPECT_EQ(seen.events, QStringList{"finished"});
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray(1000, 'p'));
+    EXPECT_EQ(seen.statuses,
+              (QStringList{QStringLiteral("Connecting..."), QStringLiteral("1000 bytes of total 4000 recieved"),
+                           QStringLiteral("Update canceled"), QStringLiteral("Connection aborted")}));
+    EXPECT_EQ(seen.events, QStringList{QStringLiteral("finished")});
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray(1000, 'p'));
     // Nothing more arrives later: the connection is over, and the next
     // download's events come straight after.
     ASSERT_TRUE(waitFor([&] { return allConnectionsEnded(); }));
     runBarrier(*fetch);
-    EXPECT_EQ(seen.events, (QStringList{"finished", "docEnd", "finished"}));
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray(1000, 'p'));
+    EXPECT_EQ(seen.events,
+              (QStringList{QStringLiteral("finished"), QStringLiteral("docEnd"), QStringLiteral("finished")}));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray(1000, 'p'));
 }
 
 TEST_F(PictureFetchTest, abortBeforeTheConnectionEndsOnlyLater)
@@ -66,13 +68,14 @@ TEST_F(PictureFetchTest, abortBeforeTheConnectionEndsOnlyLater)
     fetch->abort(); // a second abort changes nothing
     EXPECT_FALSE(seen.ended);
     ASSERT_TRUE(waitFor([&] { return seen.ended; }));
-    EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", "Connection aborted"}));
+    EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), QStringLiteral("Connection aborted")}));
     EXPECT_EQ(seen.failure, QStringLiteral("Connection aborted on request"));
-    EXPECT_EQ(seen.events, QStringList{"finished"});
+    EXPECT_EQ(seen.events, QStringList{QStringLiteral("finished")});
     // The aborted download sent no request, then or later: the next
     // download's request is the server's first, its events come straight after.
     runBarrier(*fetch);
-    EXPECT_EQ(seen.events, (QStringList{"finished", "docEnd", "finished"}));
+    EXPECT_EQ(seen.events,
+              (QStringList{QStringLiteral("finished"), QStringLiteral("docEnd"), QStringLiteral("finished")}));
     EXPECT_EQ(server.requests().size(), 1);
 }
 
@@ -88,7 +91,7 @@ TEST_F(PictureFetchTest, abortWhileIdleDoesNothing)
     // are the first.
     runBarrier(*fetch);
     EXPECT_EQ(seen.statuses.value(0), QStringLiteral("Connecting..."));
-    EXPECT_EQ(seen.events, (QStringList{"docEnd", "finished"}));
+    EXPECT_EQ(seen.events, (QStringList{QStringLiteral("docEnd"), QStringLiteral("finished")}));
 }
 
 TEST_F(PictureFetchTest, uncreatableTargetFileStopsTheStartWithTheFileSystemsMessage)
@@ -112,7 +115,7 @@ TEST_F(PictureFetchTest, uncreatableTargetFileStopsTheStartWithTheFileSystemsMes
     runBarrier(*fetch);
     EXPECT_EQ(server.connectionCount(), 1);
     EXPECT_EQ(seen.statuses.value(0), QStringLiteral("Connecting..."));
-    EXPECT_EQ(seen.events, (QStringList{"docEnd", "finished"}));
+    EXPECT_EQ(seen.events, (QStringList{QStringLiteral("docEnd"), QStringLiteral("finished")}));
 }
 
 TEST_F(PictureFetchTest, unreadableProxySettingStopsTheStart)
@@ -236,9 +239,9 @@ TEST_F(PictureFetchTest, nestedEventLoopInAHandlerDoesNotBreakOtherDownloads)
     EXPECT_EQ(boxes, 2);
     EXPECT_TRUE(seenModal.success);
     EXPECT_TRUE(seenOther.success);
-    EXPECT_EQ(readFile(path("a.jpg")), QByteArray("first piece second piece"));
-    EXPECT_EQ(readFile(path("b.jpg")), QByteArray("first piece second piece"));
-    EXPECT_EQ(seenModal.events, (QStringList{"docEnd", "finished"}));
+    EXPECT_EQ(readFile(path(QStringLiteral("a.jpg"))), QByteArray("first piece second piece"));
+    EXPECT_EQ(readFile(path(QStringLiteral("b.jpg"))), QByteArray("first piece second piece"));
+    EXPECT_EQ(seenModal.events, (QStringList{QStringLiteral("docEnd"), QStringLiteral("finished")}));
 }
 
 TEST_F(PictureFetchTest, nextDownloadMayStartFromTheEndHandler)

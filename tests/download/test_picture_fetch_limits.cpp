@@ -70,9 +70,9 @@ TEST_F(PictureFetchTest, bodyPastTheLimitEndsTheDownloadAndItsFileGoes)
         QString failure;
     } cases[] = {
         {TestHttpServer::Reply::http(200, "OK", {}, QByteArray(30000, 'a')), 10000, false,
-         "Picture larger than 10000 bytes"},
-        {endless, 2 * 1024 * 1024 / 64, false, "Picture larger than 32768 bytes"},
-        {TestHttpServer::Reply::http(200, "OK", {}, QByteArray(10000, 'b')), 10000, true, ""},
+         QStringLiteral("Picture larger than 10000 bytes")},
+        {endless, 2 * 1024 * 1024 / 64, false, QStringLiteral("Picture larger than 32768 bytes")},
+        {TestHttpServer::Reply::http(200, "OK", {}, QByteArray(10000, 'b')), 10000, true, QString()},
     };
     for (const auto &c : cases) {
         server.setReply(c.reply);
@@ -83,11 +83,11 @@ TEST_F(PictureFetchTest, bodyPastTheLimitEndsTheDownloadAndItsFileGoes)
         EXPECT_EQ(seen.success, c.success);
         EXPECT_EQ(seen.failure, c.failure);
         if (c.success) {
-            EXPECT_EQ(readFile(path("pic.jpg")).size(), c.limit);
+            EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))).size(), c.limit);
         } else {
             EXPECT_EQ(seen.lastStatus(), c.failure);
             EXPECT_EQ(seen.documentEnds, 0);
-            EXPECT_FALSE(QFile::exists(path("pic.jpg")));
+            EXPECT_FALSE(QFile::exists(path(QStringLiteral("pic.jpg"))));
         }
     }
 }
@@ -104,7 +104,7 @@ TEST_F(PictureFetchTest, headerTricklingInIsNoSilence)
     server.setReply(reply);
     const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), [](PictureFetch &f) { f.setStallTimeout(1000); });
     EXPECT_TRUE(seen.success) << seen.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("slow picture"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("slow picture"));
 }
 
 TEST_F(PictureFetchTest, oversizedHeaderIsNamedAsSuch)

@@ -67,15 +67,17 @@ TEST_F(PictureFetchTest, proxyGetsTheWholeAddressAndCredentialsOnlyWithAUser)
         QString password;
         QByteArray authorization;
     } cases[] = {
-        {"", "secret", ""},
-        {"cam", "", "Proxy-Authorization: Basic " + QByteArray("cam:").toBase64() + "\r\n"},
-        {"cam", "pw:1", "Proxy-Authorization: Basic " + QByteArray("cam:pw:1").toBase64() + "\r\n"},
+        {QStringLiteral(""), QStringLiteral("secret"), ""},
+        {QStringLiteral("cam"), QStringLiteral(""),
+         "Proxy-Authorization: Basic " + QByteArray("cam:").toBase64() + "\r\n"},
+        {QStringLiteral("cam"), QStringLiteral("pw:1"),
+         "Proxy-Authorization: Basic " + QByteArray("cam:pw:1").toBase64() + "\r\n"},
     };
     for (const auto &c : cases) {
         setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), c.user, c.password);
         const Observer seen = run(server.url(QStringLiteral("/cam/pic.jpg?n=1")));
         EXPECT_TRUE(seen.success) << seen.failure.toStdString();
-        EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("via proxy"));
+        EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("via proxy"));
         ASSERT_FALSE(proxy.requests().isEmpty());
         EXPECT_EQ(proxy.requests().last().toStdString(),
                   requestFor("http://" + origin + "/cam/pic.jpg?n=1", "127.0.0.1", c.authorization).toStdString());
@@ -128,7 +130,7 @@ TEST_F(PictureFetchTest, realProxyWithBasicAuthorisation)
     setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("viewer"), QStringLiteral("pass123"));
     const Observer good = run(server.url(QStringLiteral("/cam.jpg")));
     EXPECT_TRUE(good.success) << good.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("real picture"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("real picture"));
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
 
@@ -163,7 +165,7 @@ TEST_F(PictureFetchTest, httpsThroughARealProxyTunnel)
     const auto trusted = [&](PictureFetch &f) { f.setExtraCertificateAuthorities(certPath); };
     const Observer good = run(secure.url(QStringLiteral("/cam.jpg?n=1")), trusted);
     EXPECT_TRUE(good.success) << good.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("tunnelled picture"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("tunnelled picture"));
     // Inside the tunnel the server gets the program's own request, path only
     // and no proxy credentials.
     ASSERT_EQ(secure.requests().size(), 1);

@@ -12,9 +12,11 @@ TEST_F(PictureFetchTest, progressTextsFollowEachPiece)
         QByteArray lengthHeader;
         QStringList progress;
     } cases[] = {
-        {"Content-Length: 2048\r\n", {"1024 bytes of total 2048 recieved", "2048 bytes of total 2048 recieved"}},
-        {"content-length:   2048  \r\n", {"1024 bytes of total 2048 recieved", "2048 bytes of total 2048 recieved"}},
-        {"", {"1024 bytes recieved", "2048 bytes recieved"}},
+        {"Content-Length: 2048\r\n",
+         {QStringLiteral("1024 bytes of total 2048 recieved"), QStringLiteral("2048 bytes of total 2048 recieved")}},
+        {"content-length:   2048  \r\n",
+         {QStringLiteral("1024 bytes of total 2048 recieved"), QStringLiteral("2048 bytes of total 2048 recieved")}},
+        {"", {QStringLiteral("1024 bytes recieved"), QStringLiteral("2048 bytes recieved")}},
     };
     for (const auto &c : cases) {
         // The second half goes out once the first has been reported, so the
@@ -29,9 +31,9 @@ TEST_F(PictureFetchTest, progressTextsFollowEachPiece)
             QObject::connect(&f, &PictureFetch::statusText, [&] { ++texts; });
         });
         EXPECT_TRUE(seen.success);
-        EXPECT_EQ(seen.statuses, QStringList{"Connecting..."} + c.progress);
-        EXPECT_EQ(seen.events, (QStringList{"docEnd", "finished"}));
-        EXPECT_EQ(readFile(path("pic.jpg")), half + half);
+        EXPECT_EQ(seen.statuses, QStringList{QStringLiteral("Connecting...")} + c.progress);
+        EXPECT_EQ(seen.events, (QStringList{QStringLiteral("docEnd"), QStringLiteral("finished")}));
+        EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), half + half);
     }
 }
 
@@ -51,7 +53,7 @@ TEST_F(PictureFetchTest, bodyRunsUntilTheServerCloses)
         const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
         EXPECT_TRUE(seen.success);
         EXPECT_EQ(seen.documentEnds, 1);
-        EXPECT_EQ(readFile(path("pic.jpg")), c.body);
+        EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), c.body);
         EXPECT_EQ(seen.lastStatus(),
                   QStringLiteral("%1 bytes of total %2 recieved").arg(c.body.size()).arg(c.announced));
     }
@@ -65,10 +67,10 @@ TEST_F(PictureFetchTest, errorAnswersFailWithTheirReasonAndWriteNothing)
         QByteArray reason;
         QString status;
     } cases[] = {
-        {404, "Not Found", "File not found"},
-        {404, "Not found", "Not found"},
-        {500, "Internal Server Error", "Internal Server Error"},
-        {401, "Unauthorized", "Unauthorized"},
+        {404, "Not Found", QStringLiteral("File not found")},
+        {404, "Not found", QStringLiteral("Not found")},
+        {500, "Internal Server Error", QStringLiteral("Internal Server Error")},
+        {401, "Unauthorized", QStringLiteral("Unauthorized")},
     };
     for (const auto &c : cases) {
         server.setReply(TestHttpServer::Reply::http(c.code, c.reason, {"Content-Length: 9"}, "<h1>x</h1>"));
@@ -76,8 +78,8 @@ TEST_F(PictureFetchTest, errorAnswersFailWithTheirReasonAndWriteNothing)
         EXPECT_FALSE(seen.success);
         EXPECT_EQ(seen.failure, QString::fromLatin1(c.reason));
         EXPECT_EQ(seen.lastStatus(), c.status);
-        EXPECT_EQ(seen.events, QStringList{"finished"});
-        EXPECT_EQ(readFile(path("pic.jpg")), QByteArray());
+        EXPECT_EQ(seen.events, QStringList{QStringLiteral("finished")});
+        EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray());
     }
 }
 
@@ -90,7 +92,7 @@ TEST_F(PictureFetchTest, statusLineWithoutReasonPhraseFailsWithAnEmptyText)
         const Observer seen = run(server.url(QStringLiteral("/gone.jpg")));
         EXPECT_FALSE(seen.success) << statusLine.toStdString();
         EXPECT_EQ(seen.failure, QString());
-        EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", ""}));
+        EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), QString()}));
         EXPECT_EQ(seen.documentEnds, 0);
     }
 }
@@ -102,10 +104,10 @@ TEST_F(PictureFetchTest, controlCharactersFromTheServerAreDropped)
         QByteArray reason;
         QString failure;
     } cases[] = {
-        {"x\x1b[2J\x1b]0;owned\x07y", "x[2J]0;ownedy"},
-        {"Bad\tGate\x7fway", "BadGateway"},
+        {"x\x1b[2J\x1b]0;owned\x07y", QStringLiteral("x[2J]0;ownedy")},
+        {"Bad\tGate\x7fway", QStringLiteral("BadGateway")},
         {"Latin \x85\x9b\xe9t\xe9", QString::fromUtf8("Latin \xc3\xa9t\xc3\xa9")},
-        {"<b>x</b><img src=\"/local/file.jpg\">", "<b>x</b><img src=\"/local/file.jpg\">"},
+        {"<b>x</b><img src=\"/local/file.jpg\">", QStringLiteral("<b>x</b><img src=\"/local/file.jpg\">")},
     };
     for (const auto &c : cases) {
         server.setReply(TestHttpServer::Reply::http(500, c.reason));
@@ -121,8 +123,8 @@ TEST_F(PictureFetchTest, emptyGoodAnswerEndsWithoutDocumentEnd)
     const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
     EXPECT_TRUE(seen.success);
     EXPECT_EQ(seen.documentEnds, 0);
-    EXPECT_EQ(seen.statuses, QStringList{"Connecting..."});
-    EXPECT_TRUE(QFile::exists(path("pic.jpg")));
+    EXPECT_EQ(seen.statuses, QStringList{QStringLiteral("Connecting...")});
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("pic.jpg"))));
 }
 
 TEST_F(PictureFetchTest, malformedStatusLineFails)
@@ -148,14 +150,15 @@ TEST_F(PictureFetchTest, redirectIsFollowedAndOnlyTheFinalBodyWritten)
             return TestHttpServer::Reply::http(200, "OK", {}, "final picture");
         return TestHttpServer::Reply::http(302, "Found", {"Location: /final.jpg"}, "moved, next hop");
     });
-    server.setReply(TestHttpServer::Reply::http(302, "Found", {"LOCATION: " + other.url("/hop").toLatin1()},
+    server.setReply(TestHttpServer::Reply::http(302, "Found",
+                                                {"LOCATION: " + other.url(QStringLiteral("/hop")).toLatin1()},
                                                 "moved away, this is not the picture"));
     const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
     EXPECT_TRUE(seen.success) << seen.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("final picture"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("final picture"));
     ASSERT_EQ(other.requests().size(), 2);
     EXPECT_EQ(other.requests().at(1), requestFor("/final.jpg", "127.0.0.1"));
-    EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", "13 bytes recieved"}));
+    EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), QStringLiteral("13 bytes recieved")}));
 }
 
 TEST_F(PictureFetchTest, redirectChainEndsAfterTwentyHops)
@@ -171,12 +174,12 @@ TEST_F(PictureFetchTest, redirectChainEndsAfterTwentyHops)
         const Observer seen = run(server.url(QStringLiteral("/r/%1").arg(hops)));
         if (hops <= PictureFetch::MaxRedirects) {
             EXPECT_TRUE(seen.success) << seen.failure.toStdString();
-            EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("end of the chain"));
+            EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("end of the chain"));
         } else {
             EXPECT_FALSE(seen.success);
             EXPECT_EQ(seen.failure, QStringLiteral("Too many redirects (more than 20)"));
             EXPECT_EQ(seen.lastStatus(), seen.failure);
-            EXPECT_EQ(readFile(path("pic.jpg")), QByteArray());
+            EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray());
         }
     }
 }
@@ -189,20 +192,23 @@ TEST_F(PictureFetchTest, connectionFailuresShowTheirTexts)
         QString failure;
         QString status;
     } cases[] = {
-        {QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(closedPort()), "Connection refused (Error #10061)",
-         "Connection refused"},
-        {"http://no-such-camlet.invalid/pic.jpg", "can't resolve hostname to IP address",
-         "Can't resolve hostname to IP address"},
-        {"http://127.0.0.1:99999/pic.jpg", "can't connect: Invalid argument (Error #10022)",
-         "can't connect: Invalid argument (Error #10022)"},
-        {"ftp://127.0.0.1/pic.jpg", "can't connect: Protocol not supported (Error #10043)",
-         "can't connect: Protocol not supported (Error #10043)"},
+        {QStringLiteral("http://127.0.0.1:%1/pic.jpg").arg(closedPort()),
+         QStringLiteral("Connection refused (Error #10061)"), QStringLiteral("Connection refused")},
+        {QStringLiteral("http://no-such-camlet.invalid/pic.jpg"),
+         QStringLiteral("can't resolve hostname to IP address"),
+         QStringLiteral("Can't resolve hostname to IP address")},
+        {QStringLiteral("http://127.0.0.1:99999/pic.jpg"),
+         QStringLiteral("can't connect: Invalid argument (Error #10022)"),
+         QStringLiteral("can't connect: Invalid argument (Error #10022)")},
+        {QStringLiteral("ftp://127.0.0.1/pic.jpg"),
+         QStringLiteral("can't connect: Protocol not supported (Error #10043)"),
+         QStringLiteral("can't connect: Protocol not supported (Error #10043)")},
     };
     for (const auto &c : cases) {
         const Observer seen = run(c.url);
         EXPECT_FALSE(seen.success) << c.url.toStdString();
         EXPECT_EQ(seen.failure, c.failure);
-        EXPECT_EQ(seen.statuses, (QStringList{"Connecting...", c.status}));
+        EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), c.status}));
         EXPECT_EQ(seen.documentEnds, 0);
     }
 }

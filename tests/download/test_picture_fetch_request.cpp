@@ -39,12 +39,12 @@ TEST_F(PictureFetchTest, pathAndQueryGoOutAsWritten)
         QByteArray target;
         QString note;
     } cases[] = {
-        {origin + QStringLiteral("/my cams/now.jpg?size=big one"), "/my cams/now.jpg?size=big one", ""},
+        {origin + QStringLiteral("/my cams/now.jpg?size=big one"), "/my cams/now.jpg?size=big one", QString()},
         {origin + QString::fromUtf8("/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen"),
-         "/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen", ""},
-        {origin + QStringLiteral("/a/%41%zz/../b.jpg?q=%20x"), "/a/%41%zz/../b.jpg?q=%20x", ""},
+         "/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen", QString()},
+        {origin + QStringLiteral("/a/%41%zz/../b.jpg?q=%20x"), "/a/%41%zz/../b.jpg?q=%20x", QString()},
         {origin + QStringLiteral("/a.jpg\r\nX-Injected: 1"), "/a.jpg%0D%0AX-Injected: 1",
-         "Sent percent-encoded, as they cannot be sent as written: CR, LF"},
+         QStringLiteral("Sent percent-encoded, as they cannot be sent as written: CR, LF")},
     };
     for (const auto &c : cases) {
         auto fetch = makeFetch();
@@ -78,7 +78,7 @@ TEST_F(PictureFetchTest, ipv6LiteralHostWorks)
     v6.setReply(TestHttpServer::Reply::http(200, "OK", {}, "six"));
     const Observer seen = run(v6.url(QStringLiteral("/pic.jpg")));
     EXPECT_TRUE(seen.success) << seen.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("six"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("six"));
     ASSERT_EQ(v6.requests().size(), 1);
     EXPECT_EQ(v6.requests().first(), requestFor("/pic.jpg", "[::1]"));
 }
@@ -106,7 +106,7 @@ TEST_F(PictureFetchTest, httpsWorksAndChecksTheCertificate)
     const Observer trusted = run(secure.url(QStringLiteral("/pic.jpg")),
                                  [&](PictureFetch &f) { f.setExtraCertificateAuthorities(certPath); });
     EXPECT_TRUE(trusted.success) << trusted.failure.toStdString();
-    EXPECT_EQ(readFile(path("pic.jpg")), QByteArray("secret picture"));
+    EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("secret picture"));
     ASSERT_EQ(secure.requests().size(), 1);
     EXPECT_EQ(secure.requests().first(), requestFor("/pic.jpg", "127.0.0.1"));
 }

@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                        return whole.left(whole.indexOf("\xFF\xDA") + 2);
                    },
                    "Premature end of JPEG file"}),
-    [](const auto &info) {
-        std::string name = info.param.what;
+    [](const auto &testParam) {
+        std::string name = testParam.param.what;
         for (char &c : name)
             if (c == ' ')
                 c = '_';

@@ -41,8 +41,8 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
         {SettingsKeys::UserInformation, "Name,Homepage,Email,ICQ"},
         {SettingsKeys::Multimedia, "Autosave,Directory,Mask,PlaySound,WavFile"},
     };
-    for (const auto &[path, names] : keys)
-        EXPECT_EQ(store.file().valueNames(key(path)).join(u','), QLatin1String(names)) << path;
+    for (const auto &[keyPath, names] : keys)
+        EXPECT_EQ(store.file().valueNames(key(keyPath)).join(u','), QLatin1String(names)) << keyPath;
 
     // Read back by name, not through the schema, so that a misspelt entry shows.
     const Registry::Key options = store.openKey(key(SettingsKeys::Options), false);

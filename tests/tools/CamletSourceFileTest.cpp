@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"lone backslash", "Name: A\nCategory: World\nDescription: ends in \\\n", 3, "lone backslash"},
         BadInput{"line numbers count comments and CR LF",
                  "# one\r\n# two\r\n\r\nName: A\r\nCategory: World\r\nUpdate: x\r\n", 6, "bad number 'x' for Update"}),
-    [](const ::testing::TestParamInfo<BadInput> &info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<BadInput> &testParam) {
+        std::string name = testParam.param.what;
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';

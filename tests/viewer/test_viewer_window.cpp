@@ -232,10 +232,11 @@ TEST_F(ViewerWindow, serverTextsShowAsPlainTextWithoutControlCharacters)
         QByteArray reason;
         QString shown;
     } cases[] = {
-        {"<b>x</b><img src=\"/local/file.jpg\">", "<b>x</b><img src=\"/local/file.jpg\">"},
-        {"<a href=\"http://elsewhere.example/\">Update</a>", "<a href=\"http://elsewhere.example/\">Update</a>"},
-        {"\x1b[31mred\x1b[0m\x07 alert", "[31mred[0m alert"},
-        {"&lt;tag&gt; &amp;", "&lt;tag&gt; &amp;"},
+        {"<b>x</b><img src=\"/local/file.jpg\">", QStringLiteral("<b>x</b><img src=\"/local/file.jpg\">")},
+        {"<a href=\"http://elsewhere.example/\">Update</a>",
+         QStringLiteral("<a href=\"http://elsewhere.example/\">Update</a>")},
+        {"\x1b[31mred\x1b[0m\x07 alert", QStringLiteral("[31mred[0m alert")},
+        {"&lt;tag&gt; &amp;", QStringLiteral("&lt;tag&gt; &amp;")},
     };
     for (const auto &c : cases) {
         server.setReply(TestHttpServer::Reply::http(500, c.reason));
