@@ -43,11 +43,6 @@
 
 namespace {
 
-QString key(const char *path)
-{
-    return QString::fromLatin1(path);
-}
-
 QLabel *label(const QString &text, QWidget *parent, int x, int y, bool bold = false)
 {
     auto *l = new QLabel(text, parent);
@@ -386,7 +381,7 @@ void TfrMain::FormCreate()
         if (!damaged.isEmpty())
             ErrorBox::show(damaged);
 
-        if (!m_registry->openKey(key(SettingsKeys::Product), false).isOpen())
+        if (!m_registry->openKey(QString::fromLatin1(SettingsKeys::Product), false).isOpen())
             WriteDefaultSettings();
 
         {
