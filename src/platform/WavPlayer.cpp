@@ -1,9 +1,10 @@
 #include "WavPlayer.h"
 
 #include "Outcome.h"
+#include "ReadableText.h"
+#include "RegularFile.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QtEndian>
 
 #include <alsa/asoundlib.h>
@@ -179,14 +180,14 @@ void WavPlayer::play(const QString &wavFile)
     if (wavFile.isEmpty())
         return;
 
-    QFile file(wavFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Cannot open %1: %2").arg(wavFile, file.errorString()));
-    if (file.size() > MaxFileBytes)
-        return fail(QStringLiteral("%1 is too large to play").arg(wavFile));
-    Outcome<WavData> parsed = parseWav(file.readAll());
+    // Read on this thread: the bound keeps it to milliseconds, and a pipe or
+    // a device is refused before it is opened.
+    const Outcome<QByteArray> file = RegularFile::read(wavFile, MaxFileBytes);
+    if (!file)
+        return fail(file.error());
+    Outcome<WavData> parsed = parseWav(file.value());
     if (!parsed)
-        return fail(QStringLiteral("%1: %2").arg(wavFile, parsed.error()));
+        return fail(QStringLiteral("%1: %2").arg(ReadableText::cut(wavFile), parsed.error()));
     WavData &wav = parsed.value();
 
     auto stream = std::make_unique<Stream>();
@@ -198,8 +199,8 @@ void WavPlayer::play(const QString &wavFile)
     rc = snd_pcm_set_params(stream->pcm, wav.format.format, SND_PCM_ACCESS_RW_INTERLEAVED, wav.format.channels,
                             wav.format.rate, 1, LatencyMicroseconds);
     if (rc < 0)
-        return fail(
-            QStringLiteral("Sound output refuses %1: %2").arg(wavFile, QString::fromLocal8Bit(snd_strerror(rc))));
+        return fail(QStringLiteral("Sound output refuses %1: %2")
+                        .arg(ReadableText::cut(wavFile), QString::fromLocal8Bit(snd_strerror(rc))));
 
     stream->format = wav.format;
     stream->samples = std::move(wav.samples);

@@ -33,7 +33,8 @@ public:
     // Why the last play() is silent; empty when it plays or had nothing to play.
     QString lastError() const { return m_lastError; }
 
-    static constexpr qint64 MaxFileBytes = qint64(64) * 1024 * 1024;
+    // A new-picture sound lasts seconds; a larger file is refused, not read.
+    static constexpr qint64 MaxFileBytes = qint64(16) * 1024 * 1024;
 
 Q_SIGNALS:
     // A sound has played to its end (not sent for one cut off by stop or play).

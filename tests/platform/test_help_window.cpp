@@ -236,6 +236,38 @@ TEST_F(HelpWindowTest, aTopicTheIndexLacksOrAMissingPageIsNamedInTheComplaint)
     EXPECT_EQ(topic()->toPlainText().trimmed(), QStringLiteral("Home page"));
 }
 
+TEST_F(HelpWindowTest, linksOutOfTheHelpFolderAreRefusedWithTheWindowsComplaint)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Help")));
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("Help/Glimmerscope.hlp"), "contents = index.html\n");
+    write(QStringLiteral("Help/index.html"), "<html><head><title>Home</title></head><body>Home page</body></html>");
+    write(QStringLiteral("secret.html"), "<html><body>outside secret</body></html>");
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("secret.html")), dir.filePath(QStringLiteral("Help/out.html"))));
+    HelpSystem::setHelpFile(dir.filePath(QStringLiteral("Help/Glimmerscope.hlp")));
+    HelpSystem::showContents();
+    ASSERT_EQ(shownFile(), QStringLiteral("index.html"));
+
+    for (const char *link :
+         {"../secret.html", "../../../../../../etc/hostname", "out.html", "file:///etc/hostname", "file:///dev/zero"}) {
+        SCOPED_TRACE(link);
+        Q_EMIT topic()->anchorClicked(QUrl(QString::fromLatin1(link)));
+        EXPECT_TRUE(HelpWindow::current()->shownPage().isEmpty());
+        EXPECT_TRUE(topic()->toPlainText().contains(QStringLiteral("outside the help folder")))
+            << topic()->toPlainText().toStdString();
+        EXPECT_FALSE(topic()->toPlainText().contains(QStringLiteral("outside secret")));
+        action("Contents")->trigger();
+        EXPECT_EQ(shownFile(), QStringLiteral("index.html"));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST_F(HelpWindowTest, oneWindowServesTheRunAndClosingOnlyHidesIt)
 {
     HelpSystem::showContext(6);

@@ -1,6 +1,7 @@
 #include "WavPlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +97,53 @@ TEST_F(WavPlayerTest, missingOrEmptyFileIsSilentAndReturnsAtOnce)
         EXPECT_TRUE(player.currentFile().isEmpty());
         EXPECT_FALSE(player.lastError().isEmpty()) << file.toStdString();
     }
+}
+
+// What a settings file may name instead of a sound: each is refused at once,
+// without reading it, with a text that says why.
+TEST_F(WavPlayerTest, anythingButARegularFileOfAtMost16MbIsRefusedAtOnce)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.wav"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    const QString folder = dir.filePath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Sparse: the size is there without the bytes being written.
+    const QString huge = writeFile(QStringLiteral("huge.wav"), toneWav(100));
+    ASSERT_TRUE(QFile::resize(huge, WavPlayer::MaxFileBytes + 1));
+    const QString longName = dir.filePath(QString(100000, u'n') + QStringLiteral(".wav"));
+
+    const struct
+    {
+        QString file;
+        const char *said;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "not an ordinary file"},
+        {zeroLink, "not an ordinary file"},
+        {fifo, "not an ordinary file"},
+        {folder, "not an ordinary file"},
+        {huge, "larger than 16 MB"},
+        {longName, "Cannot open"},
+    };
+    WavPlayer player(QString::fromLatin1(NullOutput));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.left(200).toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        player.play(c.file);
+        EXPECT_LT(timer.elapsed(), 3000); // generous: only a hang or a read of the whole would pass it
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_TRUE(player.lastError().contains(QLatin1String(c.said))) << player.lastError().toStdString();
+        EXPECT_LE(player.lastError().size(), 400) << "the text quotes the name cut to a readable length";
+    }
+
+    // The bound is the size: a file just under it is read and tried.
+    const QString large = writeFile(QStringLiteral("large.wav"), toneWav(200));
+    ASSERT_TRUE(QFile::resize(large, WavPlayer::MaxFileBytes));
+    player.play(large);
+    EXPECT_TRUE(player.isPlaying()) << player.lastError().toStdString();
+    player.stop();
 }
 
 TEST_F(WavPlayerTest, emptyPathPlaysNothingAndStopsTheCurrentSound)

@@ -1,6 +1,7 @@
 #include "HelpMap.h"
 
 #include "HelpSystem.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,12 +53,13 @@ HelpMap HelpMap::parse(const QString &text)
 
 std::optional<HelpMap> HelpMap::load(const QString &helpFile)
 {
-    QFile file(helpFile);
-    if (helpFile.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    // A help index is a few lines; anything larger is not one.
+    // A help index is a few lines; anything larger, or a pipe or device in
+    // its place, is not one.
     constexpr qint64 MaxBytes = 64 * 1024;
-    return parse(QString::fromUtf8(file.read(MaxBytes)));
+    const Outcome<QByteArray> text = RegularFile::read(helpFile, MaxBytes);
+    if (!text)
+        return std::nullopt;
+    return parse(QString::fromUtf8(text.value()));
 }
 
 QString HelpMap::page(int context) const

@@ -2,6 +2,7 @@
 
 #include "DesktopLinks.h"
 #include "HelpMap.h"
+#include "HelpPageBrowser.h"
 #include "HelpSystem.h"
 
 #include <QAction>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
-#include <QTextBrowser>
 #include <QToolBar>
 
 #include <utility>
@@ -99,7 +99,7 @@ void HelpUi::setupUi(QMainWindow *window)
     Forward->setShortcut(QKeySequence::Forward);
     Forward->setEnabled(false);
 
-    Topic = new QTextBrowser(window);
+    Topic = new HelpPageBrowser(window);
     Topic->setObjectName(QStringLiteral("Topic"));
     // Links are followed here, so that only pages of the help folder are
     // loaded and everything else goes to the desktop's own programs.
@@ -116,6 +116,7 @@ QUrl HelpWindow::shownPage() const
 void HelpWindow::showTopic(const QString &helpFile, int context)
 {
     m_helpFile = helpFile;
+    m_ui.Topic->setFolder(QFileInfo(helpFile).absolutePath());
     const std::optional<HelpMap> map = HelpMap::load(helpFile);
     if (!map) {
         complain(QStringLiteral("Cannot open the help file \"%1\".").arg(helpFile));
@@ -133,9 +134,10 @@ void HelpWindow::showTopic(const QString &helpFile, int context)
 
 void HelpWindow::showPage(const QUrl &page)
 {
-    const QString path = page.toLocalFile();
-    if (!QFileInfo(path).isFile()) {
-        complain(QStringLiteral("Cannot find the help page \"%1\".").arg(path));
+    // Links may name any file; only pages of the help folder are shown.
+    const Outcome<QString> file = m_ui.Topic->folder().locate(page);
+    if (!file) {
+        complain(file.error());
         return;
     }
     const bool wasComplaining = std::exchange(m_complaining, false);

@@ -3,8 +3,8 @@
 #include <QMainWindow>
 #include <QUrl>
 
+class HelpPageBrowser;
 class QAction;
-class QTextBrowser;
 class QToolBar;
 
 struct HelpUi
@@ -13,7 +13,7 @@ struct HelpUi
     QAction *Contents;
     QAction *Back;
     QAction *Forward;
-    QTextBrowser *Topic;
+    HelpPageBrowser *Topic;
 
     void setupUi(QMainWindow *window);
 };
