@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,16 +50,51 @@ bool ownerIsGone(const QByteArray &owner)
     return !started.isEmpty() && started != parts[1];
 }
 
-// Reads the owner file of an opened folder without following a link.
-QByteArray readOwner(int folder)
+// Reads an opened owner file from its start.
+QByteArray readOwner(int owner)
 {
-    const int fd = ::openat(folder, PrivateTempFolder::ownerFileName(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     char text[64];
-    const ssize_t got = ::read(fd, text, sizeof text);
-    ::close(fd);
+    const ssize_t got = ::pread(owner, text, sizeof text, 0);
     return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
+}
+
+// The owner file of an opened folder, opened without following a link and
+// locked; -1 when there is none, it is no ordinary file, or a running copy
+// holds its lock.
+int lockOwner(int folder)
+{
+    const int fd = ::openat(folder, PrivateTempFolder::ownerFileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes the owner file of a new folder, locked before anyone can see it:
+// it is made under another name, locked and filled, then renamed into
+// place. The descriptor stays open, and so locked, until the process ends,
+// however it ends. Returns whether the folder is owned.
+bool claim(const QString &folderPath)
+{
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const QByteArray made = QByteArray(PrivateTempFolder::ownerFileName()) + ".new";
+    const int fd = ::openat(folder, made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray text = PrivateTempFolder::ownerText(::getpid());
+    const bool owned = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size()) &&
+                       ::renameat(folder, made.constData(), folder, PrivateTempFolder::ownerFileName()) == 0;
+    if (!owned && fd >= 0)
+        ::close(fd);
+    ::close(folder);
+    return owned; // the descriptor of an owned folder is kept on purpose
 }
 
 // Deletes the entries of an opened folder (links as links, never what they
@@ -96,12 +132,7 @@ QString PrivateTempFolder::path()
     // QTemporaryDir uses mkdtemp: a new folder with mode 0700 and a random name,
     // so nobody can have placed a file or a link there beforehand.
     static QTemporaryDir folder(QDir::tempPath() + u'/' + FolderPrefix + QStringLiteral("XXXXXX"));
-    static const bool owned = [] {
-        if (!folder.isValid())
-            return false;
-        QFile owner(folder.filePath(QString::fromLatin1(ownerFileName())));
-        return owner.open(QIODevice::WriteOnly | QIODevice::NewOnly) && owner.write(ownerText(::getpid())) > 0;
-    }();
+    static const bool owned = folder.isValid() && claim(folder.path());
     Q_UNUSED(owned);
     return folder.isValid() ? folder.path() : QString();
 }
@@ -123,9 +154,15 @@ int PrivateTempFolder::removeAbandoned(const QString &tempRoot)
         struct stat info
         {
         };
-        if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() && ownerIsGone(readOwner(folder)) &&
-            removeFolder(root, name, folder))
-            ++removed;
+        if (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid()) {
+            // The lock is held while the folder goes, so a second sweep at
+            // the same time skips it.
+            const int owner = lockOwner(folder);
+            if (owner >= 0 && ownerIsGone(readOwner(owner)) && removeFolder(root, name, folder))
+                ++removed;
+            if (owner >= 0)
+                ::close(owner);
+        }
         ::close(folder);
     }
     ::close(root);

@@ -5,8 +5,12 @@
 // A folder for the program's temporary files that only this user can enter:
 // made fresh (mode 0700, never an existing path or link) inside the system's
 // temporary folder at the first use of a run, and removed when the run ends.
-// It names its owner (process id and start time) in a file, so that a later
-// run can remove the folders of runs that were killed before they could.
+// Its owner file names the owner (process id and start time) and is locked
+// (flock) for as long as the run lasts, so that a later run can remove the
+// folders of runs that were killed before they could. The lock is the proof:
+// a process id means nothing to a copy in another PID namespace (a sandbox
+// or container sharing /tmp), but a lock is seen by every process on the
+// machine and goes when its holder dies.
 class PrivateTempFolder final
 {
 public:
@@ -15,8 +19,10 @@ public:
     static QString path();
 
     // Removes the folders of this program in tempRoot that belong to this user
-    // and name an owner process that no longer runs; anything else (other
-    // users' folders, links, folders without an owner file, running owners)
+    // and whose owner file's lock can be taken (no run holds it) and whose
+    // owner process no longer runs (a free lock beside a running owner is a
+    // copy that does not lock, such as an older one); anything else (other users' folders,
+    // links, folders without an owner file, locked ones, owners that run)
     // stays. Returns how many folders went.
     static int removeAbandoned(const QString &tempRoot);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace {
@@ -103,10 +106,58 @@ TEST_F(PrivateTempFolderTest, theRunsOwnFolderNamesItsOwnerAndSurvivesTheSweep)
     EXPECT_TRUE(QFileInfo(own).isDir());
 }
 
+// Another running copy, as a separate process: it makes its folder, says
+// where, and holds it until its input closes.
+int holdFolderForParent()
+{
+    const QByteArray folder = QFile::encodeName(PrivateTempFolder::path());
+    std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    char rest[64];
+    while (std::fread(rest, 1, sizeof rest, stdin) > 0) {
+    }
+    return 0;
+}
+
+TEST_F(PrivateTempFolderTest, aRunningCopysFolderStaysWhateverItsOwnerTextSaysAndGoesOnceItIsKilled)
+{
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), root.path());
+    copy.setProcessEnvironment(environment);
+    copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-folder")});
+    ASSERT_TRUE(copy.waitForStarted(30000));
+    while (!copy.canReadLine())
+        ASSERT_TRUE(copy.waitForReadyRead(30000)) << "the copy never said where its folder is";
+    const QString folder = QFile::decodeName(copy.readLine().trimmed());
+    ASSERT_TRUE(folder.startsWith(root.path() + QStringLiteral("/glimmerscope-"))) << folder.toStdString();
+
+    // Seen from another PID namespace, its owner text names a process that
+    // does not run here.
+    const QString ownerFile = folder + u'/' + QString::fromLatin1(PrivateTempFolder::ownerFileName());
+    {
+        QFile owner(ownerFile);
+        ASSERT_TRUE(owner.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        owner.write(QByteArray::number(endedProcess()) + " 12345\n");
+    }
+    EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 0);
+    EXPECT_TRUE(QFileInfo::exists(ownerFile));
+
+    // Killed, it cannot clean up; its lock goes with it.
+    copy.kill();
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    EXPECT_TRUE(QFileInfo::exists(ownerFile));
+    EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--hold-folder") == 0)
+        return holdFolderForParent();
     // The run's own folder goes into a temporary folder of the test's own,
     // and the sweep looks only there.
     QTemporaryDir tempRoot;
