@@ -1,5 +1,8 @@
 #include "AutosaveWriter.h"
 
+#include "PictureFileName.h"
+#include "ReadableText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -56,24 +59,32 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
     if (fileName.isEmpty())
         return Outcome<void>::failure(QStringLiteral("Autosave failed: no picture file name (unknown file-name mask)"));
     // The name comes from the camlet's name; it must stay one file in the folder.
-    if (fileName.contains(u'/') || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        return Outcome<void>::failure(QStringLiteral("Autosave failed: invalid file name %1").arg(fileName));
+    if (fileName.contains(u'/') || fileName.contains(QChar(u'\0')) || fileName == QLatin1String(".") ||
+        fileName == QLatin1String(".."))
+        return Outcome<void>::failure(
+            QStringLiteral("Autosave failed: invalid file name %1").arg(ReadableText::cut(fileName)));
 
     const QString path = autosavePath(directory, fileName);
+    // Messages name the path cut to what a status line can show.
+    const QString shownPath = ReadableText::cut(path);
     if (!QFileInfo(directory).isDir())
-        return Outcome<void>::failure(QStringLiteral("Autosave failed: folder %1 does not exist").arg(directory));
+        return Outcome<void>::failure(
+            QStringLiteral("Autosave failed: folder %1 does not exist").arg(ReadableText::cut(directory)));
 
     // The new picture goes into a file of its own, created here and now
     // (O_EXCL: never an existing file or a link someone placed), and is
     // renamed over the name only when it is complete. The rename replaces
     // whatever has the name, a link included, and never writes through it;
     // a failed write leaves the picture saved earlier as it was.
+    // The name of the new file is the picture's own cut short enough to
+    // leave room for the random part within the file system's limit.
+    const QString partName = PictureFileName::fitted(fileName, PictureFileName::MaxFileNameBytes - 16);
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = QFile::encodeName(
             autosavePath(directory, QStringLiteral(".%1.%2.part")
-                                        .arg(fileName)
+                                        .arg(partName)
                                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -81,7 +92,7 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
     }
     if (fd < 0)
         return Outcome<void>::failure(
-            QStringLiteral("Autosave failed: cannot create %1: %2").arg(path, systemText(errno)));
+            QStringLiteral("Autosave failed: cannot create %1: %2").arg(shownPath, systemText(errno)));
 
     // The size is checked before the rename: a write cut short part way must
     // not replace the old picture with a truncated one.
@@ -104,13 +115,13 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
             error == ENOSPC || error == EFBIG
                 ? QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size())
                 : systemText(error);
-        return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, reason));
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot write %1: %2").arg(shownPath, reason));
     }
     if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         const int renameError = errno;
         ::unlink(temp.constData());
         return Outcome<void>::failure(
-            QStringLiteral("Autosave failed: cannot write %1: %2").arg(path, systemText(renameError)));
+            QStringLiteral("Autosave failed: cannot write %1: %2").arg(shownPath, systemText(renameError)));
     }
     return Outcome<void>::success();
 }

@@ -1,6 +1,7 @@
 #include "PictureFetch.h"
 
 #include "PictureFetchError.h"
+#include "ReadableText.h"
 #include "Registry.h"
 
 #include <QDir>
@@ -260,8 +261,9 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
 
     auto file = std::make_unique<QFile>(targetPath);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw PictureFetchError(QStringLiteral("Cannot create file \"%1\". %2")
-                                    .arg(QDir::toNativeSeparators(targetPath), file->errorString()));
+        throw PictureFetchError(
+            QStringLiteral("Cannot create file \"%1\". %2")
+                .arg(ReadableText::cut(QDir::toNativeSeparators(targetPath)), ReadableText::cut(file->errorString())));
     }
     m_file = std::move(file);
     ++m_generation;

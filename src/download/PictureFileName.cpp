@@ -1,6 +1,7 @@
 #include "PictureFileName.h"
 
 #include <QDate>
+#include <QTextBoundaryFinder>
 #include <QTime>
 
 namespace {
@@ -10,15 +11,18 @@ const QString ThirdMask = QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS");
 const QString FourthMask = QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs");
 const QString FifthMask = QStringLiteral("Cam Name__DD_HH_MM_SS");
 
-// Numbers go in as plain decimals: no leading zeros, no grouping.
+// Numbers go in as plain decimals: no leading zeros, no grouping. The name
+// gives way where the whole would not fit a file name; the date never does.
 QString joined(const QString &name, std::initializer_list<std::pair<const char *, int>> parts)
 {
-    QString result = name;
+    QString suffix;
     for (const auto &[separator, number] : parts) {
-        result += QLatin1String(separator);
-        result += QString::number(number);
+        suffix += QLatin1String(separator);
+        suffix += QString::number(number);
     }
-    return result + QStringLiteral(".jpg");
+    suffix += QStringLiteral(".jpg");
+    const qsizetype room = PictureFileName::MaxFileNameBytes - suffix.toUtf8().size();
+    return PictureFileName::fitted(name, room) + suffix;
 }
 } // namespace
 
@@ -57,6 +61,32 @@ QString PictureFileName::cleanName(const QString &camName)
         }
     }
     return cleaned;
+}
+
+QString PictureFileName::fitted(const QString &text, qsizetype maxBytes)
+{
+    QString kept = text;
+    kept.remove(QChar(u'\0'));
+    if (kept.size() * 3 <= maxBytes || kept.toUtf8().size() <= maxBytes)
+        return kept;
+    // Where the bytes run out, counted in UTF-8 as the file system stores them.
+    qsizetype bytes = 0, end = 0;
+    while (end < kept.size()) {
+        const bool pair = kept.at(end).isHighSurrogate() && end + 1 < kept.size() && kept.at(end + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(kept.at(end), kept.at(end + 1)) : kept.at(end).unicode();
+        const qsizetype length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + length > maxBytes)
+            break;
+        bytes += length;
+        end += pair ? 2 : 1;
+    }
+    // Back to the start of a whole character as the reader sees it (a letter
+    // with its accents, a flag), so no half of one is left at the end.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, kept);
+    characters.setPosition(end);
+    if (!characters.isAtBoundary())
+        end = qMax<qsizetype>(0, characters.toPreviousBoundary());
+    return kept.left(end);
 }
 
 Outcome<QString> PictureFileName::buildPictureFileName(const QString &camName, const QDateTime &moment,

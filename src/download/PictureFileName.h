@@ -24,6 +24,14 @@ public:
     // The camlet name with each of / \ * | ? : " ' replaced by "-".
     static QString cleanName(const QString &camName);
 
-    // Fails, saying why, when mask is none of the five texts (compared with case).
+    // The longest file name the usual Linux file systems take, in bytes.
+    static constexpr qsizetype MaxFileNameBytes = 255;
+    // text without NUL characters, cut at the end of a whole character so
+    // that it takes at most maxBytes in UTF-8.
+    static QString fitted(const QString &text, qsizetype maxBytes);
+
+    // Fails, saying why, when mask is none of the five texts (compared with
+    // case). The camlet's name is cleaned, loses any NUL and is cut so that
+    // the whole file name fits MaxFileNameBytes; the date and time stay whole.
     static Outcome<QString> buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
 };

@@ -214,7 +214,10 @@ void TfrView::DownloadPicture()
             throw PictureFetchError(name.error());
         m_pictureFileName = name.value();
     }
-    m_tempFileName = folder + m_pictureFileName;
+    // The download's own file is named by a number, not after the camlet: a
+    // name may be longer than a file name can be, or hold a NUL.
+    static quint64 downloads = 0;
+    m_tempFileName = folder + QStringLiteral("download-%1.jpg").arg(++downloads);
     m_http->start(m_camUrl, m_tempFileName);
 }
 

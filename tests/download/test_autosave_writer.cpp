@@ -112,6 +112,24 @@ TEST_F(AutosaveWriterTest, emptyOrEscapingFileNameIsRefused)
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+TEST_F(AutosaveWriterTest, aNameAtTheFileSystemsLimitIsWrittenAndAnOverlongOneSaysSoBriefly)
+{
+    const QByteArray bytes = pictureBytes();
+    // 255 bytes in UTF-8: the longest name the picture file names make.
+    const QString atLimit = QString(121, QChar(0xE9)) + QStringLiteral("__7_9_3_8.jpg");
+    ASSERT_EQ(atLimit.toUtf8().size(), 255);
+    EXPECT_EQ(write(dir.path(), atLimit, bytes), QString());
+    EXPECT_EQ(readAll(dir.path() + u'/' + atLimit), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{atLimit});
+
+    const QString huge = QString(1 << 20, u'n') + QStringLiteral(".jpg");
+    const QString error = write(dir.path(), huge, bytes);
+    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.left(200).toStdString();
+    EXPECT_LT(error.size(), 500);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{atLimit});
+    EXPECT_FALSE(write(dir.path(), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b.jpg"), bytes).isEmpty());
+}
+
 TEST_F(AutosaveWriterTest, missingFolderGivesAnErrorText)
 {
     const QString missing = dir.path() + QStringLiteral("/gone");

@@ -123,4 +123,66 @@ TEST(PictureFileName, sameSecondGivesSameNameExceptWithMilliseconds)
     }
 }
 
+// Names the file system cannot take whole: the name gives way at a whole
+// character, the date and time stay, and the result is a file name.
+struct LongCase
+{
+    const char *what;
+    QString name;
+};
+
+bool hasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()))
+            return true;
+        if (text.at(i).isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()))
+            return true;
+    }
+    return false;
+}
+
+TEST(PictureFileName, namesAreCutToTheFileSystemsLimitAtAWholeCharacterAndLoseNul)
+{
+    const QString e = QString::fromUtf8("e\xCC\x81");                           // e and a combining acute accent
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"); // two code points, one flag
+    const LongCase cases[] = {
+        {"ascii", QString(300, u'a')},
+        {"two-byte", QString(200, QChar(0xE9))},
+        {"three-byte", QString(100, QChar(0x6C34))},
+        {"four-byte", QString::fromUtf8("\xF0\x9F\x93\xB7").repeated(80)},
+        {"accents", e.repeated(100)},
+        {"flags", flag.repeated(40)},
+        {"odd start", QStringLiteral("ab") + flag.repeated(40)},
+        {"megabyte", QString(1 << 20, u'x')},
+        {"nul", QStringLiteral("Harbour") + QChar(u'\0') + QStringLiteral("Cam")},
+        {"nul and long", (QStringLiteral("ab") + QChar(u'\0')).repeated(200)},
+    };
+    for (const LongCase &c : cases) {
+        for (const QString &mask : PictureFileName::maskTexts()) {
+            SCOPED_TRACE(std::string(c.what) + " / " + mask.toStdString());
+            const QString suffix = built(QStringLiteral("X"), harbourMoment(), mask).mid(1);
+            const QString made = built(c.name, harbourMoment(), mask);
+            ASSERT_TRUE(made.endsWith(suffix)) << made.right(40).toStdString();
+            const QString name = made.chopped(suffix.size());
+            const QString whole = PictureFileName::cleanName(c.name).remove(QChar(u'\0'));
+            EXPECT_LE(made.toUtf8().size(), PictureFileName::MaxFileNameBytes);
+            EXPECT_FALSE(made.contains(QChar(u'\0')));
+            EXPECT_FALSE(hasLoneSurrogate(made));
+            EXPECT_TRUE(whole.startsWith(name));
+            // Cut no more than one whole character (at most 8 UTF-8 bytes here) short.
+            if (name.size() < whole.size()) {
+                EXPECT_GT(made.toUtf8().size(), PictureFileName::MaxFileNameBytes - 8);
+            }
+            // A combining accent is never left without its letter, nor a flag halved.
+            EXPECT_FALSE(name.endsWith(u'e') && whole.mid(name.size()).startsWith(QChar(0x0301)));
+            EXPECT_EQ(name.count(QString::fromUtf8("\xF0\x9F\x87\xA9")),
+                      name.count(QString::fromUtf8("\xF0\x9F\x87\xAA")));
+        }
+    }
+    // A name that fits stays as it was.
+    EXPECT_EQ(built(QString(200, u'a'), harbourMoment(), QStringLiteral("Cam Name__DD_HH_MM_SS")),
+              QString(200, u'a') + QStringLiteral("__7_9_3_8.jpg"));
+}
+
 } // namespace

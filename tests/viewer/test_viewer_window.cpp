@@ -307,6 +307,43 @@ TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
     delete v;
 }
 
+TEST_F(ViewerWindow, aNameNoFileNameCanHoldStillViewsAndAutosavesUnderItsCutName)
+{
+    const QString folder = dir.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(folder);
+    multimedia([&](Registry::Key &r) {
+        r.writeBool(QStringLiteral("AutoSave"), true);
+        r.writeString(QStringLiteral("Directory"), folder);
+        r.writeString(QStringLiteral("Mask"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"));
+    });
+    const struct
+    {
+        QString name;
+        QString savedStart;
+    } cases[] = {
+        {QString(1 << 20, u'n'), QString(200, u'n')},
+        {QStringLiteral("Harbour") + QChar(u'\0') + QStringLiteral("Cam"), QStringLiteral("HarbourCam__")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.savedStart.left(20).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        Row row;
+        row.name = c.name;
+        QPointer<TfrView> v = open(row);
+        ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+        EXPECT_LT(clock.elapsed(), 8000);
+        EXPECT_EQ(status(v), QStringLiteral("OK"));
+        EXPECT_TRUE(errors.isEmpty()) << errors.value(0).left(300).toStdString();
+        const QStringList saved = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_TRUE(saved.first().startsWith(c.savedStart)) << saved.first().left(40).toStdString();
+        EXPECT_LE(QFile::encodeName(saved.first()).size(), 255);
+        QFile::remove(folder + u'/' + saved.first());
+        delete v;
+    }
+}
+
 TEST_F(ViewerWindow, zoomStaysInForceAcrossRefreshes)
 {
     QPointer<TfrView> v = open({});

@@ -1,5 +1,7 @@
 #include "ErrorBox.h"
 
+#include "ReadableText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <utility>
@@ -14,11 +16,13 @@ ErrorBox::Handler &handler()
 
 void ErrorBox::show(const QString &text)
 {
+    // A text quoting something huge from outside would take minutes to lay out.
+    const QString shown = ReadableText::cut(text, MaxShownChars);
     if (handler()) {
-        handler()(text);
+        handler()(shown);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Glimmerscope"), text);
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Glimmerscope"), shown);
 }
 
 void ErrorBox::show(const std::exception &error)

@@ -10,6 +10,8 @@ class ErrorBox final
 {
 public:
     using Handler = std::function<void(const QString &)>;
+    // The box shows at most this much of a text, its start and its end.
+    static constexpr qsizetype MaxShownChars = 2000;
 
     static void show(const QString &text);
     static void show(const std::exception &error);
