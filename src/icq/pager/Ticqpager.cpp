@@ -15,6 +15,10 @@ QByteArray encoded(const QString &text)
 
 Ticqpager::Ticqpager(QObject *owner) : QObject(owner), m_from(QStringLiteral("Anonymous"))
 {
+    // Lets the whole program be tried against a pager of one's own.
+    const QString host = qEnvironmentVariable(HostVariable);
+    if (!host.isEmpty())
+        m_host = host;
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &Ticqpager::complete);
 }
@@ -130,19 +134,21 @@ bool Ticqpager::onBodyData(const char *data, qsizetype size)
     m_reply.append(data, qMin(size, MaxReplySize - m_reply.size()));
     // A reply of announced length is read once it is all there, whether or
     // not the server closes the connection.
-    if ((m_contentLength >= 0 && m_reply.size() >= m_contentLength) || m_reply.size() >= MaxReplySize) {
-        if (m_contentLength >= 0)
-            m_reply.truncate(m_contentLength);
+    if (m_contentLength >= 0 && m_reply.size() >= m_contentLength) {
+        m_reply.truncate(m_contentLength);
         m_replyComplete = true;
         return false;
     }
-    return true;
+    // More than any pager says is no pager's answer: cut off, never complete.
+    return m_reply.size() < MaxReplySize;
 }
 
 void Ticqpager::onFinished(const CurlMultiDriver::Result &result)
 {
     m_transfer = 0;
-    if (result.kind == CurlMultiDriver::Result::Kind::Ok && m_headersDone)
+    // Closed by the server: complete only when all it announced has come.
+    if (result.kind == CurlMultiDriver::Result::Kind::Ok && m_headersDone &&
+        (m_contentLength < 0 || m_reply.size() >= m_contentLength) && m_reply.size() < MaxReplySize)
         m_replyComplete = true;
     complete();
 }

@@ -22,6 +22,9 @@ public:
     // The service that used to answer at this host has been shut down; the
     // host stays configurable so the client can be pointed at another pager.
     static constexpr char DefaultHost[] = "wwp.icq.com";
+    // When set, the environment variable of this name gives the host that
+    // every new pager starts with (tests and trials against a local server).
+    static constexpr char HostVariable[] = "GLIMMERSCOPE_PAGER_HOST";
     static constexpr int DefaultTimeoutMs = 5000;
     // More than any pager's answer; a server that keeps talking is cut off.
     static constexpr qsizetype MaxReplySize = 1 << 20;
@@ -49,7 +52,8 @@ public:
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
     // Whether the last send's message went out: the pager answered with an
-    // HTTP success. False before the first send has finished and while one
+    // HTTP success, complete (all of an announced length, and no more than
+    // MaxReplySize). False before the first send has finished and while one
     // runs.
     bool Sent() const { return m_sent; }
     // The text of the last reply, as the reading rule took it.

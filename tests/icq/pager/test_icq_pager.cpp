@@ -1,5 +1,7 @@
 #include "Ticqpager.h"
 
+#include "IcqTexts.h"
+
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -239,6 +242,123 @@ TEST_F(PagerSend, sendReturnsAtOnceAndASecondSendMeanwhileIsIgnored)
     EXPECT_TRUE(server.requests()[1].contains("subject=second&"));
     EXPECT_EQ(finished.size(), 2);
 }
+
+TEST_F(PagerSend, aTruncatedSuccessIsNotSent)
+{
+    server.setReply(TestHttpServer::Reply::http(200, "OK", {"Content-Length: 100"}, "ten bytes."));
+    ASSERT_TRUE(send());
+    EXPECT_FALSE(pager.Sent());
+    EXPECT_EQ(IcqTexts::sendReport(QStringLiteral("222"), pager.Sent()),
+              QStringLiteral("ICQ message to 222 doesn't sent"));
+}
+
+// Hostile pagers, reached the way a trial of the whole program reaches one:
+// through the host the environment names.
+struct HostileCase
+{
+    const char *name;
+    std::function<TestHttpServer::Reply()> reply;
+    bool sent;
+};
+
+class HostilePager : public ::testing::TestWithParam<HostileCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        qputenv(Ticqpager::HostVariable, QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+    }
+    void TearDown() override { qunsetenv(Ticqpager::HostVariable); }
+
+    TestHttpServer server;
+};
+
+constexpr int HostileTimeoutMs = 2000;
+
+TEST_P(HostilePager, endsInBoundedTimeAndMemoryWithAClearOutcome)
+{
+    const HostileCase &c = GetParam();
+    server.setReply(c.reply());
+    Ticqpager pager;
+    ASSERT_EQ(pager.Host(), QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    pager.setTimeout(HostileTimeoutMs);
+    pager.setToICQnumber(QStringLiteral("222"));
+    QSignalSpy finished(&pager, &Ticqpager::finished);
+    QElapsedTimer clock;
+    clock.start();
+    pager.Send();
+    ASSERT_TRUE(finished.wait(60'000)) << c.name << ": the send never ended";
+    EXPECT_LT(clock.elapsed(), HostileTimeoutMs + 10'000) << c.name << ": the send outlived its time-out";
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_LE(pager.replyText().size(), Ticqpager::MaxReplySize) << c.name << ": the reply was kept whole";
+    EXPECT_EQ(pager.Sent(), c.sent) << c.name << ": the user would read \""
+                                    << IcqTexts::sendReport(QStringLiteral("222"), pager.Sent()).toStdString() << '"';
+}
+
+TestHttpServer::Reply endlessBody()
+{
+    // 64 MB in pieces a loopback connection takes at once: far past any
+    // bound, and the connection then stays open.
+    TestHttpServer::Reply reply = TestHttpServer::Reply::http(200, "OK");
+    const QByteArray piece(64 * 1024, 'z');
+    for (int i = 0; i < 1024; ++i)
+        reply.then(piece, 1);
+    reply.closeAtEnd = false;
+    return reply;
+}
+
+TestHttpServer::Reply trickle()
+{
+    TestHttpServer::Reply reply = TestHttpServer::Reply::http(200, "OK");
+    for (int i = 0; i < 100; ++i)
+        reply.then("s", 200);
+    reply.closeAtEnd = false;
+    return reply;
+}
+
+TestHttpServer::Reply garbage()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 64 * 1024; ++i)
+        bytes.append(char((i * 7919 + 13) % 256));
+    TestHttpServer::Reply reply;
+    reply.then(bytes);
+    return reply;
+}
+
+TestHttpServer::Reply endlessHeaders()
+{
+    TestHttpServer::Reply reply;
+    reply.then("HTTP/1.0 200 OK\r\n");
+    const QByteArray lines = QByteArray("X-Filler: ").append(QByteArray(1000, 'h')).append("\r\n").repeated(64);
+    for (int i = 0; i < 256; ++i)
+        reply.then(lines, 1);
+    reply.closeAtEnd = false;
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, HostilePager,
+    ::testing::Values(
+        HostileCase{"complete", [] { return TestHttpServer::Reply::http(200, "OK", {"Content-Length: 4"}, "sent"); },
+                    true},
+        HostileCase{"endless", endlessBody, false},
+        HostileCase{"tenMegabytes",
+                    [] { return TestHttpServer::Reply::http(200, "OK", {}, QByteArray(10 * 1024 * 1024, 'm')); },
+                    false},
+        HostileCase{"tenMegabytesAnnounced",
+                    [] {
+                        return TestHttpServer::Reply::http(200, "OK", {"Content-Length: 10485760"},
+                                                           QByteArray(10 * 1024 * 1024, 'm'));
+                    },
+                    false},
+        HostileCase{"slowTrickle", trickle, false}, HostileCase{"garbage", garbage, false},
+        HostileCase{"endlessHeaders", endlessHeaders, false},
+        HostileCase{"truncated",
+                    [] { return TestHttpServer::Reply::http(200, "OK", {"Content-Length: 100"}, "ten bytes."); },
+                    false}),
+    [](const ::testing::TestParamInfo<HostileCase> &param) { return std::string(param.param.name); });
 
 TEST(PagerEnd, destroyingThePagerDuringASendClosesTheConnection)
 {
