@@ -200,8 +200,8 @@ void TfrPreferences::showEvent(QShowEvent *event)
     if (!m_tooLong.isEmpty()) {
         // After the dialog has come up, so that the note stands over it.
         QTimer::singleShot(0, this, [this] {
-            QMessageBox box(QMessageBox::Information, windowTitle().trimmed(),
-                            PreferencesRules::tooLongToEdit(m_tooLong), QMessageBox::Ok, this);
+            QMessageBox box(QMessageBox::Information, windowTitle().trimmed(), PreferencesRules::tooLongNote(m_tooLong),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
         });

@@ -72,7 +72,7 @@ QString PreferencesRules::fieldCaption(const QString &settingName)
     return settingName;
 }
 
-QString PreferencesRules::tooLongToEdit(const QStringList &fieldCaptions)
+QString PreferencesRules::tooLongNote(const QStringList &fieldCaptions)
 {
     return QStringLiteral("Too long to edit here: %1.\n"
                           "These fields show only their beginning and cannot be changed; "

@@ -40,6 +40,6 @@ public:
     // The name the dialog gives a text setting in its messages.
     static QString fieldCaption(const QString &settingName);
     // Said once when the dialog opens with such fields, and on each of them.
-    static QString tooLongToEdit(const QStringList &fieldCaptions);
+    static QString tooLongNote(const QStringList &fieldCaptions);
     static QString tooLongToEditTip();
 };

@@ -102,8 +102,8 @@ TEST(PreferencesTooLong, onlyATextLongerThanALineFieldHoldsIsLockedAndItIsShownS
     EXPECT_LE(shown.size(), 201);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/sounds/ w")));
     const QString note =
-        PreferencesRules::tooLongToEdit(QStringList{PreferencesRules::fieldCaption(QStringLiteral("Name")),
-                                                    PreferencesRules::fieldCaption(QStringLiteral("WavFile"))});
+        PreferencesRules::tooLongNote(QStringList{PreferencesRules::fieldCaption(QStringLiteral("Name")),
+                                                  PreferencesRules::fieldCaption(QStringLiteral("WavFile"))});
     EXPECT_TRUE(note.startsWith(QStringLiteral("Too long to edit here: Name, Sound file."))) << note.toStdString();
 }
 
