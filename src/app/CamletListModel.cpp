@@ -1,6 +1,7 @@
 #include "CamletListModel.h"
 
 #include "CatalogTable.h"
+#include "DisplayText.h"
 #include "NameStyle.h"
 
 #include <QCollatorSortKey>
@@ -55,7 +56,7 @@ QVariant CamletListModel::data(const QModelIndex &index, int role) const
     const CamletListRow &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(row, index.column());
+        return DisplayText::forDisplay(cellText(row, index.column()));
     case Qt::FontRole:
         if (index.column() == NameColumn && (row.bold || row.italic || row.underline))
             return NameStyle::font(row, QFont());

@@ -11,6 +11,7 @@
 #include "Categories.h"
 #include "ConfirmBox.h"
 #include "DesktopLinks.h"
+#include "DisplayText.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
 #include "HelpSystem.h"
@@ -385,8 +386,14 @@ void TfrMain::FormCreate()
             WriteDefaultSettings();
 
         {
+            // A value of another type is no reason to start without the
+            // catalogue: it reads as the default and is named once.
             const Registry::Key options = m_registry->openKey(Settings::Splash.keyPath(), false);
-            if (options.read(Settings::Splash)) {
+            QString problem;
+            const bool splash = options.readOrDefault(Settings::Splash, &problem);
+            if (!problem.isEmpty())
+                ErrorBox::show(problem);
+            if (splash) {
                 TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();
             }
@@ -556,9 +563,9 @@ void TfrMain::showStatistics()
     m_ui.lCategory->setText(QString::number(m_listModel->rowCount()));
     m_ui.lTotal->setText(QString::number(m_table->recordCount()));
     ErrorBox::guard([this] {
-        m_ui.SiteURL->setText(m_table->fieldAsString(QStringLiteral("Homepage")));
-        m_ui.EmailAddr->setText(m_table->fieldAsString(QStringLiteral("Email")));
-        m_ui.Description->setText(m_table->fieldAsString(QStringLiteral("Description")));
+        m_ui.SiteURL->setText(DisplayText::forDisplay(m_table->fieldAsString(QStringLiteral("Homepage"))));
+        m_ui.EmailAddr->setText(DisplayText::forDisplay(m_table->fieldAsString(QStringLiteral("Email"))));
+        m_ui.Description->setText(DisplayText::forDisplayLines(m_table->fieldAsString(QStringLiteral("Description"))));
     });
 }
 
@@ -587,7 +594,8 @@ void TfrMain::ViewCamletClick()
 {
     if (m_table->currentId() < 0)
         return; // nothing to view in an empty list
-    const QString name = m_table->fieldAsString(QStringLiteral("Name"));
+    // The caption a viewer of this camlet has: its name as the screen shows it.
+    const QString name = DisplayText::forDisplay(m_table->fieldAsString(QStringLiteral("Name")));
 
     // An open window with this caption, ours or another program's, comes forward.
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -615,7 +623,7 @@ void TfrMain::ViewCamletClick()
                 m_icqDialog->prepare(fromUin, fromEmail, caption, toUin);
                 m_icqDialog->exec();
             });
-    viewer->setWindowTitle(viewer->camName());
+    viewer->setWindowTitle(DisplayText::forDisplay(viewer->camName()));
     viewer->show();
 }
 

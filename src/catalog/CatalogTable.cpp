@@ -441,6 +441,7 @@ void CatalogTable::edit()
         throw CatalogError(QStringLiteral("Cannot edit: the table has no current row"));
     loadCurrent();
     m_buffer = m_current;
+    m_editedFrom = m_current;
     m_state = State::Edit;
 }
 
@@ -503,10 +504,18 @@ void CatalogTable::post()
         }
         const qint64 edited = m_buffer[CamletRecord::ID].toLongLong();
         {
+            // Only the fields that were assigned something new: a field no
+            // one changed keeps its bytes and its type (a blob, text that is
+            // no UTF-8) instead of going back as it was read.
             QString assignments;
-            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
-                assignments += (i ? QStringLiteral(", ") : QString()) + quoted(i) + QStringLiteral(" = ?") +
-                               QString::number(i + 1);
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
+                if (m_buffer[i] == m_editedFrom.value(i) && m_buffer[i].isNull() == m_editedFrom.value(i).isNull())
+                    continue;
+                assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(i) +
+                               QStringLiteral(" = ?") + QString::number(i + 1);
+            }
+            if (assignments.isEmpty()) // still finds out whether the row is there
+                assignments = quoted(CamletRecord::ID) + QStringLiteral(" = ") + quoted(CamletRecord::ID);
             SqliteStatement update(*m_db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
                                               .arg(m_table, assignments)
                                               .arg(CamletRecord::AssignableFieldCount + 1));

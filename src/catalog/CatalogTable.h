@@ -152,7 +152,8 @@ private:
     mutable CatalogRowCache m_rows;
     mutable QVariantList m_current; // the current row's values, read on demand
     mutable qint64 m_currentLoadedId = -1;
-    QVariantList m_buffer; // the row being edited or inserted
+    QVariantList m_buffer;     // the row being edited or inserted
+    QVariantList m_editedFrom; // the edited row as it was read, to write only what changed
 
     int m_disableCount = 0;
     bool m_pendingData = false;

@@ -1,6 +1,7 @@
 #include "SearchResultList.h"
 
 #include "CatalogSearch.h"
+#include "DisplayText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -58,7 +59,7 @@ QVariant SearchResultList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount())
         return {};
     const Result &r = m_results[std::size_t(index.row())];
-    return index.column() == NameColumn ? r.name : r.category;
+    return DisplayText::forDisplay(index.column() == NameColumn ? r.name : r.category);
 }
 
 QVariant SearchResultList::headerData(int section, Qt::Orientation orientation, int role) const

@@ -271,32 +271,61 @@ void TfrAdd::showEvent(QShowEvent *event)
 void TfrAdd::FormShow()
 {
     ErrorBox::guard([this] {
-        m_ui.sColor->setColorValue(quint32(m_table->fieldAsInteger(QStringLiteral("Color"))));
         if (m_table->state() == CatalogTable::State::Edit) {
-            QVariantList row;
-            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
-                const QString field = QLatin1String(CamletRecord::Fields[i].name);
-                switch (CamletRecord::Fields[i].type) {
-                case CamletRecord::FieldType::Boolean:
-                    row << m_table->fieldAsBoolean(field);
-                    break;
-                case CamletRecord::FieldType::Integer:
-                    row << m_table->fieldValue(field);
-                    break;
-                case CamletRecord::FieldType::Text:
-                    row << m_table->fieldAsString(field);
-                    break;
-                }
-            }
-            const CamletFormValues values = CamletForm::fromRow(row);
-            showValues(values);
-            m_loadedUrl = values.pictureUrl;
+            // The row as stored, nulls and all: what OK leaves alone must go
+            // back exactly as it came.
+            m_storedRow.clear();
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+                m_storedRow << m_table->fieldValue(QLatin1String(CamletRecord::Fields[i].name));
+            const CamletFormValues values = CamletForm::fromRow(m_storedRow);
+            showValues(CamletForm::forEditing(values));
+            lockTooLong(CamletForm::tooLongToEdit(values));
+            m_loadedUrl = m_ui.PictureURL->text();
         } else {
+            m_ui.sColor->setColorValue(quint32(m_table->fieldAsInteger(QStringLiteral("Color"))));
             m_ui.PictureURL->setText(AddTexts::urlStart());
         }
     });
+    // As the controls give it back: what a control makes of a value on its own
+    // is no change of the user's.
+    m_shownValues = formValues();
     setOkState();
     m_ui.PictureURL->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrAdd::lockTooLong(const QList<int> &fields)
+{
+    if (fields.isEmpty())
+        return;
+    const std::pair<int, QWidget *> controls[] = {
+        {CamletRecord::Name, m_ui.Name},
+        {CamletRecord::PictureURL, m_ui.PictureURL},
+        {CamletRecord::Description, m_ui.Description},
+        {CamletRecord::Update, m_ui.Update},
+        {CamletRecord::Type, m_ui.CamletType},
+        {CamletRecord::Homepage, m_ui.Homepage},
+        {CamletRecord::Email, m_ui.Email},
+        {CamletRecord::Icq, m_ui.ICQ},
+        {CamletRecord::OwnerName, m_ui.OwnerName},
+    };
+    QStringList names;
+    for (const auto &[field, control] : controls) {
+        if (!fields.contains(field))
+            continue;
+        if (auto *line = qobject_cast<QLineEdit *>(control))
+            line->setReadOnly(true);
+        else
+            m_ui.Description->setReadOnly(true);
+        control->setToolTip(AddTexts::tooLongToEditTip());
+        names << AddTexts::fieldCaption(field);
+    }
+    // After the dialog has come up, so that the note stands over it.
+    QTimer::singleShot(0, this, [this, names] {
+        QMessageBox box(QMessageBox::Information, AddTexts::messageTitle(), AddTexts::tooLongToEdit(names),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
 }
 
 void TfrAdd::showValues(const CamletFormValues &v)
@@ -548,7 +577,9 @@ void TfrAdd::storeAndClose()
     // A refused post leaves the row pending and the dialog open with what the
     // user typed, to try again or cancel.
     if (!ErrorBox::guard([this] {
-            m_table->setFieldValues(CamletForm::toRow(formValues()));
+            m_table->setFieldValues(m_table->state() == CatalogTable::State::Edit
+                                        ? CamletForm::editedRow(m_storedRow, m_shownValues, formValues())
+                                        : CamletForm::toRow(formValues()));
             m_table->post();
         }))
         return;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "CamletForm.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -19,7 +22,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-struct CamletFormValues;
 
 struct AddUi
 {
@@ -110,12 +112,16 @@ private:
     bool isPending() const;
     CamletFormValues formValues() const;
     void showValues(const CamletFormValues &values);
+    // Makes the fields too long to edit read-only and says so.
+    void lockTooLong(const QList<int> &fields);
 
     AddUi m_ui;
     Mode m_mode;
     CatalogTable *m_table;
     PictureFetch *m_prHttp;
-    QString m_loadedUrl; // the row's picture address when an edit began
+    QString m_loadedUrl;            // the row's picture address when an edit began
+    QVariantList m_storedRow;       // the edited row as read when the dialog opened
+    CamletFormValues m_shownValues; // the controls as they came up, read back from them
     QColor m_lastChosenColor = Qt::black;
     bool m_shown = false;
     QString m_warnedUrl; // the address the user was last warned about

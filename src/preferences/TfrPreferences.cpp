@@ -15,9 +15,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
@@ -192,8 +194,18 @@ void PreferencesUi::setupUi(QDialog *dialog)
 void TfrPreferences::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        ErrorBox::guard([this] { FormShow(); });
+    if (event->spontaneous())
+        return;
+    ErrorBox::guard([this] { FormShow(); });
+    if (!m_tooLong.isEmpty()) {
+        // After the dialog has come up, so that the note stands over it.
+        QTimer::singleShot(0, this, [this] {
+            QMessageBox box(QMessageBox::Information, windowTitle().trimmed(), PreferencesRules::tooLongNote(m_tooLong),
+                            QMessageBox::Ok, this);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+        });
+    }
 }
 
 void TfrPreferences::FormCreate()
@@ -210,6 +222,8 @@ void TfrPreferences::FormDestroy()
 // fields before it show what was read.
 void TfrPreferences::FormShow()
 {
+    m_shown.clear();
+    m_tooLong.clear();
     for (const Field &field : m_fields) {
         std::visit(
             [&](const auto *setting) {
@@ -217,22 +231,50 @@ void TfrPreferences::FormShow()
                 if constexpr (std::is_same_v<decltype(setting), const FlagSetting *>)
                     static_cast<QCheckBox *>(field.control)->setChecked(key.read(*setting));
                 else
-                    showText(field.control, key.read(*setting));
+                    showText(field.control, key.read(*setting), setting->valueName());
             },
             field.setting);
         if (field.switchFields)
             (this->*field.switchFields)();
+        m_shown.insert(field.control, shownValue(field.control));
     }
 }
 
-void TfrPreferences::showText(QWidget *control, const QString &text)
+void TfrPreferences::showText(QWidget *control, const QString &text, const QString &settingName)
 {
-    if (control == m_ui.Mask)
+    if (control == m_ui.Mask) {
         m_ui.Mask->setCurrentIndex(PreferencesRules::maskIndex(text));
-    else if (auto *browse = qobject_cast<BrowseEdit *>(control))
-        browse->setText(text);
+        return;
+    }
+    auto *browse = qobject_cast<BrowseEdit *>(control);
+    QLineEdit *line = browse ? browse->lineEdit() : static_cast<QLineEdit *>(control);
+    const bool tooLong = PreferencesRules::tooLongToEdit(text);
+    line->setReadOnly(tooLong);
+    line->setToolTip(tooLong ? PreferencesRules::tooLongToEditTip() : QString());
+    const QString shown = tooLong ? PreferencesRules::shortened(text) : text;
+    if (browse)
+        browse->setText(shown);
     else
-        static_cast<QLineEdit *>(control)->setText(text);
+        line->setText(shown);
+    if (tooLong)
+        m_tooLong << PreferencesRules::fieldCaption(settingName);
+}
+
+QVariant TfrPreferences::shownValue(QWidget *control) const
+{
+    if (const auto *check = qobject_cast<const QCheckBox *>(control))
+        return check->isChecked();
+    if (control == m_ui.Mask)
+        return m_ui.Mask->currentIndex();
+    if (const auto *browse = qobject_cast<const BrowseEdit *>(control))
+        return browse->text();
+    return static_cast<const QLineEdit *>(control)->text();
+}
+
+bool TfrPreferences::untouched(QWidget *control) const
+{
+    const auto shown = m_shown.constFind(control);
+    return shown != m_shown.cend() && *shown == shownValue(control);
 }
 
 QString TfrPreferences::textToStore(QWidget *control) const
@@ -281,6 +323,11 @@ void TfrPreferences::bOKClick()
     // open with the user's entries, and what was written before stays written.
     const bool written = ErrorBox::guard([&] {
         for (const Field &field : m_fields) {
+            // The mask and an empty folder are stored as OK's rules say, as
+            // the user sees them; everything else the user left alone stays.
+            if (untouched(field.control) && field.control != m_ui.Mask &&
+                !(field.control == m_ui.dPictures && m_ui.dPictures->text().isEmpty()))
+                continue;
             std::visit(
                 [&](const auto *setting) {
                     Registry::Key key = m_registry->openKey(setting->keyPath(), true);

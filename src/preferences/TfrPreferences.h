@@ -3,6 +3,9 @@
 #include "SettingsSchema.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -86,12 +89,21 @@ private:
         QWidget *control;
         void (TfrPreferences::*switchFields)() = nullptr;
     };
-    void showText(QWidget *control, const QString &text);
+    // A text too long for its field is shown shortened and read-only.
+    void showText(QWidget *control, const QString &text, const QString &settingName);
     QString textToStore(QWidget *control) const;
+    // What a control holds: its text, its check state or its list row.
+    QVariant shownValue(QWidget *control) const;
+    // OK leaves alone what the user did not change, so that a value no field
+    // could hold whole (or one a field would alter) survives as stored.
+    bool untouched(QWidget *control) const;
 
     PreferencesUi m_ui{};
     // In the order the dialog reads and writes them.
     std::vector<Field> m_fields;
+    // Each control as it came up, read back from it; only fields that were read.
+    QHash<QWidget *, QVariant> m_shown;
+    QStringList m_tooLong; // captions of the fields too long to edit
     QString m_programFolder;
     WavPlayer *m_waveFile;
     std::unique_ptr<Registry> m_registry;

@@ -134,16 +134,40 @@ QString Registry::Key::readString(const QString &name) const
     return value->data.toString();
 }
 
-bool Registry::Key::readBool(const QString &name) const
+std::optional<bool> Registry::Key::flagValue(const QString &name) const
 {
     if (!isOpen())
         throw SettingsError(failedToGet(name));
     const auto value = stored(name);
     if (!value)
         throw SettingsError(failedToGet(name));
-    if (value->type != SettingsFile::Type::Flag)
-        throw SettingsError(QStringLiteral("Invalid data type for '%1'").arg(name));
-    return value->data.toLongLong() != 0;
+    bool isNumber = false;
+    const qint64 number = value->data.toLongLong(&isNumber);
+    if (value->type != SettingsFile::Type::Flag || !isNumber)
+        return std::nullopt;
+    return number != 0;
+}
+
+bool Registry::Key::readBool(const QString &name) const
+{
+    if (const auto flag = flagValue(name))
+        return *flag;
+    throw SettingsError(QStringLiteral("Invalid data type for '%1'").arg(name));
+}
+
+bool Registry::Key::readOrDefault(const FlagSetting &setting, QString *problem) const
+{
+    Q_ASSERT(holds(setting.key));
+    const QString name = setting.valueName();
+    if (const auto flag = flagValue(name))
+        return *flag;
+    if (problem) {
+        *problem = QStringLiteral("The setting '%1' in %2 is not a yes/no value. Glimmerscope uses its default (%3) "
+                                  "until the preferences are saved.")
+                       .arg(name, m_registry->m_file.path(),
+                            setting.fallback() ? QStringLiteral("yes") : QStringLiteral("no"));
+    }
+    return setting.fallback();
 }
 
 void Registry::Key::writeString(const QString &name, const QString &value)

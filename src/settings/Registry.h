@@ -41,6 +41,10 @@ public:
 
         // The same for a setting of the schema, which must live in this key.
         bool read(const FlagSetting &setting) const;
+        // The flag, or the setting's default when the stored value is no flag
+        // (another type, or data that is no number): problem then says so for
+        // the user. A missing flag throws as read() does.
+        bool readOrDefault(const FlagSetting &setting, QString *problem) const;
         QString read(const TextSetting &setting) const;
         void write(const FlagSetting &setting, bool value);
         void write(const TextSetting &setting, const QString &value);
@@ -50,6 +54,8 @@ public:
         Key(Registry *registry, QString path);
 
         bool isPassword(const QString &name) const;
+        // The stored flag's value; nothing when the value is not a flag.
+        std::optional<bool> flagValue(const QString &name) const;
         // The value as stored, or nothing; a store that cannot be read is a failed get.
         std::optional<SettingsFile::Value> stored(const QString &name) const;
         void store(const QString &name, const SettingsFile::Value &value);

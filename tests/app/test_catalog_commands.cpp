@@ -100,6 +100,44 @@ TEST_F(CatalogCommands, deleteAsksWithTheQuotedNameAndYesDeletes)
     EXPECT_TRUE(browsing());
 }
 
+TEST_F(CatalogCommands, catalogueTextsAreShownWithoutControlCharactersOrDirectionOverrides)
+{
+    const QString hostile = QString::fromUtf16(u"Harbour\u202Egpj.exe\x1b]0;x\x07");
+    const QString shown = QStringLiteral("Harbourgpj.exe]0;x");
+    {
+        CatalogFile file = catalogFile();
+        file.setField(QStringLiteral("Harbour"), CamletRecord::Description,
+                      QString::fromUtf16(u"one\r\ntwo\u202E\x1b"));
+        file.setField(QStringLiteral("Harbour"), CamletRecord::Homepage, QStringLiteral("www.\aharbour.example"));
+        file.setField(QStringLiteral("Harbour"), CamletRecord::Name, hostile);
+    }
+    start(QStringLiteral("World"), true, false, false);
+    pick(hostile);
+    const int row = int(listed().indexOf(hostile));
+    EXPECT_EQ(model()->index(row, CamletListModel::NameColumn).data().toString(), shown);
+    EXPECT_EQ(child<QLabel>("Description")->text(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(child<QLabel>("SiteURL")->text(), QStringLiteral("www.harbour.example"));
+
+    // The viewer's caption, by which View finds it again.
+    const auto viewers = [] {
+        int count = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == QStringLiteral("Harbourgpj.exe]0;x"))
+                ++count;
+        return count;
+    };
+    triggerAction("ViewCamlet");
+    EXPECT_EQ(viewers(), 1);
+    triggerAction("ViewCamlet");
+    EXPECT_EQ(viewers(), 1);
+
+    answer = false;
+    triggerAction("DeleteCamlet");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Do you really want to delete 'Harbourgpj.exe]0;x' Camlet?")});
+    // Only the screen sees the cleaned text.
+    EXPECT_EQ(stored(hostile).value(CamletRecord::Name), hostile);
+}
+
 TEST_F(CatalogCommands, deleteAnsweredNoLeavesTheCatalogueAlone)
 {
     start(QStringLiteral("World"), true, false, false);

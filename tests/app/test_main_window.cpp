@@ -3,6 +3,8 @@
 #include "ErrorBox.h"
 #include "MainWindowTest.h"
 #include "ScopedSeam.h"
+#include "SettingsFile.h"
+#include "SqliteDatabase.h"
 #include "TfrICQ.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
@@ -128,6 +130,31 @@ TEST_F(MainWindow, missingSplashFlagStopsStartUpBeforeTheCatalogue)
     EXPECT_FALSE(table()->isOpen());
     EXPECT_EQ(model()->rowCount(), 0);
     EXPECT_FALSE(action("ViewCamlet")->isEnabled());
+}
+
+TEST_F(MainWindow, aSplashSettingOfAnotherTypeReadsAsItsDefaultAndTheCatalogueStillOpens)
+{
+    returningUser(QStringLiteral("World"));
+    {
+        SqliteDatabase db(SettingsFile::defaultPath(), SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("UPDATE entries SET (type, data) = (1, 'abc') WHERE folded = 'splash'");
+    }
+    // The default shows the splash; its time runs out at once.
+    bool splashSeen = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *splash = qobject_cast<TfrSplash *>(QApplication::activeModalWidget())) {
+            splashSeen = true;
+            splash->findChild<QTimer *>(QStringLiteral("Timer"))->start(0);
+        }
+    });
+    closer.start(10);
+    start();
+    EXPECT_TRUE(splashSeen);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QLatin1String("'Splash'"))) << errors.first().toStdString();
+    EXPECT_TRUE(table()->isOpen());
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Square")}));
 }
 
 TEST_F(MainWindow, missingCatalogueIsReportedAndTheWindowStillRuns)

@@ -4,6 +4,7 @@
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -126,6 +127,43 @@ TEST_F(Catalog, positionalWriteChangesOnlyTheGivenFields)
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Favorites")), QStringLiteral("True"));
     EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 30);
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Country")), QStringLiteral("France"));
+}
+
+TEST_F(Catalog, anEditWritesBackNoFieldItLeftAloneSoItsBytesAndTypeStay)
+{
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Harbour")));
+    const qint64 id = table.currentId();
+    const auto raw = [&](const char *field) {
+        SqliteDatabase db(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        SqliteStatement select(db, QStringLiteral("SELECT typeof(\"%1\") || ':' || hex(\"%1\") FROM %2 WHERE ID = ?1")
+                                       .arg(QLatin1String(field), Glimdeck));
+        select.bind(1, id);
+        return select.step() ? select.text(0) : QString();
+    };
+    {
+        SqliteDatabase db(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        // A blob that is no UTF-8, and text that is none either.
+        db.exec(QStringLiteral("UPDATE Glimdeck SET OwnerName = X'C3FF00', Email = CAST(X'E282' AS TEXT) WHERE ID = %1")
+                    .arg(id)
+                    .toUtf8()
+                    .constData());
+    }
+    ASSERT_TRUE(table.moveToId(id));
+    for (const bool changeSomething : {false, true}) {
+        table.edit();
+        if (changeSomething)
+            table.setFieldValues({QStringLiteral("Harbour North")});
+        table.post();
+        EXPECT_EQ(raw("OwnerName"), QStringLiteral("blob:C3FF00")) << changeSomething;
+        EXPECT_EQ(raw("Email"), QStringLiteral("text:E282")) << changeSomething;
+    }
+    EXPECT_EQ(raw("Name"),
+              QStringLiteral("text:") + QString::fromLatin1(QByteArray("Harbour North").toHex().toUpper()));
+
+    // The row another program deleted meanwhile is still reported, changed or not.
+    table.edit();
+    CatalogFile(folder).remove(QStringLiteral("Harbour North"));
+    EXPECT_EQ(error([&] { table.post(); }), QStringLiteral("Record not found: it was deleted by another user"));
 }
 
 TEST_F(Catalog, assignmentConvertsTextToTheFieldsType)

@@ -8,6 +8,7 @@
 #include "ErrorBox.h"
 #include "HelpSystem.h"
 #include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 #include "TfrAdd.h"
 
 #include "ScopedSeam.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,12 @@ protected:
     }
     TfrAdd *openEdit(const QString &name)
     {
+        startEdit(name);
+        return open(TfrAdd::Mode::Edit);
+    }
+    // The row put into edit state as the main window does, with no dialog yet.
+    void startEdit(const QString &name)
+    {
         openTable();
         table.setFiltered(false);
         EXPECT_TRUE(CatalogFile::selectListed(table, name));
@@ -135,7 +144,17 @@ protected:
             table.moveToId(id);
         }
         table.edit();
-        return open(TfrAdd::Mode::Edit);
+    }
+    // Opens the editor on a row with fields too long to edit: the note about
+    // them comes up over the dialog and is answered by boxes.
+    void openEditWithNote(const QString &name, const MessageBoxes &boxes)
+    {
+        startEdit(name);
+        dialog = std::make_unique<TfrAdd>(TfrAdd::Mode::Edit, &table, dir.filePath(QStringLiteral("settings.sqlite")));
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 5000));
+        QApplication::setActiveWindow(dialog.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     }
 
     template <typename T> T *child(const char *name) const
@@ -283,7 +302,7 @@ TEST_F(AddDialog, editShowsTheRowAndWritesItBackUnchanged)
     EXPECT_EQ(stored(name, QStringLiteral("Favorites")), QStringLiteral("True"));
 }
 
-TEST_F(AddDialog, editSelectsEntriesWithoutRegardToCaseAndDropsUnknownCountries)
+TEST_F(AddDialog, editSelectsEntriesWithoutRegardToCaseAndKeepsUnknownCountries)
 {
     openTable();
     table.setFiltered(false);
@@ -300,8 +319,107 @@ TEST_F(AddDialog, editSelectsEntriesWithoutRegardToCaseAndDropsUnknownCountries)
     button("bOK_Add")->click();
     const QString name = QStringLiteral("Square");
     EXPECT_EQ(stored(name, QStringLiteral("Category")), QStringLiteral("User Cams"));
-    EXPECT_EQ(stored(name, QStringLiteral("Country")), QString());
+    // Left alone, a country the list does not know is no reason to lose it.
+    EXPECT_EQ(stored(name, QStringLiteral("Country")), QStringLiteral("Atlantis"));
     EXPECT_EQ(stored(name, QStringLiteral("Update")), QStringLiteral("0"));
+}
+
+// Every field of the row as SQLite holds it: its type and its bytes.
+static QStringList rawRow(const QString &folder, qint64 id)
+{
+    SqliteDatabase db(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+    QStringList columns;
+    for (const CamletRecord::FieldInfo &field : CamletRecord::Fields)
+        columns << QStringLiteral("typeof(\"%1\") || ':' || hex(\"%1\")").arg(QLatin1String(field.name));
+    SqliteStatement select(db, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?1").arg(columns.join(u','), Glimdeck));
+    select.bind(1, id);
+    QStringList values;
+    if (select.step()) {
+        for (int i = 0; i < CamletRecord::FieldCount; ++i)
+            values << select.text(i);
+    }
+    return values;
+}
+
+TEST_F(AddDialog, editOnAHostileRowOpensQuicklyAndOkWithNothingTouchedLeavesTheRowAsStored)
+{
+    const QString name = QStringLiteral("Square");
+    const QString longName = name + QString(1 << 20, u'n');
+    {
+        SqliteDatabase db(CatalogSchema::tableFile(folder, Glimdeck), SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("UPDATE Glimdeck SET Type = X'C3FF00' WHERE Name = 'Square'"); // a blob that is no UTF-8
+    }
+    {
+        CatalogFile file(folder);
+        file.setField(name, CamletRecord::Description, QString(1 << 20, u'd')); // one line of a megabyte
+        file.setField(name, CamletRecord::Homepage, QStringLiteral("http://") + QString(40000, u'h'));
+        file.setField(name, CamletRecord::Country, QStringLiteral("Atlantis"));
+        file.setField(name, CamletRecord::Continent, QStringLiteral("Lemuria"));
+        file.setField(name, CamletRecord::Update, QStringLiteral("soon"));
+        for (CamletRecord::Field f :
+             {CamletRecord::Email, CamletRecord::Icq, CamletRecord::OwnerName, CamletRecord::Color, CamletRecord::Bold})
+            file.setField(name, f, QVariant());
+        file.setField(name, CamletRecord::Name, longName);
+    }
+    const qint64 id = CatalogFile::ids(folder).at(2);
+    const QStringList before = rawRow(folder, id);
+    ASSERT_EQ(before.size(), CamletRecord::FieldCount);
+
+    MessageBoxes boxes;
+    QElapsedTimer opening;
+    opening.start();
+    openEditWithNote(longName, boxes);
+    const qint64 openedIn = opening.elapsed();
+    // It used to take minutes to lay out the description's one line.
+    EXPECT_LT(openedIn, 3000);
+    std::cout << "opening the editor on the row took " << openedIn << " ms\n";
+
+    ASSERT_EQ(boxes.texts.size(), 1);
+    for (const char *field : {"Name", "Description", "Camlet Homepage"})
+        EXPECT_TRUE(boxes.texts.first().contains(QLatin1String(field))) << field;
+    EXPECT_FALSE(boxes.texts.first().contains(QLatin1String("Picture URL")));
+    EXPECT_TRUE(edit("Name")->isReadOnly());
+    EXPECT_TRUE(edit("Homepage")->isReadOnly());
+    EXPECT_TRUE(child<QPlainTextEdit>("Description")->isReadOnly());
+    EXPECT_FALSE(edit("PictureURL")->isReadOnly());
+    EXPECT_TRUE(edit("Name")->text().startsWith(name));
+    EXPECT_EQ(edit("Update")->text(), QStringLiteral("soon"));
+
+    ASSERT_TRUE(button("bOK_Add")->isEnabled());
+    button("bOK_Add")->click();
+    EXPECT_EQ(table.state(), CatalogTable::State::Browse);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    const QStringList after = rawRow(folder, id);
+    ASSERT_EQ(after.size(), CamletRecord::FieldCount);
+    for (int i = 0; i < CamletRecord::FieldCount; ++i) {
+        // Compared as the bytes are, but reported short.
+        EXPECT_TRUE(after[i] == before[i]) << CamletRecord::Fields[i].name << ": " << after[i].left(80).toStdString()
+                                           << " was " << before[i].left(80).toStdString();
+    }
+}
+
+TEST_F(AddDialog, aChangedFieldIsWrittenAndTheRestOfAHostileRowStays)
+{
+    const QString name = QStringLiteral("Square");
+    const QString longOwner = QString(50000, u'o');
+    {
+        CatalogFile file(folder);
+        file.setField(name, CamletRecord::OwnerName, longOwner);
+        file.setField(name, CamletRecord::Country, QStringLiteral("Atlantis"));
+        file.setField(name, CamletRecord::Email, QVariant());
+    }
+    MessageBoxes boxes;
+    openEditWithNote(name, boxes);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts.first().contains(QLatin1String("Owner Name")));
+    typeInto("CamletType", QStringLiteral("Harbour"));
+    button("bOK_Add")->click();
+    EXPECT_EQ(stored(name, QStringLiteral("Type")), QStringLiteral("Harbour"));
+    EXPECT_EQ(stored(name, QStringLiteral("OwnerName")), longOwner);
+    EXPECT_EQ(stored(name, QStringLiteral("Country")), QStringLiteral("Atlantis"));
+    const QStringList raw = rawRow(folder, CatalogFile::ids(folder).at(2));
+    ASSERT_EQ(raw.size(), CamletRecord::FieldCount);
+    EXPECT_EQ(raw[CamletRecord::Email], QStringLiteral("null:"));
 }
 
 TEST_F(AddDialog, uncheckingCopyToFavoritesClearsTheFlag)

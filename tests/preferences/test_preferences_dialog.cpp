@@ -4,6 +4,8 @@
 #include "Registry.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 #include "TfrPreferences.h"
 #include "WavPlayer.h"
 
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -337,6 +340,74 @@ TEST_F(PreferencesDialog, cancelAfterChangesLeavesTheStoreAsItWas)
         EXPECT_EQ(d.exec(), int(QDialog::Rejected)) << way;
         EXPECT_EQ(snapshot(), before) << way;
     }
+}
+
+// Every value of the settings file as SQLite holds it: type and bytes.
+static QMap<QString, QString> rawEntries()
+{
+    SqliteDatabase db(SettingsFile::defaultPath(), SqliteDatabase::Mode::ReadWriteExisting);
+    SqliteStatement select(db,
+                           "SELECT key || '|' || name, type || ':' || typeof(data) || ':' || hex(data) FROM entries");
+    QMap<QString, QString> all;
+    while (select.step())
+        all.insert(select.text(0), select.text(1));
+    return all;
+}
+
+TEST_F(PreferencesDialog, okLeavesWhatTheUserDidNotTouchAsStoredAndSaysWhatIsTooLongToEdit)
+{
+    firstRunStore();
+    const QString longName = QString(1 << 20, u'a');
+    const QString longWav = QStringLiteral("/sounds/") + QString(40000, u'w') + QStringLiteral(".wav");
+    write(SettingsKeys::UserInformation, QStringLiteral("Name"), longName);
+    write(SettingsKeys::Multimedia, QStringLiteral("WavFile"), longWav);
+    write(SettingsKeys::Multimedia, QStringLiteral("Directory"), QStringLiteral("/home/ann/cams"));
+    write(SettingsKeys::Options, QStringLiteral("OnAdd"), true);
+    // Written by another program: an expandable text and a flag of 7.
+    SettingsFile(SettingsFile::defaultPath())
+        .writeValue(path(SettingsKeys::Proxy), QStringLiteral("User"),
+                    {SettingsFile::Type::ExpandText, QStringLiteral("%USER%")});
+    SettingsFile(SettingsFile::defaultPath())
+        .writeValue(path(SettingsKeys::Options), QStringLiteral("OnDelete"), {SettingsFile::Type::Flag, qint64(7)});
+    const QMap<QString, QString> before = rawEntries();
+
+    QStringList notes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *note = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            notes << note->text();
+            note->accept();
+        }
+    });
+    answer.start(10);
+    auto d = open();
+    QTest::qWait(50);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes.first().contains(QLatin1String("Name"))) << notes.first().toStdString();
+    EXPECT_TRUE(notes.first().contains(QLatin1String("Sound file"))) << notes.first().toStdString();
+    EXPECT_TRUE(edit(*d, "eName")->isReadOnly());
+    EXPECT_TRUE(find<FileNameEdit>(*d, "fSound")->lineEdit()->isReadOnly());
+    EXPECT_FALSE(edit(*d, "eHomepage")->isReadOnly());
+    EXPECT_LE(edit(*d, "eName")->text().size(), 201);
+
+    QTest::keyClicks(edit(*d, "eEmail"), QStringLiteral("ann@example.org"));
+    ok(*d);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+
+    const QMap<QString, QString> after = rawEntries();
+    EXPECT_EQ(after.keys(), before.keys());
+    const QString email = path(SettingsKeys::UserInformation).toCaseFolded() + QStringLiteral("|Email");
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it.key() == email)
+            continue;
+        // Compared whole, reported short.
+        EXPECT_TRUE(after.value(it.key()) == it.value())
+            << it.key().toStdString() << ": " << after.value(it.key()).left(60).toStdString() << " was "
+            << it.value().left(60).toStdString();
+    }
+    EXPECT_EQ(text(SettingsKeys::UserInformation, "Email"), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(text(SettingsKeys::UserInformation, "Name"), longName);
 }
 
 TEST_F(PreferencesDialog, enterPressesOk)

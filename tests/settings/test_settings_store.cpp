@@ -2,6 +2,7 @@
 #include "SettingsError.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SettingsSchema.h"
 #include "SqliteDatabase.h"
 
 #include <QDir>
@@ -127,6 +128,50 @@ TEST_F(SettingsStore, namesAreComparedWithoutRegardToCase)
     EXPECT_FALSE(r.readBool(QStringLiteral("Autosave")));
     EXPECT_EQ(store.file().valueNames(Multimedia),
               (QStringList{QStringLiteral("Autosave"), QStringLiteral("Directory")}));
+}
+
+TEST_F(SettingsStore, aFlagOfAnotherTypeReadsAsItsDefaultAndSaysSo)
+{
+    Registry store(path);
+    Registry::Key options = store.openKey(Options, true);
+    options.writeBool(QStringLiteral("Splash"), false);
+    struct Case
+    {
+        const char *what;
+        const char *typeAndData; // as another program's SQL leaves them
+        bool read;
+        bool named;
+    };
+    const Case cases[] = {
+        {"a flag", "4, 0", false, false},
+        {"a flag of any number", "4, -7", true, false},
+        {"a text", "1, 'abc'", true, true},
+        {"a text of a number", "1, '0'", true, true},
+        {"a flag holding letters", "4, 'abc'", true, true},
+        {"a flag holding bytes", "4, X'00FF'", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            SqliteDatabase db(path, SqliteDatabase::Mode::ReadWriteExisting);
+            db.exec(QStringLiteral("UPDATE entries SET (type, data) = (%1) WHERE folded = 'splash'")
+                        .arg(QLatin1String(c.typeAndData))
+                        .toUtf8()
+                        .constData());
+        }
+        QString problem;
+        EXPECT_EQ(options.readOrDefault(Settings::Splash, &problem), c.read);
+        EXPECT_EQ(!problem.isEmpty(), c.named);
+        if (c.named) {
+            EXPECT_TRUE(problem.contains(QLatin1String("'Splash'"))) << problem.toStdString();
+            EXPECT_EQ(errorOf([&] { options.read(Settings::Splash); }),
+                      QStringLiteral("Invalid data type for 'Splash'"));
+        }
+    }
+    // A missing flag is no other type: it fails as before.
+    QString problem;
+    EXPECT_EQ(errorOf([&] { options.readOrDefault(Settings::OnAdd, &problem); }),
+              QStringLiteral("Failed to get data for 'OnAdd'"));
 }
 
 TEST_F(SettingsStore, failuresCarryTheirOwnTexts)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DisplayText.h"
+
 #include <QString>
 
 // The questions the Delete and Favorites commands ask before they change the
@@ -9,7 +11,7 @@ namespace CatalogQuestions {
 
 inline QString quotedName(const QString &name)
 {
-    QString inner = name;
+    QString inner = DisplayText::forDisplay(name);
     inner.replace(u'\'', QStringLiteral("''"));
     return u'\'' + inner + u'\'';
 }

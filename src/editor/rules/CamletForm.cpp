@@ -2,6 +2,9 @@
 
 #include "CamletRecord.h"
 #include "CountryList.h"
+#include "DisplayText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,6 +21,38 @@ bool flag(const QVariantList &row, int field)
         return value.toString().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     return value.toBool();
 }
+
+// The memo lays out line by line: a long text of short lines opens quickly,
+// one long line does not.
+bool memoTakes(const QString &text)
+{
+    if (text.size() > CamletForm::MemoLimit)
+        return false;
+    qsizetype lineStart = 0;
+    while (lineStart <= text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (lineEnd - lineStart > CamletForm::MemoLineLimit)
+            return false;
+        lineStart = lineEnd + 1;
+    }
+    return true;
+}
+
+// The one-line text fields, by their place in the form.
+struct LineField
+{
+    int field;
+    QString CamletFormValues::*value;
+};
+
+constexpr LineField LineFields[] = {
+    {CamletRecord::Name, &CamletFormValues::name},         {CamletRecord::PictureURL, &CamletFormValues::pictureUrl},
+    {CamletRecord::Update, &CamletFormValues::update},     {CamletRecord::Type, &CamletFormValues::type},
+    {CamletRecord::Homepage, &CamletFormValues::homepage}, {CamletRecord::Email, &CamletFormValues::email},
+    {CamletRecord::Icq, &CamletFormValues::icq},           {CamletRecord::OwnerName, &CamletFormValues::ownerName},
+};
 
 } // namespace
 
@@ -77,6 +112,80 @@ QVariantList toRow(const CamletFormValues &v)
         v.underline,
         qint32(storedColor(v.color)),
     };
+}
+
+QVariantList editedRow(const QVariantList &stored, const CamletFormValues &shown, const CamletFormValues &now)
+{
+    using namespace CamletRecord;
+    QVariantList row = toRow(now);
+    const auto keep = [&row](int field) { row[field] = QVariant(); };
+    const auto keepText = [&](int field, QString CamletFormValues::*value) {
+        if (shown.*value == now.*value)
+            keep(field);
+    };
+    for (const LineField &f : LineFields)
+        keepText(f.field, f.value);
+    keepText(Description, &CamletFormValues::description);
+    // An entry picked up without regard to case is stored in its own
+    // spelling, as shown; a text that matched no entry stays as it was, and
+    // so does a missing one that the empty entry stands for.
+    const auto keepEntry = [&](int field, int CamletFormValues::*index) {
+        const QVariant was = stored.value(field);
+        if (shown.*index == now.*index && (now.*index < 0 || was.isNull() || was.toString() == row[field].toString()))
+            keep(field);
+    };
+    keepEntry(Category, &CamletFormValues::category);
+    keepEntry(Continent, &CamletFormValues::continent);
+    keepEntry(Country, &CamletFormValues::country);
+    const auto keepFlag = [&](int field, bool CamletFormValues::*flag) {
+        if (shown.*flag == now.*flag)
+            keep(field);
+    };
+    keepFlag(Favorites, &CamletFormValues::favorites);
+    keepFlag(Bold, &CamletFormValues::bold);
+    keepFlag(Italic, &CamletFormValues::italic);
+    keepFlag(Underline, &CamletFormValues::underline);
+    // OK turns a black swatch into the window-text colour before it stores:
+    // the same colour to the user, so not a change of the user's.
+    if (storedColor(shown.color) == storedColor(now.color)) {
+        const QVariant color = stored.value(Color);
+        bool isNumber = false;
+        const qint64 number = color.toLongLong(&isNumber);
+        if (color.isNull() || !isNumber || number != 0)
+            keep(Color);
+    }
+    return row;
+}
+
+QList<int> tooLongToEdit(const CamletFormValues &values)
+{
+    QList<int> fields;
+    for (const LineField &f : LineFields) {
+        if ((values.*f.value).size() > LineBoxLimit)
+            fields << f.field;
+    }
+    if (!memoTakes(values.description))
+        fields << CamletRecord::Description;
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+CamletFormValues forEditing(const CamletFormValues &values)
+{
+    CamletFormValues shownValues = values;
+    const QList<int> locked = tooLongToEdit(values);
+    for (const LineField &f : LineFields) {
+        if (locked.contains(f.field))
+            shownValues.*f.value = shortened(values.*f.value);
+    }
+    if (locked.contains(CamletRecord::Description))
+        shownValues.description = shortened(values.description);
+    return shownValues;
+}
+
+QString shortened(const QString &text)
+{
+    return DisplayText::forDisplay(text, 200);
 }
 
 QString shownNumber(const QVariant &field)

@@ -42,8 +42,35 @@ const QStringList &categories();
 // the seventeen assignable fields): texts as QString, numbers as integers or
 // null, flags as bool.
 CamletFormValues fromRow(const QVariantList &row);
-// The seventeen values OK hands to the row, in field order.
+// The seventeen values OK hands to a new row, in field order.
 QVariantList toRow(const CamletFormValues &values);
+
+// The seventeen values OK hands to an edited row. stored is the row as read
+// (nulls and texts that fit no list included), shown what the controls held
+// when the dialog opened, as read back from them, now what they hold at OK.
+// A field the user left alone gets an invalid value, which leaves the stored
+// one as it was, byte for byte; only a list entry picked up without regard to
+// case is written in the entry's own spelling, and a stored 0 colour as the
+// window-text colour, as the user sees both.
+QVariantList editedRow(const QVariantList &stored, const CamletFormValues &shown, const CamletFormValues &now);
+
+// The longest text a one-line box holds: a longer one, set into it, would be
+// cut to this and written back cut.
+inline constexpr int LineBoxLimit = 32767;
+// The longest description the memo is given, and its longest line. The memo
+// lays out a line in time that grows with the square of its length: 10,000
+// characters take about 0.1 s, 100,000 about 3 s, a megabyte minutes; a
+// megabyte of short lines opens in 0.15 s.
+inline constexpr int MemoLimit = 1 << 20;
+inline constexpr int MemoLineLimit = 10000;
+
+// The text fields of a row that are too long to edit, in field order. The
+// dialog shows them shortened and read-only, and OK keeps them as stored.
+QList<int> tooLongToEdit(const CamletFormValues &values);
+// The values with each of those fields replaced by its shortened form.
+CamletFormValues forEditing(const CamletFormValues &values);
+// What a box shows of a text too long to edit: its beginning on one line.
+QString shortened(const QString &text);
 
 // A stored number as the box shows it: "0" and null are an empty box.
 QString shownNumber(const QVariant &field);

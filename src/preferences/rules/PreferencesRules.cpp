@@ -1,5 +1,6 @@
 #include "PreferencesRules.h"
 
+#include "DisplayText.h"
 #include "PictureFileName.h"
 
 namespace {
@@ -46,4 +47,40 @@ QString PreferencesRules::directoryToStore(const QString &field, const QString &
 QString PreferencesRules::soundFolder(const QString &programFolder)
 {
     return withSeparator(programFolder) + QStringLiteral("Sound");
+}
+
+bool PreferencesRules::tooLongToEdit(const QString &stored)
+{
+    return stored.size() > LineBoxLimit;
+}
+
+QString PreferencesRules::shortened(const QString &stored)
+{
+    return DisplayText::forDisplay(stored, 200);
+}
+
+QString PreferencesRules::fieldCaption(const QString &settingName)
+{
+    static const std::pair<const char *, const char *> captions[] = {
+        {"WavFile", "Sound file"},
+        {"Directory", "Autosave directory"},
+    };
+    for (const auto &[name, caption] : captions) {
+        if (settingName == QLatin1String(name))
+            return QLatin1String(caption);
+    }
+    return settingName;
+}
+
+QString PreferencesRules::tooLongNote(const QStringList &fieldCaptions)
+{
+    return QStringLiteral("Too long to edit here: %1.\n"
+                          "These fields show only their beginning and cannot be changed; "
+                          "OK keeps them exactly as they are stored.")
+        .arg(fieldCaptions.join(QStringLiteral(", ")));
+}
+
+QString PreferencesRules::tooLongToEditTip()
+{
+    return QStringLiteral("Too long to edit here; OK keeps it as stored.");
 }

@@ -12,6 +12,10 @@ class PreferencesRules final
 public:
     PreferencesRules() = delete;
 
+    // The longest text a one-line field holds: a longer one, set into it,
+    // would be cut to this and written back cut.
+    static constexpr int LineBoxLimit = 32767;
+
     // The five file-name masks in the order the list shows them.
     static const QStringList &masks();
     // What OK stores when no mask is selected; also the first-run default.
@@ -28,4 +32,14 @@ public:
 
     // Where the WAV file chooser starts while the field names no folder.
     static QString soundFolder(const QString &programFolder);
+
+    // A stored text longer than a one-line field holds: shown shortened and
+    // read-only, and OK leaves the stored value alone.
+    static bool tooLongToEdit(const QString &stored);
+    static QString shortened(const QString &stored);
+    // The name the dialog gives a text setting in its messages.
+    static QString fieldCaption(const QString &settingName);
+    // Said once when the dialog opens with such fields, and on each of them.
+    static QString tooLongNote(const QStringList &fieldCaptions);
+    static QString tooLongToEditTip();
 };

@@ -2,6 +2,8 @@
 #include "CamletRecord.h"
 #include "CountryList.h"
 
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,3 +176,182 @@ TEST(CamletForm, emptyNumberBoxesAreStoredAsZero)
     EXPECT_EQ(stored[CamletRecord::Icq].toInt(), 0);
     EXPECT_TRUE(stored[CamletRecord::Update].isValid());
 }
+
+namespace {
+
+using Change = void (*)(CamletFormValues &);
+
+struct EditCase
+{
+    const char *what;
+    QVariantList stored;
+    Change change;
+    // The fields OK writes and what it writes into them; every other field
+    // is left as stored.
+    QMap<int, QVariant> written;
+};
+
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+QVariantList nullRow()
+{
+    QVariantList r;
+    for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+        r << QVariant();
+    r[CamletRecord::Name] = QStringLiteral("Bare");
+    r[CamletRecord::Category] = QStringLiteral("World");
+    return r;
+}
+
+QVariantList hostileRow()
+{
+    QVariantList r = row(QStringLiteral("Animals"), QStringLiteral("Atlantis"), QStringLiteral("soon"), qint64(0),
+                         qint64(0x00ff00), QStringLiteral("lone\rcarriage return\r\n\r\n"));
+    r[CamletRecord::Continent] = QStringLiteral("Mu");
+    r[CamletRecord::Favorites] = QStringLiteral("TRUE");
+    return r;
+}
+
+const QVariant WindowText = qint32(CamletForm::WindowTextColor);
+
+class EditedRow : public ::testing::TestWithParam<EditCase>
+{
+};
+
+TEST_P(EditedRow, writesOnlyWhatTheUserChangedAndListEntriesInTheirOwnSpelling)
+{
+    const EditCase &c = GetParam();
+    const CamletFormValues shown = CamletForm::fromRow(c.stored);
+    CamletFormValues now = shown;
+    if (now.color == 0)
+        now.color = CamletForm::WindowTextColor; // what OK does to a black swatch
+    if (c.change)
+        c.change(now);
+    const QVariantList written = CamletForm::editedRow(c.stored, shown, now);
+    ASSERT_EQ(written.size(), CamletRecord::AssignableFieldCount);
+    for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
+        SCOPED_TRACE(CamletRecord::Fields[i].name);
+        const auto expected = c.written.constFind(i);
+        if (expected == c.written.cend()) {
+            EXPECT_FALSE(written[i].isValid()) << written[i].toString().toStdString();
+        } else {
+            ASSERT_TRUE(written[i].isValid());
+            EXPECT_EQ(written[i].toString(), expected->toString());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditedRow,
+    testing::Values(
+        EditCase{"an ordinary row untouched",
+                 row(QStringLiteral("World"), QStringLiteral("Norway"), qint64(45), qint64(123), qint64(0x336699)),
+                 nullptr,
+                 {{CamletRecord::Continent, QStringLiteral("Europe")}}},
+        EditCase{"nulls untouched", nullRow(), nullptr, {}},
+        EditCase{"texts outside the lists, a word for a number, a lone CR untouched", hostileRow(), nullptr, {}},
+        EditCase{"a stored black is the window-text colour",
+                 row(QStringLiteral("World"), QString(), qint64(30), qint64(0), qint64(0)),
+                 nullptr,
+                 {{CamletRecord::Continent, QStringLiteral("Europe")}, {CamletRecord::Color, WindowText}}},
+        EditCase{"the name changed",
+                 nullRow(),
+                 [](CamletFormValues &v) { v.name = QStringLiteral("Renamed"); },
+                 {{CamletRecord::Name, QStringLiteral("Renamed")}}},
+        EditCase{"a number box emptied",
+                 hostileRow(),
+                 [](CamletFormValues &v) { v.update.clear(); },
+                 {{CamletRecord::Update, 0}}},
+        EditCase{"a country picked where none matched",
+                 hostileRow(),
+                 [](CamletFormValues &v) { v.country = CountryList::countryIndex(QStringLiteral("Norway")); },
+                 {{CamletRecord::Country, QStringLiteral("Norway")}}},
+        EditCase{"a country taken away",
+                 row(QStringLiteral("World"), QStringLiteral("Norway"), qint64(45), qint64(0), qint64(1)),
+                 [](CamletFormValues &v) { v.country = -1; },
+                 {{CamletRecord::Continent, QStringLiteral("Europe")}, {CamletRecord::Country, QString()}}},
+        EditCase{"the description changed",
+                 hostileRow(),
+                 [](CamletFormValues &v) { v.description = QStringLiteral("new\nlines"); },
+                 {{CamletRecord::Description, QStringLiteral("new\r\nlines\r\n")}}},
+        EditCase{"flags and the colour changed",
+                 nullRow(),
+                 [](CamletFormValues &v) {
+                     v.favorites = true;
+                     v.bold = true;
+                     v.color = 0x0000ff;
+                 },
+                 {{CamletRecord::Favorites, true}, {CamletRecord::Bold, true}, {CamletRecord::Color, 255}}}));
+
+struct LengthCase
+{
+    const char *what;
+    Change fill;
+    QList<int> locked;
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class TooLongToEdit : public ::testing::TestWithParam<LengthCase>
+{
+};
+
+TEST_P(TooLongToEdit, locksOnlyWhatNoControlCanHoldOrLayOutQuickly)
+{
+    const LengthCase &c = GetParam();
+    CamletFormValues v = CamletForm::fromRow(row(QStringLiteral("World"), QString(), qint64(30), qint64(0), 0));
+    c.fill(v);
+    EXPECT_EQ(CamletForm::tooLongToEdit(v), c.locked);
+
+    const CamletFormValues shown = CamletForm::forEditing(v);
+    EXPECT_EQ(CamletForm::tooLongToEdit(shown), QList<int>()) << "what the dialog shows fits its controls";
+    EXPECT_EQ(shown.category, v.category);
+    if (!c.locked.contains(CamletRecord::Name)) {
+        EXPECT_EQ(shown.name, v.name);
+    }
+    if (!c.locked.contains(CamletRecord::Description)) {
+        EXPECT_EQ(shown.description, v.description);
+    }
+}
+
+const int Limit = CamletForm::LineBoxLimit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TooLongToEdit,
+    testing::Values(
+        LengthCase{"an ordinary row", [](CamletFormValues &) {}, {}},
+        LengthCase{"a name of the box's full length", [](CamletFormValues &v) { v.name = QString(Limit, u'n'); }, {}},
+        LengthCase{
+            "a name one longer", [](CamletFormValues &v) { v.name = QString(Limit + 1, u'n'); }, {CamletRecord::Name}},
+        LengthCase{"a megabyte in every one-line field",
+                   [](CamletFormValues &v) {
+                       const QString mb(1 << 20, u'x');
+                       v.name = v.pictureUrl = v.update = v.type = v.homepage = v.email = v.icq = v.ownerName = mb;
+                   },
+                   {CamletRecord::Name, CamletRecord::PictureURL, CamletRecord::Update, CamletRecord::Type,
+                    CamletRecord::Homepage, CamletRecord::Email, CamletRecord::Icq, CamletRecord::OwnerName}},
+        LengthCase{"a description of one megabyte line",
+                   [](CamletFormValues &v) { v.description = QString(1 << 20, u'd'); },
+                   {CamletRecord::Description}},
+        LengthCase{"a description of one line just too long",
+                   [](CamletFormValues &v) {
+                       v.description = QStringLiteral("short\n") + QString(CamletForm::MemoLineLimit + 1, u'd');
+                   },
+                   {CamletRecord::Description}},
+        LengthCase{
+            "a long description of short lines",
+            [](CamletFormValues &v) { v.description = QStringLiteral("a line of the description\n").repeated(5000); },
+            {}},
+        LengthCase{"a description of short lines beyond the memo's limit",
+                   [](CamletFormValues &v) {
+                       v.description = QStringLiteral("a line\n").repeated(CamletForm::MemoLimit / 7 + 1);
+                   },
+                   {CamletRecord::Description}}));
+
+} // namespace

@@ -93,4 +93,18 @@ TEST(PreferencesSound, theFileChooserStartsInTheProgramsSoundFolder)
               QStringLiteral("/opt/Glimmerscope/Sound"));
 }
 
+TEST(PreferencesTooLong, onlyATextLongerThanALineFieldHoldsIsLockedAndItIsShownShortOnOneLine)
+{
+    const int limit = PreferencesRules::LineBoxLimit;
+    EXPECT_FALSE(PreferencesRules::tooLongToEdit(QString(limit, u'a')));
+    EXPECT_TRUE(PreferencesRules::tooLongToEdit(QString(limit + 1, u'a')));
+    const QString shown = PreferencesRules::shortened(QStringLiteral("/sounds/\n") + QString(1 << 20, u'w'));
+    EXPECT_LE(shown.size(), 201);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/sounds/ w")));
+    const QString note =
+        PreferencesRules::tooLongNote(QStringList{PreferencesRules::fieldCaption(QStringLiteral("Name")),
+                                                  PreferencesRules::fieldCaption(QStringLiteral("WavFile"))});
+    EXPECT_TRUE(note.startsWith(QStringLiteral("Too long to edit here: Name, Sound file."))) << note.toStdString();
+}
+
 } // namespace
