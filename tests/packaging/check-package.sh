@@ -55,10 +55,16 @@ grep -q -- '--version' "$work/help" || fail "--help printed: $(cat "$work/help")
 # from the supplied one.
 home="$work/home"
 mkdir -p "$home"
-chown nobody "$home"
 # The program itself is the background job, so the signal reaches it.
-as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups
-  env -i HOME="$home" TMPDIR="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen)
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  owner=nobody
+else
+  as_user=() # already a user; the unpacked root is theirs, but it holds no catalogue
+  owner=$(id -un)
+fi
+as_user+=(env -i HOME="$home" TMPDIR="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen)
 catalog="$home/.local/share/Glimmerscope/Glimdeck.sqlite"
 start_and_wait_for() {
   "${as_user[@]}" "$usr/bin/glimmerscope" >"$work/run.log" 2>&1 &
@@ -77,6 +83,6 @@ catalog_made() { [ -s "$catalog" ]; }
 start_and_wait_for catalog_made
 [ -s "$catalog" ] || { cat "$work/run.log"; fail "no catalogue at $catalog"; }
 cmp -s "$catalog" "$usr/share/glimmerscope/Data/Glimdeck.sqlite" || fail "the user's catalogue is not the supplied one"
-[ "$(stat -c %U "$catalog")" = nobody ] || fail "the catalogue belongs to $(stat -c %U "$catalog")"
+[ "$(stat -c %U "$catalog")" = "$owner" ] || fail "the catalogue belongs to $(stat -c %U "$catalog")"
 [ ! -e "$usr/bin/Data" ] || fail "the program wrote beside itself"
 echo "package installs and runs"
