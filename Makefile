@@ -3,6 +3,7 @@
 # make bench - the same set-up, then the benchmarks
 # make check-sanitize - every test again under ASan and UBSan
 # make lint  - clang-tidy over src/ with the checks of .clang-tidy
+# make package - the Debian package in $(BUILD)/
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -10,7 +11,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps configure build run check check-sanitize bench format lint clean
+.PHONY: all deps configure build run check check-sanitize bench format lint package clean
 
 all: build
 
@@ -37,6 +38,9 @@ check-sanitize: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/run-tests $(BUILD)-sanitize
+
+package: build
+	@cmake --build $(BUILD) --target package
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -17,6 +17,7 @@
 #include "HelpSystem.h"
 #include "PopupRules.h"
 #include "ProgramIcons.h"
+#include "ProgramSetup.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
@@ -272,9 +273,14 @@ void MainUi::setupUi(QMainWindow *window)
 // --- the window --------------------------------------------------------------
 
 TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
+    : TfrMain(ProgramPlaces::portable(programFolder), parent)
+{
+}
+
+TfrMain::TfrMain(const ProgramPlaces &places, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_programFolder(programFolder)
+      m_places(places)
 {
     m_table = new CatalogTable(this);
     m_table->setObjectName(QStringLiteral("EasyTable1"));
@@ -375,7 +381,7 @@ bool TfrMain::eventFilter(QObject *watched, QEvent *event)
 void TfrMain::FormCreate()
 {
     ErrorBox::guard([this] {
-        HelpSystem::setHelpFile(m_programFolder + QStringLiteral("Help/Glimmerscope.hlp"));
+        HelpSystem::setHelpFile(m_places.helpFile());
 
         m_registry = std::make_unique<Registry>();
         const QString damaged = m_registry->file().recoverIfDamaged();
@@ -399,7 +405,13 @@ void TfrMain::FormCreate()
             }
         }
 
-        m_table->open(m_programFolder + QStringLiteral("Data"), CatalogSchema::catalogTableName());
+        // An installed program's first start gives the user a catalogue of
+        // their own, made from the supplied one.
+        if (const auto provided = ProgramSetup::provideCatalog(m_places); !provided) {
+            ErrorBox::show(provided.error());
+            return;
+        }
+        m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
     });
 }
 
@@ -722,7 +734,7 @@ void TfrMain::storeFavorites(const QString &flag)
 
 void TfrMain::PreferencesClick()
 {
-    TfrPreferences preferences(m_programFolder, m_waveFile, this);
+    TfrPreferences preferences(m_places.userFolder, m_waveFile, this);
     preferences.exec();
 }
 

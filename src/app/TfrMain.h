@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramPlaces.h"
 #include "SettingsSchema.h"
 
 #include <QMainWindow>
@@ -54,8 +55,11 @@ public:
     static constexpr int ClientWidth = 686;
     static constexpr int ClientHeight = 412;
 
-    // programFolder: the folder of the executable, with a trailing separator.
+    // programFolder: the folder of the executable, with a trailing separator;
+    // the catalogue, help and user's files all beside it.
     explicit TfrMain(const QString &programFolder, QWidget *parent = nullptr);
+    // The catalogue and the user's files where the places say.
+    explicit TfrMain(const ProgramPlaces &places, QWidget *parent = nullptr);
     ~TfrMain() override;
 
     // The send-ICQ dialog of the run, handed to every viewer opened from here.
@@ -118,7 +122,7 @@ private:
     // through it and its current row.
     CatalogTable *m_table;
     CamletListModel *m_listModel = nullptr;
-    QString m_programFolder;
+    ProgramPlaces m_places;
     QString m_currentCategory; // the remembered key of the category on view ("World" ... "Favourite")
     int m_shownCategory = -1;  // the category whose filter is in force, by vocabulary index
     // Viewers are windows of their own (own task-bar entry, no owner window),

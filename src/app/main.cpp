@@ -1,11 +1,14 @@
+#include "CommandLine.h"
 #include "HelpWindow.h"
 #include "InstanceChannel.h"
 #include "PrivateTempFolder.h"
 #include "ProgramIcons.h"
+#include "ProgramSetup.h"
 #include "TerminationSignals.h"
 #include "TfrICQ.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
+#include "X11WindowFinder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,8 +17,58 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// Whether Qt will find a display to open windows on. A platform chosen
+// through QT_QPA_PLATFORM (offscreen, wayland ...) is taken as given; X11 is
+// asked, since Qt would abort the program when it cannot connect.
+bool displayAvailable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    if (platform.isEmpty() && !qgetenv("WAYLAND_DISPLAY").isEmpty())
+        return true;
+    return X11WindowFinder::connect() != nullptr;
+}
+
+// Answers the command line that needs no window; nullopt for a start.
+std::optional<int> runCommandLine(int argc, char *argv[])
+{
+    // The arguments as Qt decodes them; this application ends before the
+    // window's one begins.
+    QCoreApplication app(argc, argv);
+    const CommandLine line(QCoreApplication::arguments());
+    switch (line.action()) {
+    case CommandLine::Action::ShowHelp:
+    case CommandLine::Action::ShowVersion:
+        std::fputs(line.text().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Refuse:
+        std::fputs(line.text().toLocal8Bit().constData(), stderr);
+        return CommandLine::UsageError;
+    case CommandLine::Action::Start:
+        break;
+    }
+    if (!displayAvailable()) {
+        std::fputs("glimmerscope: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set, "
+                   "or the X server does not answer); see glimmerscope --help\n",
+                   stderr);
+        return CommandLine::UsageError;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const auto ended = runCommandLine(argc, argv))
+        return *ended;
+
     // One running copy per desktop, recognised by its main window's caption.
     // Checked before anything else, so a second copy creates no window and
     // touches neither settings nor catalogue.
@@ -42,7 +95,7 @@ int main(int argc, char *argv[])
     // Every window carries the program's icon; the desktop entry of the same
     // name ties the running program to its menu entry.
     QApplication::setWindowIcon(ProgramIcons::application());
-    QGuiApplication::setDesktopFileName(QStringLiteral("glimmerscope"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(GLIM_DESKTOP_ID));
 
     // A logout, kill or Ctrl+C ends the run as closing the main window does
     // (the category is saved, the temporary folder removed). Before the main
@@ -70,7 +123,11 @@ int main(int argc, char *argv[])
         shown->activateWindow();
     });
 
-    auto frMain = std::make_unique<TfrMain>(QDir(QApplication::applicationDirPath()).absolutePath() + u'/');
+    // A program folder with a writable catalogue keeps everything beside the
+    // executable; an installed program keeps the user's files in their home.
+    const ProgramPlaces places =
+        ProgramPlaces::from(ProgramSetup::factsFor(QDir(QApplication::applicationDirPath()).absolutePath()));
+    auto frMain = std::make_unique<TfrMain>(places);
     shown = frMain.get();
     // The send-ICQ dialog lives for the whole run, so the subject and text of
     // a message stay for the next; as the main window's child it is centred

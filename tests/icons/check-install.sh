@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix (with a blank in its name) and checks
-# the desktop integration there.
+# the layout and the desktop integration there.
 set -euo pipefail
 build=$1
 validate=$2
+desktop_id=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -11,15 +12,23 @@ prefix="$work/Program Folder"
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
-entry="$prefix/share/applications/glimmerscope.desktop"
+for f in bin/glimmerscope share/glimmerscope/Data/Glimdeck.sqlite share/glimmerscope/Help/Glimmerscope.hlp \
+         "share/metainfo/$desktop_id.metainfo.xml"; do
+  [ -e "$prefix/$f" ] || { echo "nothing installed at $prefix/$f"; exit 1; }
+done
+for f in glimmerscope Data Help; do
+  [ ! -e "$prefix/$f" ] || { echo "$prefix/$f is outside the file system hierarchy"; exit 1; }
+done
+
+entry="$prefix/share/applications/$desktop_id.desktop"
 [ -f "$entry" ] || { echo "no desktop entry at $entry"; exit 1; }
 out=$("$validate" "$entry" 2>&1) || { echo "$out"; exit 1; }
 if [ -n "$out" ]; then echo "$out"; exit 1; fi
 
 exec_line=$(grep '^Exec=' "$entry")
-expected="Exec=\"$prefix/glimmerscope\""
+expected="Exec=\"$prefix/bin/glimmerscope\""
 [ "$exec_line" = "$expected" ] || { echo "got $exec_line, expected $expected"; exit 1; }
-[ -x "$prefix/glimmerscope" ] || { echo "no program at $prefix/glimmerscope"; exit 1; }
+[ -x "$prefix/bin/glimmerscope" ] || { echo "no program at $prefix/bin/glimmerscope"; exit 1; }
 grep -qx 'Icon=glimmerscope' "$entry" || { echo "entry names another icon"; exit 1; }
 
 theme="$prefix/share/icons/hicolor"
