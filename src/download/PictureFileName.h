@@ -15,8 +15,9 @@ class PictureFileName final
 public:
     PictureFileName() = delete;
 
-    // The five mask texts as the preferences store them, in the order the
-    // preferences list them. The third is the first-run default.
+    // The mask texts as the preferences store them, in the order the
+    // preferences list them. The third is the first-run default; the sixth
+    // writes every field zero-padded, so its names sort by their moments.
     static const QStringList &maskTexts();
     // The mask a first start writes into the settings.
     static const QString &defaultMask() { return maskTexts().at(2); }
@@ -24,6 +25,6 @@ public:
     // The camlet name with each of / \ * | ? : " ' replaced by "-".
     static QString cleanName(const QString &camName);
 
-    // Fails, saying why, when mask is none of the five texts (compared with case).
+    // Fails, saying why, when mask is none of the mask texts (compared with case).
     static Outcome<QString> buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);
 };

@@ -12,7 +12,7 @@ class PreferencesRules final
 public:
     PreferencesRules() = delete;
 
-    // The five file-name masks in the order the list shows them.
+    // The file-name masks in the order the list shows them.
     static const QStringList &masks();
     // What OK stores when no mask is selected; also the first-run default.
     static QString defaultMask();
