@@ -49,6 +49,10 @@ public:
     // True exactly while the target file is open.
     bool isRunning() const { return m_file != nullptr; }
 
+    // The status code of the last download's final response; 0 when no
+    // response came (the connection failed, or was aborted before one).
+    int statusCode() const { return m_statusCode; }
+
     // The proxy applied by the last start that found "UseProxy" set.
     QString proxyServer() const { return m_proxyServer; }
 

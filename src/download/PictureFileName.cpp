@@ -10,6 +10,7 @@ const QString SecondMask = QStringLiteral("Cam Name__MM_YYYY_DD_HH_MM_SS");
 const QString ThirdMask = QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS");
 const QString FourthMask = QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs");
 const QString FifthMask = QStringLiteral("Cam Name__DD_HH_MM_SS");
+const QString SortingMask = QStringLiteral("Cam Name__YYYY_MM_DD_hh_mm_ss");
 
 // Numbers go in as plain decimals: no leading zeros, no grouping. The name
 // gives way where the whole would not fit a file name; the date never does.
@@ -24,12 +25,24 @@ QString joined(const QString &name, std::initializer_list<std::pair<const char *
     const qsizetype room = PictureFileName::MaxFileNameBytes - suffix.toUtf8().size();
     return PictureFileName::fitted(name, room) + suffix;
 }
+
+// Every field at its full width, so that names sort as their moments do.
+QString padded(const QString &name, const QDate &date, const QTime &time)
+{
+    return name + QStringLiteral("__%1_%2_%3_%4_%5_%6.jpg")
+                      .arg(date.year(), 4, 10, QLatin1Char('0'))
+                      .arg(date.month(), 2, 10, QLatin1Char('0'))
+                      .arg(date.day(), 2, 10, QLatin1Char('0'))
+                      .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                      .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                      .arg(time.second(), 2, 10, QLatin1Char('0'));
+}
 } // namespace
 
 namespace {
 QString unknownMaskText(const QString &mask)
 {
-    return QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of the five masks; "
+    return QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of the file-name masks; "
                           "choose one in the preferences")
         .arg(mask);
 }
@@ -37,7 +50,7 @@ QString unknownMaskText(const QString &mask)
 
 const QStringList &PictureFileName::maskTexts()
 {
-    static const QStringList masks{FirstMask, SecondMask, ThirdMask, FourthMask, FifthMask};
+    static const QStringList masks{FirstMask, SecondMask, ThirdMask, FourthMask, FifthMask, SortingMask};
     return masks;
 }
 
@@ -110,5 +123,7 @@ Outcome<QString> PictureFileName::buildPictureFileName(const QString &camName, c
         return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}, {"_", ms}});
     if (mask == FifthMask)
         return joined(n, {{"__", d}, {"_", h}, {"_", mi}, {"_", s}});
+    if (mask == SortingMask)
+        return padded(n, date, time);
     return Outcome<QString>::failure(unknownMaskText(mask));
 }

@@ -15,8 +15,9 @@ class PictureFileName final
 public:
     PictureFileName() = delete;
 
-    // The five mask texts as the preferences store them, in the order the
-    // preferences list them. The third is the first-run default.
+    // The mask texts as the preferences store them, in the order the
+    // preferences list them. The third is the first-run default; the sixth
+    // writes every field zero-padded, so its names sort by their moments.
     static const QStringList &maskTexts();
     // The mask a first start writes into the settings.
     static const QString &defaultMask() { return maskTexts().at(2); }
@@ -30,7 +31,7 @@ public:
     // that it takes at most maxBytes in UTF-8.
     static QString fitted(const QString &text, qsizetype maxBytes);
 
-    // Fails, saying why, when mask is none of the five texts (compared with
+    // Fails, saying why, when mask is none of the mask texts (compared with
     // case). The camlet's name is cleaned, loses any NUL and is cut so that
     // the whole file name fits MaxFileNameBytes; the date and time stay whole.
     static Outcome<QString> buildPictureFileName(const QString &camName, const QDateTime &moment, const QString &mask);

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -79,11 +80,17 @@ TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile
         {&Settings::OnRemove, m_ui.chbOnRemove},
         {&Settings::OnAdd, m_ui.chbOnAdd},
         {&Settings::Splash, m_ui.chbSplash},
+        {&Settings::KeepTrying, m_ui.chbKeepTrying},
+        {&Settings::SaveChangedOnly, m_ui.chbSaveChangedOnly},
+        {&Settings::LimitFolder, m_ui.chbLimitFolder, &S::chbLimitFolderClick},
+        {&Settings::KeepDays, m_ui.eKeepDays},
+        {&Settings::KeepMegabytes, m_ui.eKeepMegabytes},
     };
 
     connect(m_ui.chbProxy, &QCheckBox::clicked, this, &TfrPreferences::chbProxyClick);
     connect(m_ui.chbSound, &QCheckBox::clicked, this, &TfrPreferences::chbSoundClick);
     connect(m_ui.chbAutosave, &QCheckBox::clicked, this, &TfrPreferences::chbAutosaveClick);
+    connect(m_ui.chbLimitFolder, &QCheckBox::clicked, this, &TfrPreferences::chbLimitFolderClick);
     connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -114,6 +121,10 @@ void PreferencesUi::setupUi(QDialog *dialog)
     tsProxy = page("tsProxy", QStringLiteral("Proxy"));
     tsUserInformation = page("tsUserInformation", QStringLiteral("User Information"));
     tsAutosave = page("tsAutosave", QStringLiteral("Autosave"));
+    tsOptions = page("tsOptions", QStringLiteral("Options"));
+    // Five tabs in the dialog's width: each a little narrower than the
+    // style's own, so that none hides behind scroll buttons.
+    PageControl->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 5px; }"));
 
     // General
     QWidget *g = tsGeneral;
@@ -164,6 +175,16 @@ void PreferencesUi::setupUi(QDialog *dialog)
     Mask->setEditable(false);
     Mask->addItems(PreferencesRules::masks());
 
+    // Options: how viewers go on after failures and what autosave keeps.
+    QWidget *o = tsOptions;
+    chbKeepTrying = checkBox(QStringLiteral("Keep trying after a failed download"), o, "chbKeepTrying", 8, 6);
+    chbSaveChangedOnly = checkBox(QStringLiteral("Save only changed pictures"), o, "chbSaveChangedOnly", 8, 32);
+    chbLimitFolder = checkBox(QStringLiteral("Keep at most"), o, "chbLimitFolder", 8, 58);
+    eKeepDays = edit(o, "eKeepDays", 110, 56, 50);
+    lKeepDays = label(QStringLiteral("days /"), o, "lKeepDays", 166, 60);
+    eKeepMegabytes = edit(o, "eKeepMegabytes", 206, 56, 60);
+    lKeepMegabytes = label(QStringLiteral("MB"), o, "lKeepMegabytes", 272, 60);
+
     bOK = place(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
     bOK->setDefault(true);
     bCancel = place(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
@@ -185,10 +206,16 @@ void PreferencesUi::setupUi(QDialog *dialog)
     QWidget::setTabOrder(eEmail, eICQ);
     QWidget::setTabOrder(chbAutosave, Mask);
     QWidget::setTabOrder(Mask, dPictures->lineEdit());
+    QWidget::setTabOrder(chbKeepTrying, chbSaveChangedOnly);
+    QWidget::setTabOrder(chbSaveChangedOnly, chbLimitFolder);
+    QWidget::setTabOrder(chbLimitFolder, eKeepDays);
+    QWidget::setTabOrder(eKeepDays, eKeepMegabytes);
 
     // The port and the ICQ number take digits (ePortKeyPress, eICQKeyPress).
     DigitKeyFilter::attach(ePort);
     DigitKeyFilter::attach(eICQ);
+    DigitKeyFilter::attach(eKeepDays);
+    DigitKeyFilter::attach(eKeepMegabytes);
 }
 
 void TfrPreferences::showEvent(QShowEvent *event)
@@ -309,6 +336,13 @@ void TfrPreferences::chbAutosaveClick()
     const bool on = m_ui.chbAutosave->isChecked();
     m_ui.dPictures->setEnabled(on);
     m_ui.Mask->setEnabled(on);
+}
+
+void TfrPreferences::chbLimitFolderClick()
+{
+    const bool on = m_ui.chbLimitFolder->isChecked();
+    m_ui.eKeepDays->setEnabled(on);
+    m_ui.eKeepMegabytes->setEnabled(on);
 }
 
 void TfrPreferences::bTestClick()

@@ -24,7 +24,7 @@ class WavPlayer;
 struct PreferencesUi
 {
     QTabWidget *PageControl;
-    QWidget *tsGeneral, *tsProxy, *tsUserInformation, *tsAutosave;
+    QWidget *tsGeneral, *tsProxy, *tsUserInformation, *tsAutosave, *tsOptions;
 
     QCheckBox *chbSplash, *chbSound;
     FileNameEdit *fSound;
@@ -43,6 +43,10 @@ struct PreferencesUi
     QLabel *lPictures, *lMask;
     FolderNameEdit *dPictures;
     QComboBox *Mask;
+
+    QCheckBox *chbKeepTrying, *chbSaveChangedOnly, *chbLimitFolder;
+    QLineEdit *eKeepDays, *eKeepMegabytes;
+    QLabel *lKeepDays, *lKeepMegabytes;
 
     QPushButton *bOK, *bCancel;
 
@@ -78,6 +82,7 @@ private Q_SLOTS:
     void chbProxyClick();
     void chbSoundClick();
     void chbAutosaveClick();
+    void chbLimitFolderClick();
     void bTestClick();
     void bOKClick();
 

@@ -83,12 +83,16 @@ bool Registry::Key::holds(const char *key) const
 bool Registry::Key::read(const FlagSetting &setting) const
 {
     Q_ASSERT(holds(setting.key));
+    if (setting.whenAbsent && (!isOpen() || !stored(setting.valueName())))
+        return setting.absentValue();
     return readBool(setting.valueName());
 }
 
 QString Registry::Key::read(const TextSetting &setting) const
 {
     Q_ASSERT(holds(setting.key));
+    if (setting.whenAbsent && (!isOpen() || !stored(setting.valueName())))
+        return setting.absentValue();
     return readString(setting.valueName());
 }
 

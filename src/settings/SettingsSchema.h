@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -12,19 +13,30 @@
 // writer names a setting through one of these, so a name is spelt once.
 template <typename T> struct Setting
 {
+    using Stored = std::conditional_t<std::is_same_v<T, bool>, bool, const char *>;
+
     const char *key;
     const char *name;
     // A flag's default is a bool, a text's one is UTF-8.
-    std::conditional_t<std::is_same_v<T, bool>, bool, const char *> defaultValue;
+    Stored defaultValue;
+    // What a read gives when the value is missing, for a setting that files
+    // written before it existed do not hold. It may differ from the default
+    // a new file gets: such a file keeps behaving as it did. Without it a
+    // missing flag fails its read (a missing text reads empty).
+    std::optional<Stored> whenAbsent = std::nullopt;
 
     QString keyPath() const { return QString::fromLatin1(key); }
     QString valueName() const { return QString::fromLatin1(name); }
-    T fallback() const
+    T fallback() const { return converted(defaultValue); }
+    T absentValue() const { return converted(*whenAbsent); }
+
+private:
+    static T converted(Stored value)
     {
         if constexpr (std::is_same_v<T, bool>)
-            return defaultValue;
+            return value;
         else
-            return QString::fromUtf8(defaultValue);
+            return QString::fromUtf8(value);
     }
 };
 
@@ -62,11 +74,24 @@ inline constexpr TextSetting Mask{SettingsKeys::Multimedia, "Mask", "Cam Name__D
 inline constexpr FlagSetting PlaySound{SettingsKeys::Multimedia, "PlaySound", false};
 inline constexpr TextSetting WavFile{SettingsKeys::Multimedia, "WavFile", ""};
 
+// A viewer whose download failed tries again after a growing wait instead of
+// resting until Update Now.
+inline constexpr FlagSetting KeepTrying{SettingsKeys::Options, "KeepTrying", false, false};
+// Autosave skips a picture whose bytes equal the previous one's. New files
+// start with it on; a file from before it keeps saving every picture.
+inline constexpr FlagSetting SaveChangedOnly{SettingsKeys::Multimedia, "SaveChangedOnly", true, false};
+// Bounds the autosave folder: the oldest pictures of the program's own names
+// go first. The limits are decimal digits; empty or 0 sets no bound of its kind.
+inline constexpr FlagSetting LimitFolder{SettingsKeys::Multimedia, "LimitFolder", false, false};
+inline constexpr TextSetting KeepDays{SettingsKeys::Multimedia, "KeepDays", "30", "30"};
+inline constexpr TextSetting KeepMegabytes{SettingsKeys::Multimedia, "KeepMegabytes", "1000", "1000"};
+
 // In the order a first start writes them, which is the order the store lists
 // each key's values in.
-inline constexpr std::array<AnySetting, 19> All = {
-    &Category, &OnDelete, &OnRemove, &OnAdd, &Splash,   &UseProxy,  &Server, &Port,      &User,    &Password,
-    &Name,     &Homepage, &Email,    &Icq,   &Autosave, &Directory, &Mask,   &PlaySound, &WavFile,
+inline constexpr std::array<AnySetting, 24> All = {
+    &Category, &OnDelete,  &OnRemove, &OnAdd,      &Splash,          &UseProxy,    &Server,   &Port,
+    &User,     &Password,  &Name,     &Homepage,   &Email,           &Icq,         &Autosave, &Directory,
+    &Mask,     &PlaySound, &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes,
 };
 
 } // namespace Settings

@@ -1,5 +1,6 @@
 #include "TfrView.h"
 
+#include "AutosaveRetention.h"
 #include "AutosaveWriter.h"
 #include "CamletLinks.h"
 #include "CatalogTable.h"
@@ -20,6 +21,7 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -65,11 +67,16 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_timer = named(new QTimer(this), "Timer");
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { TimerTimer(); }); });
+    m_ageTimer = named(new QTimer(this), "AgeTimer");
+    m_ageTimer->setInterval(1000);
+    connect(m_ageTimer, &QTimer::timeout, this, &TfrView::showPictureAge);
+    m_clock.start();
 
     m_http = named(new PictureFetch(this, m_settingsFile), "Http");
     connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
     connect(m_http, &PictureFetch::documentEnd, this, [this] { ErrorBox::guard([this] { HttpDocEnd(); }); });
-    connect(m_http, &PictureFetch::finished, this, [this](bool success) { HttpRequestDone(success); });
+    connect(m_http, &PictureFetch::finished, this,
+            [this](bool success, const QString &failureText) { HttpRequestDone(success, failureText); });
     m_decoder = new PictureDecodeWorker(this);
     connect(m_decoder, &PictureDecodeWorker::decoded, this,
             [this](const PictureDecodeWorker::Outcome &outcome) { ErrorBox::guard([&] { pictureDecoded(outcome); }); });
@@ -146,6 +153,9 @@ void ViewUi::setupUi(QMainWindow *window)
     Status = named(new QLabel(client), "Status");
     // Servers' texts are shown as written, never as markup.
     Status->setTextFormat(Qt::PlainText);
+    PictureAge = named(new QLabel(client), "PictureAge");
+    PictureAge->setTextFormat(Qt::PlainText);
+    PictureAge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void TfrView::FormCreate(CatalogTable *table)
@@ -157,7 +167,10 @@ void TfrView::FormCreate(CatalogTable *table)
 
     m_camUrl = table->fieldAsString(QStringLiteral("PictureURL"));
     m_camName = table->fieldAsString(QStringLiteral("Name"));
-    m_updateSeconds = qint32(table->fieldAsInteger(QStringLiteral("Update")));
+    m_table = table;
+    m_camId = table->currentId();
+    // Out of range (0, negative, beyond 32 bits) counts as no interval.
+    m_updateSeconds = RefreshRules::updateSeconds(table->fieldAsInteger(QStringLiteral("Update")));
     const QString icq = table->fieldAsString(QStringLiteral("Icq"));
     if (icq == QLatin1String("0"))
         m_ui.SendICQ->setEnabled(false);
@@ -174,11 +187,9 @@ void TfrView::FormCreate(CatalogTable *table)
     else
         m_camHomepage = homepage;
 
-    if (m_updateSeconds == 0)
-        m_updateSeconds = 15;
     m_ui.Image1->clear();
     m_createTimer->start();
-    m_ui.Status->setText(ViewerTexts::connecting());
+    showStatus(ViewerTexts::connecting());
 }
 
 void TfrView::Timer_createTimer()
@@ -223,7 +234,7 @@ void TfrView::DownloadPicture()
 
 void TfrView::HttpDocData(const QString &text)
 {
-    m_ui.Status->setText(text);
+    showStatus(text);
 }
 
 void TfrView::HttpDocEnd()
@@ -236,6 +247,10 @@ void TfrView::HttpDocEnd()
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());
     }
+    // Back to the camlet's interval, as the catalogue holds it now.
+    m_failures = 0;
+    m_retrying = false;
+    m_updateSeconds = currentUpdateSeconds();
     m_secondsWaited = 0;
     m_timer->setInterval(1000);
     m_timer->start();
@@ -243,7 +258,7 @@ void TfrView::HttpDocEnd()
     m_ui.Stopupdate->setEnabled(true);
     m_ui.UpdateNow->setEnabled(true);
     m_ui.SavePicture->setEnabled(true);
-    m_ui.Status->setText(ViewerTexts::pictureShown());
+    showStatus(ViewerTexts::pictureShown());
 
     // Decoding a large picture takes long: it happens on the decoding thread
     // and the rest of the document end follows when the picture is back. The
@@ -259,66 +274,111 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
         return; // a later picture has arrived meanwhile
     QString problem = m_docEndProblem;
     m_docEndProblem.clear();
-    // A picture that cannot be shown leaves the previous one; the cycle goes on.
+    // A picture that cannot be shown leaves the previous one, which grows
+    // old; the cycle goes on.
     if (!outcome.readError.isEmpty()) {
-        m_ui.Status->setText(ViewerTexts::cannotReadPicture(outcome.readError));
+        m_pictureState = RefreshRules::Picture::Stale;
+        showStatus(ViewerTexts::cannotReadPicture(outcome.readError));
         return;
     }
     const JpegDecoder::Result &decoded = outcome.picture;
     if (!decoded.ok()) {
-        m_ui.Status->setText(ViewerTexts::notAPicture(decoded.error));
+        m_pictureState = RefreshRules::Picture::Stale;
+        showStatus(ViewerTexts::notAPicture(decoded.error));
         return;
     }
     m_pictureBytes = outcome.bytes;
+    const QByteArray hash = QCryptographicHash::hash(m_pictureBytes, QCryptographicHash::Sha256);
+    const bool unchanged = hash == m_pictureHash;
+    m_pictureHash = hash;
+    m_arrivedAt = m_clock.elapsed();
+    if (!unchanged)
+        m_changedAt = m_arrivedAt;
+    m_pictureState = unchanged ? RefreshRules::Picture::Unchanged : RefreshRules::Picture::New;
     if (!m_ui.Image1->hasPicture())
         m_ui.Image1->resize(decoded.image.size()); // the first picture sizes the area
     m_ui.Image1->setPicture(decoded.image);
+    m_ageTimer->start();
+    showPictureAge();
     m_aspectRatio = double(m_ui.Image1->width()) / double(m_ui.Image1->height());
     if (decoded.image.width() == m_ui.Image1->width())
         m_ui.pc[int(ZoomMath::Step::pc100)]->trigger();
 
     try {
-        const QString failed = AutosavePicture();
+        const QString failed = AutosavePicture(unchanged);
         if (!failed.isEmpty())
             problem = failed;
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());
     }
     if (!problem.isEmpty())
-        m_ui.Status->setText(problem);
+        showStatus(problem);
 }
 
-void TfrView::HttpRequestDone(bool success)
+void TfrView::HttpRequestDone(bool success, const QString &failureText)
 {
     if (!success) {
         // The failure's own status text is already on the status line.
         m_ui.Stopupdate->setEnabled(false);
         m_ui.UpdateNow->setEnabled(true);
+        if (m_ui.Image1->hasPicture()) {
+            m_pictureState = RefreshRules::Picture::Stale;
+            showPictureAge();
+        }
     }
     if (!m_tempFileName.isEmpty())
         QFile::remove(m_tempFileName);
-    if (!success && m_closeRequested)
+    if (!success && m_closeRequested) {
         close();
+        return;
+    }
+    // A wrong password stays wrong however often it is sent; a stop or a
+    // close by the user is no failure to retry.
+    const int code = m_http->statusCode();
+    if (success || m_updateCanceled || code == 401 || code == 403 || !keepTrying())
+        return;
+    ++m_failures;
+    m_retrying = true;
+    m_retryWait = RefreshRules::retryDelaySeconds(m_failures);
+    m_failureStatus = PictureFetch::statusTextFor(failureText);
+    m_secondsWaited = 0;
+    m_timer->setInterval(1000);
+    m_timer->start();
+    m_ui.Stopupdate->setEnabled(true);
+    showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
 }
 
 void TfrView::TimerTimer()
 {
-    if (m_secondsWaited == m_updateSeconds) {
+    if (m_retrying) {
+        // The next try comes retryWait seconds after the failure.
+        ++m_secondsWaited;
+        if (m_secondsWaited >= m_retryWait) {
+            m_timer->stop();
+            DownloadPicture();
+            return;
+        }
+        showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait - m_secondsWaited));
+        return;
+    }
+    if (m_secondsWaited >= m_updateSeconds) {
         m_timer->stop();
         DownloadPicture();
         return;
     }
     ++m_secondsWaited;
-    m_ui.Status->setText(ViewerTexts::waitForUpdate(m_updateSeconds - m_secondsWaited));
+    showStatus(ViewerTexts::waitForUpdate(m_updateSeconds - m_secondsWaited));
 }
 
 void TfrView::StopupdateClick()
 {
     m_timer->stop();
     m_updateCanceled = true;
+    m_retrying = false;
+    m_failures = 0;
     if (m_http->isRunning())
         m_http->abort();
-    m_ui.Status->setText(ViewerTexts::updateCanceled());
+    showStatus(ViewerTexts::updateCanceled());
     m_ui.Stopupdate->setEnabled(false);
     m_ui.UpdateNow->setEnabled(true);
 }
@@ -410,14 +470,96 @@ void TfrView::PlayNewPictureSound()
         m_waveFile->play(multimedia.read(Settings::WavFile));
 }
 
-QString TfrView::AutosavePicture()
+QString TfrView::AutosavePicture(bool unchanged)
 {
     Registry registry(m_settingsFile);
     const Registry::Key multimedia = registry.openKey(Settings::Autosave.keyPath(), false);
     if (!multimedia.read(Settings::Autosave))
         return {};
-    return AutosaveWriter::writePicture(multimedia.read(Settings::Directory), m_pictureFileName, m_pictureBytes)
-        .error();
+    if (unchanged && multimedia.read(Settings::SaveChangedOnly))
+        return {};
+    const QString directory = multimedia.read(Settings::Directory);
+    const Outcome<void> written = AutosaveWriter::writePicture(directory, m_pictureFileName, m_pictureBytes);
+    if (!written)
+        return written.error();
+    if (!multimedia.read(Settings::LimitFolder))
+        return {};
+    const AutosaveRetention::Limits limits =
+        AutosaveRetention::limits(multimedia.read(Settings::KeepDays), multimedia.read(Settings::KeepMegabytes));
+    return AutosaveRetention::apply(directory, limits, m_pictureFileName).error();
+}
+
+qint32 TfrView::currentUpdateSeconds() const
+{
+    if (!m_table || !m_table->isOpen())
+        return m_updateSeconds;
+    try {
+        const QVariant stored = m_table->lookup(QStringLiteral("ID"), m_camId, QStringLiteral("Update"));
+        // A row that is gone reads as an invalid value: nothing to follow.
+        if (!stored.isValid())
+            return m_updateSeconds;
+        return RefreshRules::updateSeconds(stored).value_or(m_updateSeconds);
+    } catch (const std::exception &) {
+        // The cycle goes on at the interval it has.
+        return m_updateSeconds;
+    }
+}
+
+bool TfrView::keepTrying() const
+{
+    bool on = false;
+    ErrorBox::guard([&] {
+        Registry registry(m_settingsFile);
+        on = registry.openKey(Settings::KeepTrying.keyPath(), false).read(Settings::KeepTrying);
+    });
+    return on;
+}
+
+void TfrView::showStatus(const QString &text)
+{
+    m_ui.Status->setText(text);
+    placeStatusTexts();
+}
+
+void TfrView::showPictureAge()
+{
+    // The whole text is kept as the label's tool tip, which also shows it
+    // where the label has room for the brief one only.
+    QString text;
+    m_briefAge.clear();
+    if (m_ui.Image1->hasPicture()) {
+        const qint64 since = m_pictureState == RefreshRules::Picture::Unchanged ? m_changedAt : m_arrivedAt;
+        const qint64 seconds = (m_clock.elapsed() - since) / 1000;
+        text = RefreshRules::ageText(m_pictureState, seconds);
+        m_briefAge = RefreshRules::briefAgeText(m_pictureState, seconds);
+    }
+    m_ui.PictureAge->setToolTip(text);
+    placeStatusTexts();
+}
+
+void TfrView::placeStatusTexts()
+{
+    // The status text keeps its place and its whole text; the age takes the
+    // room left at the right end, in brief or left out where there is too
+    // little, so that neither ever covers the other.
+    constexpr int Left = 46, Gap = 6, RightMargin = 2;
+    const int top = m_ui.Status->y();
+    const int right = width() - RightMargin;
+    const QFontMetrics status(m_ui.Status->font());
+    const QFontMetrics age(m_ui.PictureAge->font());
+    const int statusEnd = Left + status.horizontalAdvance(m_ui.Status->text());
+    const QString full = m_ui.PictureAge->toolTip();
+    const int room = right - statusEnd - Gap;
+    QString shown;
+    if (!full.isEmpty() && room >= age.horizontalAdvance(full))
+        shown = full;
+    else if (!m_briefAge.isEmpty() && room >= age.horizontalAdvance(m_briefAge))
+        shown = m_briefAge;
+    m_ui.PictureAge->setText(shown);
+    const int ageWidth = shown.isEmpty() ? 0 : age.horizontalAdvance(shown);
+    m_ui.PictureAge->setGeometry(right - ageWidth, top, ageWidth, 13);
+    m_ui.PictureAge->setVisible(!shown.isEmpty());
+    m_ui.Status->setGeometry(Left, top, qMax(0, (shown.isEmpty() ? width() : right - ageWidth - Gap) - Left), 13);
 }
 
 // --- zoom and the size rule -------------------------------------------------
@@ -469,4 +611,5 @@ void TfrView::applySizeRule()
     centralWidget()->setFixedSize(width(), height() - menuBar()->sizeHint().height());
     m_ui.lStatus->setGeometry(1, statusTop, 44, 13);
     m_ui.Status->setGeometry(46, statusTop, qMax(0, width() - 46), 13);
+    placeStatusTexts();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "PictureDecodeWorker.h"
+#include "RefreshRules.h"
 #include "ZoomMath.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 
 class CatalogTable;
@@ -27,6 +30,8 @@ struct ViewUi
     std::array<QAction *, ZoomMath::StepCount> pc;
     PictureArea *Image1;
     QLabel *lStatus, *Status;
+    // At the status line's right end: how old the picture on display is.
+    QLabel *PictureAge;
 
     void setupUi(QMainWindow *window);
 };
@@ -64,7 +69,7 @@ private Q_SLOTS:
     void HttpDocData(const QString &text);
     void HttpDocEnd();
     void pictureDecoded(const PictureDecodeWorker::Outcome &outcome);
-    void HttpRequestDone(bool success);
+    void HttpRequestDone(bool success, const QString &failureText);
     void StopupdateClick();
     void UpdateNowClick();
     void CloseWindowClick();
@@ -80,7 +85,16 @@ private:
     void zoomClick(ZoomMath::Step step);
     void FitPictureToScreen();
     void PlayNewPictureSound();
-    QString AutosavePicture();
+    QString AutosavePicture(bool unchanged);
+    // Shows a text on the status line, and the picture's age beside it
+    // where there is room.
+    void showStatus(const QString &text);
+    void showPictureAge();
+    void placeStatusTexts();
+    // The camlet's interval as the catalogue holds it now; the one in force
+    // when the row is gone or cannot be read.
+    qint32 currentUpdateSeconds() const;
+    bool keepTrying() const;
     void applySizeRule();
     QSize frameSize() const;
     QSize specClientSize() const;
@@ -88,6 +102,7 @@ private:
     ViewUi m_ui{};
     QTimer *m_createTimer = nullptr; // "Timer_create": the first download, half a second after opening
     QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
+    QTimer *m_ageTimer = nullptr;    // keeps the picture's age current
     PictureFetch *m_http = nullptr;
     // Decodes each arrived picture away from the window's thread; an outcome
     // for an earlier ticket than the last one asked for is stale.
@@ -100,6 +115,23 @@ private:
     QString m_camUrl, m_camName, m_camIcq, m_camEmail, m_camHomepage;
     qint32 m_updateSeconds = 0;
     qint32 m_secondsWaited = 0;
+    // The row the viewer shows, for the interval of each new cycle.
+    QPointer<CatalogTable> m_table;
+    qint64 m_camId = 0;
+    // After failures with "keep trying" on: the countdown waits retryWait
+    // seconds instead of the interval, and the status line keeps the failure.
+    int m_failures = 0;
+    bool m_retrying = false;
+    qint32 m_retryWait = 0;
+    QString m_failureStatus;
+    // The picture's age: what it is, when it arrived and when its bytes last
+    // changed, in milliseconds of m_clock. Only the hash of the bytes is
+    // kept to compare the next picture with.
+    QElapsedTimer m_clock;
+    RefreshRules::Picture m_pictureState = RefreshRules::Picture::New;
+    qint64 m_arrivedAt = 0, m_changedAt = 0;
+    QByteArray m_pictureHash;
+    QString m_briefAge; // the age in brief, for a narrow status line
     QString m_pictureFileName, m_tempFileName;
     bool m_updateCanceled = false;
     bool m_closeRequested = false;

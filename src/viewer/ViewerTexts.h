@@ -21,6 +21,14 @@ inline QString waitForUpdate(int seconds)
     return QStringLiteral("Please wait %1 seconds for update").arg(seconds);
 }
 
+// The status line while a viewer waits to try again after a failure: the
+// failure's own status text stays, the wait counts down behind it.
+inline QString retryWait(const QString &failureStatus, int seconds)
+{
+    // One pass: a "%" in the server's text is not a place for the number.
+    return QStringLiteral("%1 (next try in %2 s)").arg(failureStatus, QString::number(seconds));
+}
+
 inline QString updateCanceled()
 {
     return QStringLiteral("Update canceled");

@@ -86,10 +86,12 @@ TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)
 
     SettingsFile file(SettingsFile::defaultPath());
     auto names = [&](const char *k) { return file.valueNames(key(k)).join(u','); };
-    EXPECT_EQ(names(SettingsKeys::Options), QStringLiteral("Category,OnDelete,OnRemove,OnAdd,Splash"));
+    EXPECT_EQ(names(SettingsKeys::Options), QStringLiteral("Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying"));
     EXPECT_EQ(names(SettingsKeys::Proxy), QStringLiteral("UseProxy,Server,Port,User,Password"));
     EXPECT_EQ(names(SettingsKeys::UserInformation), QStringLiteral("Name,Homepage,Email,ICQ"));
-    EXPECT_EQ(names(SettingsKeys::Multimedia), QStringLiteral("Autosave,Directory,Mask,PlaySound,WavFile"));
+    EXPECT_EQ(names(SettingsKeys::Multimedia),
+              QStringLiteral("Autosave,Directory,Mask,PlaySound,WavFile,SaveChangedOnly,LimitFolder,KeepDays,"
+                             "KeepMegabytes"));
     Registry store;
     Registry::Key r = store.openKey(key(SettingsKeys::Multimedia), false);
     EXPECT_EQ(r.readString(QStringLiteral("Mask")), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));

@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"Cam Name__MM_YYYY_DD_HH_MM_SS", "Harbour Cam__5_2001_7__9_3_8.jpg"},
                       MaskCase{"Cam Name__DD_MM_YYYY__HH_MM_SS", "Harbour Cam__7_5_2001__9_3_8.jpg"},
                       MaskCase{"Cam Name__DD_HH_MM_SS_MsMs", "Harbour Cam__7_9_3_8_45.jpg"},
-                      MaskCase{"Cam Name__DD_HH_MM_SS", "Harbour Cam__7_9_3_8.jpg"}));
+                      MaskCase{"Cam Name__DD_HH_MM_SS", "Harbour Cam__7_9_3_8.jpg"},
+                      // Every field zero-padded, so that the names sort.
+                      MaskCase{"Cam Name__YYYY_MM_DD_hh_mm_ss", "Harbour Cam__2001_05_07_09_03_08.jpg"}));
 
 TEST(PictureFileName, twoDigitFieldsAreWrittenWhole)
 {
@@ -51,6 +53,26 @@ TEST(PictureFileName, twoDigitFieldsAreWrittenWhole)
               QStringLiteral("X__1999_12_31__23_59_58.jpg"));
     EXPECT_EQ(built(QStringLiteral("X"), moment, QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs")),
               QStringLiteral("X__31_23_59_58_999.jpg"));
+    EXPECT_EQ(built(QStringLiteral("X"), moment, QStringLiteral("Cam Name__YYYY_MM_DD_hh_mm_ss")),
+              QStringLiteral("X__1999_12_31_23_59_58.jpg"));
+}
+
+TEST(PictureFileName, thePaddedMasksNamesSortAsTheirMoments)
+{
+    // Seconds, minutes, hours, days and months that change their number of
+    // digits, and a year that does not.
+    const QDateTime moments[] = {
+        QDateTime(QDate(2024, 4, 25), QTime(4, 25, 8)),   QDateTime(QDate(2024, 4, 25), QTime(4, 25, 14)),
+        QDateTime(QDate(2024, 4, 25), QTime(4, 59, 59)),  QDateTime(QDate(2024, 4, 25), QTime(10, 0, 0)),
+        QDateTime(QDate(2024, 4, 30), QTime(23, 59, 59)), QDateTime(QDate(2024, 10, 1), QTime(0, 0, 0)),
+        QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)),
+    };
+    QStringList names;
+    for (const QDateTime &moment : moments)
+        names << built(QStringLiteral("Cam"), moment, QStringLiteral("Cam Name__YYYY_MM_DD_hh_mm_ss"));
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(sorted, names);
 }
 
 TEST(PictureFileName, midnightAndZeroMillisecondsAreZeroNotEmpty)
@@ -93,20 +115,21 @@ TEST(PictureFileName, cleanedNameGoesIntoTheFileName)
 TEST(PictureFileName, unknownEmptyOrOtherCaseMaskGivesNoName)
 {
     for (const char *mask : {"", "Cam Name", "YYYY_MM_DD", "cam name__DD_HH_MM_SS", "CAM NAME__DD_MM_YYYY__HH_MM_SS",
-                             "Cam Name__DD_HH_MM_SS ", "Cam Name__dd_hh_mm_ss"}) {
+                             "Cam Name__DD_HH_MM_SS ", "Cam Name__dd_hh_mm_ss", "Cam Name__yyyy_mm_dd_hh_mm_ss"}) {
         const Outcome<QString> name =
             PictureFileName::buildPictureFileName(QStringLiteral("Harbour Cam"), harbourMoment(), QLatin1String(mask));
         EXPECT_FALSE(name.ok()) << mask;
         EXPECT_EQ(name.error(), QStringLiteral("Cannot create the picture file: the file-name mask \"%1\" is none of "
-                                               "the five masks; choose one in the preferences")
+                                               "the file-name masks; choose one in the preferences")
                                     .arg(QLatin1String(mask)));
     }
 }
 
-TEST(PictureFileName, theFiveMasksAreKnownInTheirOrder)
+TEST(PictureFileName, theMasksAreKnownInTheirOrder)
 {
     const QStringList &masks = PictureFileName::maskTexts();
-    ASSERT_EQ(masks.size(), 5);
+    ASSERT_EQ(masks.size(), 6);
+    EXPECT_EQ(masks.at(5), QStringLiteral("Cam Name__YYYY_MM_DD_hh_mm_ss"));
     EXPECT_EQ(masks.at(2), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
     for (const QString &mask : masks)
         EXPECT_FALSE(built(QStringLiteral("C"), harbourMoment(), mask).isEmpty()) << mask.toStdString();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,8 +162,9 @@ TEST_F(PreferencesDialog, aFirstRunStoreShowsTheDefaults)
     QStringList captions;
     for (int i = 0; i < tabs->count(); ++i)
         captions << tabs->tabText(i);
-    EXPECT_EQ(captions, QStringList({QStringLiteral("General"), QStringLiteral("Proxy"),
-                                     QStringLiteral("User Information"), QStringLiteral("Autosave")}));
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("General"), QStringLiteral("Proxy"), QStringLiteral("User Information"),
+                           QStringLiteral("Autosave"), QStringLiteral("Options")}));
 
     EXPECT_TRUE(box(*d, "chbSplash")->isChecked());
     EXPECT_TRUE(box(*d, "chbOnDelete")->isChecked());
@@ -186,7 +188,7 @@ TEST_F(PreferencesDialog, aFirstRunStoreShowsTheDefaults)
     EXPECT_TRUE(widget(*d, "lPictures")->isEnabled());
     EXPECT_TRUE(widget(*d, "lMask")->isEnabled());
     EXPECT_EQ(mask(*d)->currentText(), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
-    EXPECT_EQ(mask(*d)->count(), 5);
+    EXPECT_EQ(mask(*d)->count(), 6);
 }
 
 TEST_F(PreferencesDialog, okWithAnEmptyFolderStoresWebCamsImagesInTheProgramFolder)
@@ -562,6 +564,7 @@ TEST_F(PreferencesDialog, tabWalksEachPageInItsOrder)
     write(SettingsKeys::Proxy, QStringLiteral("UseProxy"), true);
     write(SettingsKeys::Multimedia, QStringLiteral("Autosave"), true);
     write(SettingsKeys::Multimedia, QStringLiteral("PlaySound"), true);
+    write(SettingsKeys::Multimedia, QStringLiteral("LimitFolder"), true);
     auto d = open();
     d->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
@@ -571,6 +574,7 @@ TEST_F(PreferencesDialog, tabWalksEachPageInItsOrder)
         {1, {"chbProxy", "eServer", "ePort", "eUser", "ePassword"}},
         {2, {"eName", "eHomepage", "eEmail", "eICQ"}},
         {3, {"chbAutosave", "Mask", "dPictures"}},
+        {4, {"chbKeepTrying", "chbSaveChangedOnly", "chbLimitFolder", "eKeepDays", "eKeepMegabytes"}},
     };
     for (const auto &[page, order] : orders) {
         tabs->setCurrentIndex(page);
@@ -585,6 +589,58 @@ TEST_F(PreferencesDialog, tabWalksEachPageInItsOrder)
             EXPECT_EQ(focused->objectName().toStdString(), order[i]) << "after " << order[i - 1];
         }
     }
+}
+
+TEST_F(PreferencesDialog, theOptionsPageShowsWhatANewStoreHoldsAndOkStoresItsChanges)
+{
+    Registry().writeDefaults();
+    auto d = open();
+    auto *tabs = find<QTabWidget>(*d, "PageControl");
+    ASSERT_EQ(tabs->count(), 5);
+    EXPECT_EQ(tabs->tabText(4), QStringLiteral("Options"));
+    // Every tab in sight, none behind scroll buttons.
+    const QTabBar *bar = tabs->tabBar();
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_LE(bar->tabRect(i).right(), bar->width()) << tabs->tabText(i).toStdString();
+    EXPECT_EQ(box(*d, "chbKeepTrying")->text(), QStringLiteral("Keep trying after a failed download"));
+    EXPECT_FALSE(box(*d, "chbKeepTrying")->isChecked());
+    EXPECT_EQ(box(*d, "chbSaveChangedOnly")->text(), QStringLiteral("Save only changed pictures"));
+    EXPECT_TRUE(box(*d, "chbSaveChangedOnly")->isChecked());
+    EXPECT_FALSE(box(*d, "chbLimitFolder")->isChecked());
+    EXPECT_EQ(edit(*d, "eKeepDays")->text(), QStringLiteral("30"));
+    EXPECT_EQ(edit(*d, "eKeepMegabytes")->text(), QStringLiteral("1000"));
+    EXPECT_FALSE(edit(*d, "eKeepDays")->isEnabled());
+    EXPECT_FALSE(edit(*d, "eKeepMegabytes")->isEnabled());
+
+    box(*d, "chbKeepTrying")->click();
+    box(*d, "chbSaveChangedOnly")->click();
+    box(*d, "chbLimitFolder")->click();
+    EXPECT_TRUE(edit(*d, "eKeepDays")->isEnabled());
+    edit(*d, "eKeepDays")->clear();
+    QTest::keyClicks(edit(*d, "eKeepDays"), QStringLiteral("7 days"));
+    edit(*d, "eKeepMegabytes")->clear();
+    QTest::keyClicks(edit(*d, "eKeepMegabytes"), QStringLiteral("250"));
+    ok(*d);
+    EXPECT_TRUE(flag(SettingsKeys::Options, "KeepTrying"));
+    EXPECT_FALSE(flag(SettingsKeys::Multimedia, "SaveChangedOnly"));
+    EXPECT_TRUE(flag(SettingsKeys::Multimedia, "LimitFolder"));
+    EXPECT_EQ(text(SettingsKeys::Multimedia, "KeepDays"), QStringLiteral("7"));
+    EXPECT_EQ(text(SettingsKeys::Multimedia, "KeepMegabytes"), QStringLiteral("250"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(PreferencesDialog, aStoreFromBeforeTheOptionsPageKeepsSavingEveryPicture)
+{
+    // Written before the Options page existed: none of its values is there.
+    firstRunStore();
+    auto d = open();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_FALSE(box(*d, "chbKeepTrying")->isChecked());
+    EXPECT_FALSE(box(*d, "chbSaveChangedOnly")->isChecked());
+    EXPECT_FALSE(box(*d, "chbLimitFolder")->isChecked());
+    EXPECT_EQ(edit(*d, "eKeepDays")->text(), QStringLiteral("30"));
+    ok(*d);
+    EXPECT_FALSE(flag(SettingsKeys::Multimedia, "SaveChangedOnly")) << "OK keeps what the store meant";
 }
 
 TEST_F(PreferencesDialog, eachOpeningStartsOnGeneral)

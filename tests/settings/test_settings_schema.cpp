@@ -1,5 +1,6 @@
 #include "PictureFileName.h"
 #include "Registry.h"
+#include "SettingsError.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SettingsSchema.h"
@@ -36,10 +37,11 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     store.writeDefaults();
 
     const std::pair<const char *, const char *> keys[] = {
-        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash"},
+        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying"},
         {SettingsKeys::Proxy, "UseProxy,Server,Port,User,Password"},
         {SettingsKeys::UserInformation, "Name,Homepage,Email,ICQ"},
-        {SettingsKeys::Multimedia, "Autosave,Directory,Mask,PlaySound,WavFile"},
+        {SettingsKeys::Multimedia,
+         "Autosave,Directory,Mask,PlaySound,WavFile,SaveChangedOnly,LimitFolder,KeepDays,KeepMegabytes"},
     };
     for (const auto &[keyPath, names] : keys)
         EXPECT_EQ(store.file().valueNames(key(keyPath)).join(u','), QLatin1String(names)) << keyPath;
@@ -65,6 +67,44 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     EXPECT_EQ(multimedia.readString(QStringLiteral("Mask")), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
     for (const char *name : {"Directory", "WavFile"})
         EXPECT_EQ(multimedia.readString(QString::fromLatin1(name)), QString()) << name;
+    EXPECT_FALSE(options.readBool(QStringLiteral("KeepTrying")));
+    EXPECT_TRUE(multimedia.readBool(QStringLiteral("SaveChangedOnly")));
+    EXPECT_FALSE(multimedia.readBool(QStringLiteral("LimitFolder")));
+    EXPECT_EQ(multimedia.readString(QStringLiteral("KeepDays")), QStringLiteral("30"));
+    EXPECT_EQ(multimedia.readString(QStringLiteral("KeepMegabytes")), QStringLiteral("1000"));
+}
+
+TEST_F(SettingsSchema, aStoreFromBeforeANewSettingReadsWhatItMeantThen)
+{
+    // Every value a first start wrote before these settings existed.
+    Registry store(path);
+    for (const AnySetting &entry : Settings::All) {
+        std::visit(
+            [&](const auto *setting) {
+                if (setting->whenAbsent)
+                    return;
+                Registry::Key k = store.openKey(setting->keyPath(), true);
+                k.write(*setting, setting->fallback());
+            },
+            entry);
+    }
+    const Registry::Key options = store.openKey(Settings::KeepTrying.keyPath(), false);
+    const Registry::Key multimedia = store.openKey(Settings::SaveChangedOnly.keyPath(), false);
+    EXPECT_FALSE(options.read(Settings::KeepTrying));
+    // New files save changed pictures only; this one went on saving every one.
+    EXPECT_TRUE(Settings::SaveChangedOnly.fallback());
+    EXPECT_FALSE(multimedia.read(Settings::SaveChangedOnly));
+    EXPECT_FALSE(multimedia.read(Settings::LimitFolder));
+    EXPECT_EQ(multimedia.read(Settings::KeepDays), QStringLiteral("30"));
+    // A stored value wins over the reading of a missing one.
+    Registry::Key writable = store.openKey(Settings::SaveChangedOnly.keyPath(), true);
+    writable.write(Settings::SaveChangedOnly, true);
+    EXPECT_TRUE(multimedia.read(Settings::SaveChangedOnly));
+    // A setting without a reading for its absence still fails as before.
+    Registry fresh(dir.filePath(QStringLiteral("empty.sqlite")));
+    const Registry::Key none = fresh.openKey(Settings::Autosave.keyPath(), false);
+    EXPECT_THROW(static_cast<void>(none.read(Settings::Autosave)), SettingsError);
+    EXPECT_FALSE(none.read(Settings::SaveChangedOnly)) << "a key that is missing altogether";
 }
 
 TEST_F(SettingsSchema, theMaskDefaultIsTheFirstOfTheFileNameMasksAFirstStartWrites)

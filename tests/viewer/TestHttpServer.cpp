@@ -61,17 +61,31 @@ void TestHttpServer::useTls(const QSslConfiguration &configuration)
 
 bool TestHttpServer::listen(const QHostAddress &address)
 {
-    return m_server->listen(address, 0);
+    if (!m_server->listen(address, 0))
+        return false;
+    m_address = m_server->serverAddress();
+    m_port = m_server->serverPort();
+    return true;
+}
+
+void TestHttpServer::stop()
+{
+    m_server->close();
+}
+
+bool TestHttpServer::resume()
+{
+    return m_server->listen(m_address, m_port);
 }
 
 quint16 TestHttpServer::port() const
 {
-    return m_server->serverPort();
+    return m_port;
 }
 
 QString TestHttpServer::url(const QString &path) const
 {
-    const QHostAddress a = m_server->serverAddress();
+    const QHostAddress a = m_address;
     const QString host =
         a.protocol() == QAbstractSocket::IPv6Protocol ? QStringLiteral("[%1]").arg(a.toString()) : a.toString();
     return QStringLiteral("%1://%2:%3%4")

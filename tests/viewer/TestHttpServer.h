@@ -56,6 +56,11 @@ public:
     // before listen().
     void useTls(const QSslConfiguration &configuration);
     bool listen(const QHostAddress &address = QHostAddress::LocalHost);
+    // A server that goes away and comes back: stop() closes the listening
+    // socket (connections are refused; those open go on), resume() listens
+    // again at the same address and port.
+    void stop();
+    bool resume();
     quint16 port() const;
     // "http://127.0.0.1:<port>" + path ("https" with TLS, the bracketed form
     // for IPv6).
@@ -78,6 +83,8 @@ private:
     void answer(QTcpSocket *socket, const Reply &reply, int index);
 
     QTcpServer *m_server = nullptr;
+    QHostAddress m_address; // where listen() put the server, kept while it is stopped
+    quint16 m_port = 0;
     Script m_script;
     QList<QByteArray> m_requests;
     int m_connections = 0;

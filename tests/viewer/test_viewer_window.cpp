@@ -380,7 +380,7 @@ TEST_F(ViewerWindow, unknownMaskCannotCreateTheTemporaryFile)
     // The error names the mask as the cause, not what the file system makes
     // of a file without a name.
     EXPECT_EQ(errors.first(), QStringLiteral("Cannot create the picture file: the file-name mask "
-                                             "\"cam name__dd_hh_mm_ss\" is none of the five masks; choose one in "
+                                             "\"cam name__dd_hh_mm_ss\" is none of the file-name masks; choose one in "
                                              "the preferences"));
     EXPECT_EQ(server.connectionCount(), 0);
     EXPECT_EQ(status(v), QStringLiteral("Connecting..."));

@@ -16,7 +16,7 @@ public:
     // would be cut to this and written back cut.
     static constexpr int LineBoxLimit = 32767;
 
-    // The five file-name masks in the order the list shows them.
+    // The file-name masks in the order the list shows them.
     static const QStringList &masks();
     // What OK stores when no mask is selected; also the first-run default.
     static QString defaultMask();

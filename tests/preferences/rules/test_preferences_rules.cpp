@@ -6,13 +6,13 @@ namespace {
 
 const char *const DefaultMask = "Cam Name__DD_MM_YYYY__HH_MM_SS";
 
-TEST(PreferencesMasks, theListHoldsTheFiveMasksInTheirOrder)
+TEST(PreferencesMasks, theListHoldsTheMasksInTheirOrder)
 {
     EXPECT_EQ(
         PreferencesRules::masks(),
         QStringList({QStringLiteral("Cam Name__YYYY_MM_DD__HH_MM_SS"), QStringLiteral("Cam Name__MM_YYYY_DD_HH_MM_SS"),
                      QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"), QStringLiteral("Cam Name__DD_HH_MM_SS_MsMs"),
-                     QStringLiteral("Cam Name__DD_HH_MM_SS")}));
+                     QStringLiteral("Cam Name__DD_HH_MM_SS"), QStringLiteral("Cam Name__YYYY_MM_DD_hh_mm_ss")}));
     EXPECT_EQ(PreferencesRules::defaultMask(), QString::fromLatin1(DefaultMask));
 }
 
@@ -35,10 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
     Stored, MaskSelection,
     testing::Values(StoredMask{"Cam Name__YYYY_MM_DD__HH_MM_SS", 0}, StoredMask{"Cam Name__MM_YYYY_DD_HH_MM_SS", 1},
                     StoredMask{"Cam Name__DD_MM_YYYY__HH_MM_SS", 2}, StoredMask{"Cam Name__DD_HH_MM_SS_MsMs", 3},
-                    StoredMask{"Cam Name__DD_HH_MM_SS", 4}, StoredMask{"CAM NAME__DD_HH_MM_SS_MSMS", 3},
-                    StoredMask{"cam name__yyyy_mm_dd__hh_mm_ss", 0}, StoredMask{"", -1},
-                    StoredMask{"Cam Name__DD_MM_YYYY", -1}, StoredMask{" Cam Name__DD_HH_MM_SS", -1},
-                    StoredMask{"Cam Name__DD_HH_MM_SS ", -1}, StoredMask{"World", -1}));
+                    StoredMask{"Cam Name__DD_HH_MM_SS", 4}, StoredMask{"Cam Name__YYYY_MM_DD_hh_mm_ss", 5},
+                    StoredMask{"CAM NAME__DD_HH_MM_SS_MSMS", 3}, StoredMask{"cam name__yyyy_mm_dd__hh_mm_ss", 0},
+                    StoredMask{"", -1}, StoredMask{"Cam Name__DD_MM_YYYY", -1},
+                    StoredMask{" Cam Name__DD_HH_MM_SS", -1}, StoredMask{"Cam Name__DD_HH_MM_SS ", -1},
+                    StoredMask{"World", -1}));
 
 struct Selection
 {
@@ -58,7 +59,7 @@ TEST_P(MaskStored, okStoresTheSelectedMaskOrTheDefault)
 INSTANTIATE_TEST_SUITE_P(Rows, MaskStored,
                          testing::Values(Selection{-1, DefaultMask}, Selection{0, "Cam Name__YYYY_MM_DD__HH_MM_SS"},
                                          Selection{2, DefaultMask}, Selection{4, "Cam Name__DD_HH_MM_SS"},
-                                         Selection{5, DefaultMask}));
+                                         Selection{5, "Cam Name__YYYY_MM_DD_hh_mm_ss"}, Selection{6, DefaultMask}));
 
 struct Folder
 {
