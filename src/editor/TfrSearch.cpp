@@ -16,6 +16,8 @@
 #include <QStyle>
 #include <QTreeView>
 
+#include <optional>
+
 namespace {
 
 QLabel *label(const QString &text, QDialog *dialog, const char *name, int x, int y, bool bold = false)
@@ -69,9 +71,7 @@ void SearchUi::setupUi(QDialog *dialog)
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSectionsMovable(false);
-    // The category column takes the rest of the width, so "User Cams" and
-    // "User cams" can be told apart.
-    ListView->header()->setStretchLastSection(true);
+    ListView->header()->setStretchLastSection(false);
 
     Label1 = new QLabel(dialog);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -146,7 +146,7 @@ void TfrSearch::bOKClick()
     std::vector<SearchResultList::Result> results;
     results.reserve(hits.size());
     for (const CatalogTable::NameHit &hit : hits)
-        results.push_back({hit.name, hit.category});
+        results.push_back({hit.name, hit.category, hit.id});
     m_results->setResults(std::move(results));
 }
 
@@ -160,12 +160,16 @@ void TfrSearch::ListViewDblClick()
     if (!selection)
         return;
     m_selectCategory(*selection);
-    // The first row of the view with this name, letter case ignored.
-    for (const CamletListRow &row : m_table->listRows()) {
-        if (row.name.compare(result.name, Qt::CaseInsensitive) == 0) {
-            m_table->moveToId(row.id);
-            break;
+    // The result's own row; should it have gone since the search, the first
+    // row of the catalogue with this name, letter case ignored.
+    if (!m_table->moveToId(result.id)) {
+        std::optional<qint64> first;
+        for (const CamletListRow &row : m_table->listRows()) {
+            if (row.name.compare(result.name, Qt::CaseInsensitive) == 0 && (!first || row.id < *first))
+                first = row.id;
         }
+        if (first)
+            m_table->moveToId(*first);
     }
     reject();
 }
