@@ -28,6 +28,7 @@
 #include "WavPlayer.h"
 #include "WindowFinder.h"
 #include "WindowFont.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -625,6 +626,7 @@ void TfrMain::AddCamletClick()
 {
     m_table->insert();
     auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Add, m_table, QString(), this);
+    WindowPlacement::centreOn(frAdd.get(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();
@@ -636,6 +638,7 @@ void TfrMain::EditCamletClick()
         return; // the view has no row to edit
     m_table->edit();
     auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Edit, m_table, QString(), this);
+    WindowPlacement::centreOn(frAdd.get(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();
@@ -655,6 +658,7 @@ void TfrMain::SearchCamletClick()
 {
     TfrSearch search(
         m_table, [this](std::size_t category) { selectCategory(category); }, this);
+    WindowPlacement::centreOn(&search, this);
     search.exec();
 }
 
@@ -678,6 +682,11 @@ void TfrMain::DeleteCamletClick()
 void TfrMain::MoveCamletClick()
 {
     m_table->edit();
+    // Centred on its first use; later where the user left it.
+    if (!m_moveShown) {
+        m_moveShown = true;
+        WindowPlacement::centreOn(m_move, this);
+    }
     m_move->exec();
     RefreshCommandState();
 }
