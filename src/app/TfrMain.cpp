@@ -96,7 +96,7 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     };
     ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
                             QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
-    ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
+    ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), QKeySequence(QStringLiteral("Ctrl+Q")), {});
     ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
                            QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
     ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
@@ -349,6 +349,7 @@ void TfrMain::connectUi()
     connect(m_ui.Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
     connect(m_ui.Camlets, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
+    connect(m_ui.Camlets, &CamletGrid::openRequested, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
     connect(m_ui.Camlets, &CamletGrid::deleteRequested, this,
             [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
     m_ui.SiteURL->installEventFilter(this);
