@@ -19,7 +19,9 @@ class Registry final
 public:
     // One open key of the tree. A key that could not be opened reads every text
     // as empty and fails every flag read and every write with the store's
-    // error texts, as an accessor without a current key does.
+    // error texts, as an accessor without a current key does; one that could
+    // not be opened because another program holds the store says so instead,
+    // on every read and write.
     class Key final
     {
     public:
@@ -57,6 +59,7 @@ public:
 
         Registry *m_registry;
         QString m_path;
+        QString m_refusal; // why a key that is not open could not be opened, when the user should know
     };
 
     explicit Registry(const QString &storeFile = SettingsFile::defaultPath());
