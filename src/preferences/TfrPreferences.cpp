@@ -126,20 +126,23 @@ void PreferencesUi::setupUi(QDialog *dialog)
     chbOnRemove = checkBox(QStringLiteral("On Removing from Favorites "), gbConfirmations, "chbOnRemove", 150, 16);
     chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), gbConfirmations, "chbOnAdd", 10, 36);
 
-    // Proxy
+    // Proxy: the rows stand close enough for a line under the password.
     QWidget *p = tsProxy;
     chbProxy = checkBox(QStringLiteral("Use Proxy Server"), p, "chbProxy", 8, 6);
-    lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 35);
-    eServer = edit(p, "eServer", 90, 32, 250);
-    lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 61);
-    ePort = edit(p, "ePort", 90, 58, 60);
-    lUser = label(QStringLiteral("User:"), p, "lUser", 24, 87);
-    eUser = edit(p, "eUser", 90, 84, 160);
-    lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 113);
-    ePassword = edit(p, "ePassword", 90, 110, 160);
+    lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 31);
+    eServer = edit(p, "eServer", 90, 28, 250);
+    lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 55);
+    ePort = edit(p, "ePort", 90, 52, 60);
+    lUser = label(QStringLiteral("User:"), p, "lUser", 24, 79);
+    eUser = edit(p, "eUser", 90, 76, 160);
+    lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 103);
+    ePassword = edit(p, "ePassword", 90, 100, 160);
     ePassword->setEchoMode(QLineEdit::Password);
     // Each character shows as "*", whatever the style's own mask character.
     ePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    lPasswordNote =
+        label(QStringLiteral("Stored in the settings file: no keyring is running"), p, "lPasswordNote", 90, 124);
+    lPasswordNote->hide();
 
     // User Information
     QWidget *u = tsUserInformation;
@@ -210,6 +213,8 @@ void TfrPreferences::FormDestroy()
 // fields before it show what was read.
 void TfrPreferences::FormShow()
 {
+    // Said before the user types a password that will lie in the file as typed.
+    m_ui.lPasswordNote->setVisible(!m_registry->keepsPasswordInKeyring());
     for (const Field &field : m_fields) {
         std::visit(
             [&](const auto *setting) {

@@ -82,6 +82,11 @@ Registry::Key &Registry::Key::operator=(Key &&other) noexcept
 // values, for its whole life.
 Registry::Key::~Key() = default;
 
+bool Registry::keepsPasswordInKeyring() const
+{
+    return m_keyring->isRunning();
+}
+
 void Registry::writeDefaults()
 {
     for (const AnySetting &entry : Settings::All) {

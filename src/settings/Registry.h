@@ -71,6 +71,10 @@ public:
     // together with every key above it. The key is not open when that fails.
     [[nodiscard]] Key openKey(const QString &path, bool canCreate);
 
+    // Whether the proxy password goes to the desktop's keyring; without one
+    // it is written into the settings file.
+    bool keepsPasswordInKeyring() const;
+
     // Writes every setting of the schema with its default, in the schema's order.
     void writeDefaults();
 

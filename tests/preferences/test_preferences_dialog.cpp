@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -313,6 +314,29 @@ TEST_F(PreferencesDialog, thePasswordShowsAStarPerCharacter)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(password->text(), QStringLiteral("secret"));
     EXPECT_EQ(password->displayText(), QStringLiteral("******"));
+}
+
+TEST_F(PreferencesDialog, withoutAKeyringTheProxyPageSaysThePasswordIsInTheFile)
+{
+    firstRunStore();
+    auto d = open();
+    find<QTabWidget>(*d, "PageControl")->setCurrentIndex(1);
+    auto *note = d->findChild<QLabel *>(QStringLiteral("lPasswordNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Stored in the settings file: no keyring is running"));
+    EXPECT_GT(note->y(), edit(*d, "ePassword")->geometry().bottom());
+}
+
+TEST(PasswordNote, aBusWithoutAKeyringServiceIsNoKeyring)
+{
+    // A session bus address where no bus answers at all.
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("no-bus"))));
+    const bool keeps = Registry(dir.filePath(QStringLiteral("settings.sqlite"))).keepsPasswordInKeyring();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", old);
+    EXPECT_FALSE(keeps);
 }
 
 TEST_F(PreferencesDialog, cancelAfterChangesLeavesTheStoreAsItWas)
