@@ -181,6 +181,11 @@ void setupToolBar(MainUi &ui, QWidget *client)
     ui.ToolBar1->addAction(ui.HelpTopics);
     ui.ToolBar1->addSeparator();
     ui.ToolBar1->addAction(ui.About);
+    // A button shows only its picture: screen readers say its hint.
+    for (QAction *a : ui.ToolBar1->actions()) {
+        if (QWidget *button = ui.ToolBar1->widgetForAction(a); button && !a->isSeparator())
+            button->setAccessibleName(a->toolTip());
+    }
 }
 
 void setupCategoryBar(MainUi &ui, QWidget *client)

@@ -32,6 +32,7 @@ void MoveUi::setupUi(QDialog *dialog)
     Category->setGeometry(63, 30, 145, 21);
     for (const char *entry : MoveRules::Entries)
         Category->addItem(QString::fromLatin1(entry));
+    Label1->setBuddy(Category);
 
     QStyle *style = dialog->style();
     auto button = [&](const char *name, const QString &caption, QStyle::StandardPixmap icon, int x) {

@@ -169,6 +169,16 @@ void PreferencesUi::setupUi(QDialog *dialog)
     bOK->setDefault(true);
     bCancel = place(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
 
+    // Each field is named by its own label, for screen readers too. The
+    // browse edits' line edits are inside them, out of their labels' reach.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {lServer, eServer},     {lPort, ePort},   {lUser, eUser}, {lPassword, ePassword}, {lName, eName},
+        {lHomepage, eHomepage}, {lEmail, eEmail}, {lICQ, eICQ},   {lPictures, dPictures}, {lMask, Mask}};
+    for (const auto &[caption, field] : buddies)
+        caption->setBuddy(field);
+    dPictures->lineEdit()->setAccessibleName(lPictures->text());
+    fSound->lineEdit()->setAccessibleName(QStringLiteral("Sound file"));
+
     // Keyboard order within each tab.
     QWidget::setTabOrder(chbSound, bTest);
     QWidget::setTabOrder(bTest, chbOnDelete);

@@ -1,3 +1,4 @@
+#include "BrowseEdit.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
@@ -9,6 +10,7 @@
 
 #include "ScopedSeam.h"
 #include "TestApplication.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -326,6 +328,26 @@ TEST_F(PreferencesDialog, withoutAKeyringTheProxyPageSaysThePasswordIsInTheFile)
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), QStringLiteral("Stored in the settings file: no keyring is running"));
     EXPECT_GT(note->y(), edit(*d, "ePassword")->geometry().bottom());
+}
+
+TEST_F(PreferencesDialog, screenReadersNameEachFieldByItsOwnLabel)
+{
+    firstRunStore();
+    auto d = open();
+    auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    const std::pair<const char *, const char *> edits[] = {
+        {"eServer", "Server:"}, {"ePort", "Port:"},         {"eUser", "User:"},   {"ePassword", "Password:"},
+        {"eName", "Name:"},     {"eHomepage", "Homepage:"}, {"eEmail", "Email:"}, {"eICQ", "ICQ:"},
+    };
+    for (const auto &[field, label] : edits)
+        EXPECT_EQ(name(edit(*d, field)), QString::fromUtf8(label)) << field;
+    EXPECT_EQ(name(find<FolderNameEdit>(*d, "dPictures")->lineEdit()), QStringLiteral("Select directory"));
+    EXPECT_EQ(name(find<FileNameEdit>(*d, "fSound")->lineEdit()), QStringLiteral("Sound file"));
+    for (const char *browse : {"dPictures", "fSound"})
+        EXPECT_EQ(name(find<BrowseEdit>(*d, browse)->browseButton()), QStringLiteral("Browse")) << browse;
+    const auto maskLabels = QAccessible::queryAccessibleInterface(mask(*d))->relations(QAccessible::Label);
+    ASSERT_FALSE(maskLabels.isEmpty());
+    EXPECT_EQ(maskLabels.first().first->text(QAccessible::Name), QStringLiteral("Filename mask"));
 }
 
 TEST(PasswordNote, aBusWithoutAKeyringServiceIsNoKeyring)
