@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <utility>
@@ -256,6 +257,8 @@ TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWid
     connect(m_ui.bOK_Add, &QPushButton::clicked, this, &TfrAdd::bOK_AddClick);
     connect(m_ui.bCancel_Add, &QPushButton::clicked, this, &TfrAdd::bCancel_AddClick);
     connect(m_ui.bHelp_Add, &QPushButton::clicked, this, &TfrAdd::bHelp_AddClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrAdd::bHelp_AddClick);
 }
 
 TfrAdd::~TfrAdd() = default;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -61,6 +62,8 @@ TfrMove::TfrMove(CatalogTable *table, CategorySelection selectCategory, QWidget 
     connect(m_ui.bOK, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bOKClick(); }); });
     connect(m_ui.bCancel, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bCancelClick(); }); });
     connect(m_ui.bHelp, &QPushButton::clicked, this, &TfrMove::bHelpClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrMove::bHelpClick);
 }
 
 TfrMove::~TfrMove() = default;

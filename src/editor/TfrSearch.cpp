@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
 
@@ -112,6 +113,8 @@ TfrSearch::TfrSearch(CatalogTable *table, CategorySelection selectCategory, QWid
     connect(m_ui.bOK, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bOKClick(); }); });
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui.bHelp, &QPushButton::clicked, this, &TfrSearch::bHelpClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrSearch::bHelpClick);
     connect(m_ui.ListView, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ListViewDblClick(); }); });
     connect(m_ui.ListView->header(), &QHeaderView::sectionClicked, this, &TfrSearch::ListViewColumnClick);

@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
+#include "HelpSystem.h"
 #include "PreferencesRules.h"
 #include "Registry.h"
 #include "WavPlayer.h"
@@ -16,10 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabWidget>
 
 namespace {
+
+constexpr int HelpContext = 11;
 
 template <typename W> W *place(W *widget, const char *name, int x, int y, int w = -1, int h = -1)
 {
@@ -85,6 +89,9 @@ TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile
     connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The dialog has no Help button; F1 opens its topic.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { HelpSystem::showContext(HelpContext); });
 
     FormCreate();
 }

@@ -626,6 +626,9 @@ TEST_F(AddDialog, theModeGivesTheCaptionAndTheHelpTopic)
     dialog->setWindowTitle(QStringLiteral("Add Camlet"));
     button("bHelp_Add")->click();
     EXPECT_EQ(helpContexts, (QList<int>{6, 23, 23}));
+    // F1 opens the same topic as Help.
+    QTest::keyClick(edit("Name"), Qt::Key_F1);
+    EXPECT_EQ(helpContexts, (QList<int>{6, 23, 23, 23}));
 }
 
 TEST_F(AddDialog, tabWalksTheGroupsInOrder)

@@ -196,9 +196,12 @@ TEST_F(MoveDialog, helpOpensContextNineAndKeepsTheDialogOpen)
 {
     moveRow(QStringLiteral("Harbour"), [&](TfrMove &d) {
         button("bHelp")->click();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(&d, Qt::Key_F1);
         EXPECT_TRUE(d.isVisible());
     });
-    EXPECT_EQ(help, QList<int>{9});
+    EXPECT_EQ(help, (QList<int>{9, 9}));
 }
 
 TEST_F(MoveDialog, oneDialogServesSeveralMoves)

@@ -289,7 +289,8 @@ TEST_F(SearchDialog, enterInTheResultsSearchesAgainAndOpensNothing)
 TEST_F(SearchDialog, helpOpensContextEightAndCancelCloses)
 {
     child<QPushButton>("bHelp")->click();
-    EXPECT_EQ(help, QList<int>{8});
+    QTest::keyClick(child<QLineEdit>("eFor"), Qt::Key_F1);
+    EXPECT_EQ(help, (QList<int>{8, 8}));
     EXPECT_TRUE(dialog->isVisible());
     child<QPushButton>("bCancel")->click();
     EXPECT_FALSE(dialog->isVisible());

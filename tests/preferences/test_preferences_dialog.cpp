@@ -2,6 +2,7 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
+#include "HelpSystem.h"
 #include "Registry.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -348,6 +349,16 @@ TEST_F(PreferencesDialog, screenReadersNameEachFieldByItsOwnLabel)
     const auto maskLabels = QAccessible::queryAccessibleInterface(mask(*d))->relations(QAccessible::Label);
     ASSERT_FALSE(maskLabels.isEmpty());
     EXPECT_EQ(maskLabels.first().first->text(QAccessible::Name), QStringLiteral("Filename mask"));
+}
+
+TEST_F(PreferencesDialog, f1OpensThePreferencesHelpTopic)
+{
+    firstRunStore();
+    QList<int> contexts;
+    ScopedSeam helpViewer(&HelpSystem::setHandler, [&](const QString &, int context) { contexts << context; });
+    auto d = open();
+    QTest::keyClick(edit(*d, "eName"), Qt::Key_F1);
+    EXPECT_EQ(contexts, QList<int>{11});
 }
 
 TEST(PasswordNote, aBusWithoutAKeyringServiceIsNoKeyring)
