@@ -289,6 +289,9 @@ TEST_F(SearchDialog, enterInTheResultsSearchesAgainAndOpensNothing)
 TEST_F(SearchDialog, helpOpensContextEightAndCancelCloses)
 {
     child<QPushButton>("bHelp")->click();
+    // A shortcut works in the active window.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     QTest::keyClick(child<QLineEdit>("eFor"), Qt::Key_F1);
     EXPECT_EQ(help, (QList<int>{8, 8}));
     EXPECT_TRUE(dialog->isVisible());

@@ -357,6 +357,9 @@ TEST_F(PreferencesDialog, f1OpensThePreferencesHelpTopic)
     QList<int> contexts;
     ScopedSeam helpViewer(&HelpSystem::setHandler, [&](const QString &, int context) { contexts << context; });
     auto d = open();
+    // A shortcut works in the active window.
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
     QTest::keyClick(edit(*d, "eName"), Qt::Key_F1);
     EXPECT_EQ(contexts, QList<int>{11});
 }
