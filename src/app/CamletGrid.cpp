@@ -100,5 +100,13 @@ void CamletGrid::keyPressEvent(QKeyEvent *event)
         Q_EMIT deleteRequested();
         return;
     }
+    // Enter opens the current row as a double click does; the view's own
+    // "activated" would open it twice on a double click.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        event->accept();
+        Q_EMIT openRequested();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }

@@ -7,7 +7,7 @@ class CamletListModel;
 
 // The camlet list: whole-row selection, read-only cells, a vertical scroll bar
 // only, incremental search on the names as the user types, Ctrl+Delete to
-// delete the current row, and mouse presses reported in the list's own
+// delete the current row, Enter to open it, and mouse presses reported in the list's own
 // coordinates (header included) after the list has handled them.
 class CamletGrid : public QTableView
 {
@@ -28,6 +28,7 @@ public:
 Q_SIGNALS:
     void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
     void deleteRequested();
+    void openRequested();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

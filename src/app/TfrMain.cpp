@@ -30,6 +30,7 @@
 #include "WavPlayer.h"
 #include "WindowFinder.h"
 #include "WindowFont.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,7 +98,7 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     };
     ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
                             QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
-    ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), {}, {});
+    ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), QKeySequence(QStringLiteral("Ctrl+Q")), {});
     ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
                            QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
     ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
@@ -182,6 +183,11 @@ void setupToolBar(MainUi &ui, QWidget *client)
     ui.ToolBar1->addAction(ui.HelpTopics);
     ui.ToolBar1->addSeparator();
     ui.ToolBar1->addAction(ui.About);
+    // A button shows only its picture: screen readers say its hint.
+    for (QAction *a : ui.ToolBar1->actions()) {
+        if (QWidget *button = ui.ToolBar1->widgetForAction(a); button && !a->isSeparator())
+            button->setAccessibleName(a->toolTip());
+    }
 }
 
 void setupCategoryBar(MainUi &ui, QWidget *client)
@@ -355,6 +361,7 @@ void TfrMain::connectUi()
     connect(m_ui.Camlets, &CamletGrid::mousePressed, this, &TfrMain::CamletsMouseDown);
     connect(m_ui.Camlets, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
+    connect(m_ui.Camlets, &CamletGrid::openRequested, this, [this] { ErrorBox::guard([this] { ViewCamletClick(); }); });
     connect(m_ui.Camlets, &CamletGrid::deleteRequested, this,
             [this] { ErrorBox::guard([this] { deleteCurrentRowNow(); }); });
     m_ui.SiteURL->installEventFilter(this);
@@ -645,6 +652,7 @@ void TfrMain::AddCamletClick()
 {
     m_table->insert();
     auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Add, m_table, QString(), this);
+    WindowPlacement::centreOn(frAdd.get(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();
@@ -656,6 +664,7 @@ void TfrMain::EditCamletClick()
         return; // the view has no row to edit
     m_table->edit();
     auto frAdd = std::make_unique<TfrAdd>(TfrAdd::Mode::Edit, m_table, QString(), this);
+    WindowPlacement::centreOn(frAdd.get(), this);
     frAdd->exec();
     frAdd.reset();
     RefreshCommandState();
@@ -675,6 +684,7 @@ void TfrMain::SearchCamletClick()
 {
     TfrSearch search(
         m_table, [this](std::size_t category) { selectCategory(category); }, this);
+    WindowPlacement::centreOn(&search, this);
     search.exec();
 }
 
@@ -698,6 +708,11 @@ void TfrMain::DeleteCamletClick()
 void TfrMain::MoveCamletClick()
 {
     m_table->edit();
+    // Centred on its first use; later where the user left it.
+    if (!m_moveShown) {
+        m_moveShown = true;
+        WindowPlacement::centreOn(m_move, this);
+    }
     m_move->exec();
     RefreshCommandState();
 }

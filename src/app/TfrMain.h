@@ -131,5 +131,6 @@ private:
     QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
     TfrMove *m_move = nullptr; // one move dialog serves the run
+    bool m_moveShown = false;
     WavPlayer *m_waveFile;
 };

@@ -8,14 +8,13 @@
 #include "TfrICQ.h"
 #include "TfrMain.h"
 #include "WindowFinder.h"
+#include "WindowPlacement.h"
 #include "X11WindowFinder.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include <cstdio>
 #include <optional>
@@ -138,19 +137,8 @@ int main(int argc, char *argv[])
     QObject::connect(frMain.get(), &TfrMain::closed, &app, [] { QCoreApplication::exit(0); });
     // Help requests open the program's help window, which goes with the main window.
     HelpWindow::install(frMain.get());
-    // Centred on the screen with its frame: the window manager adds the frame
-    // a moment after the window is shown, so wait for it (briefly: without a
-    // window manager there is none).
-    frMain->show();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QElapsedTimer waited;
-        waited.start();
-        while (frMain->frameGeometry() == frMain->geometry() && waited.elapsed() < 500)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    const QRect screen = frMain->screen()->availableGeometry();
-    const QSize framed = frMain->frameGeometry().size();
-    frMain->move(screen.center() - QPoint(framed.width() / 2, framed.height() / 2));
+    // Centred on the screen with its frame, and wholly on it.
+    WindowPlacement::showCentredOnScreen(frMain.get());
     if (endRequested)
         frMain->close();
     const int result = endRequested ? 0 : app.exec();

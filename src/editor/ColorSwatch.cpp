@@ -1,11 +1,13 @@
 #include "ColorSwatch.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 ColorSwatch::ColorSwatch(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColorSwatch::setColorValue(quint32 value)
@@ -46,6 +48,22 @@ void ColorSwatch::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), displayColor());
     painter.setPen(QColor(192, 192, 192));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        // Seen on any colour: a dotted line in the colour's opposite.
+        const QColor c = displayColor();
+        painter.setPen(QPen(QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    }
+}
+
+void ColorSwatch::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        event->accept();
+        Q_EMIT spacePressed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ColorSwatch::mousePressEvent(QMouseEvent *event)

@@ -5,7 +5,8 @@
 
 // The editor's highlight colour: a filled rectangle with a silver outline that
 // holds a colour value (0x00BBGGRR, or a system colour code with the top bit
-// set) and reports any mouse button pressed on it.
+// set) and reports any mouse button pressed on it, and Space pressed while it
+// has the keyboard focus, which it takes as a button does.
 class ColorSwatch final : public QWidget
 {
     Q_OBJECT
@@ -24,10 +25,12 @@ public:
 
 Q_SIGNALS:
     void mousePressed();
+    void spacePressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     quint32 m_value = 0;

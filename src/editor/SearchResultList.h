@@ -5,8 +5,9 @@
 #include <vector>
 
 // The search dialog's results: a camlet's name and its category as stored,
-// plain texts that tie a result to nothing else. Kept as a flat list so that a
-// search over every camlet shows at once.
+// with the key of the row they were found in, so that a result leads back to
+// its own row even where another name differs from it only in letter case.
+// Kept as a flat list so that a search over every camlet shows at once.
 class SearchResultList final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -18,6 +19,7 @@ public:
     {
         QString name;
         QString category;
+        qint64 id = -1;
     };
 
     explicit SearchResultList(QObject *parent = nullptr);

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <utility>
@@ -201,11 +202,29 @@ void AddUi::setupUi(QDialog *dialog)
     ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
 
-    // Group by group, each group's controls in order; the picture box and the
-    // swatch take no focus.
-    QWidget *const order[] = {PictureURL, Update,      chbPreview,   Name,    Category,    Country,      Continent,
-                              CamletType, Description, chbFavorites, chbBold, chbItalic,   chbUnderline, OwnerName,
-                              Homepage,   Email,       ICQ,          bOK_Add, bCancel_Add, bHelp_Add};
+    // Each field is named by its own label, for screen readers too, not by
+    // its group's caption.
+    const std::pair<QLabel *, QWidget *> buddies[] = {{lPictureURL, PictureURL},
+                                                      {lUpdate, Update},
+                                                      {lName, Name},
+                                                      {lCategory, Category},
+                                                      {lCountry, Country},
+                                                      {lContinent, Continent},
+                                                      {lType, CamletType},
+                                                      {lDescription, Description},
+                                                      {lColor, sColor},
+                                                      {lOwnerName, OwnerName},
+                                                      {lHomepage, Homepage},
+                                                      {lEmail, Email},
+                                                      {lICQ, ICQ}};
+    for (const auto &[caption, field] : buddies)
+        caption->setBuddy(field);
+
+    // Group by group, each group's controls in order; the picture box takes
+    // no focus.
+    QWidget *const order[] = {PictureURL, Update,      chbPreview,   Name,    Category,  Country,      Continent,
+                              CamletType, Description, chbFavorites, chbBold, chbItalic, chbUnderline, sColor,
+                              OwnerName,  Homepage,    Email,        ICQ,     bOK_Add,   bCancel_Add,  bHelp_Add};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -228,6 +247,7 @@ TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWid
     connect(m_ui.Name, &QLineEdit::textChanged, this, &TfrAdd::NameChange);
     connect(m_ui.Category, &QComboBox::currentIndexChanged, this, &TfrAdd::CategoryChange);
     connect(m_ui.sColor, &ColorSwatch::mousePressed, this, &TfrAdd::sColorMouseDown);
+    connect(m_ui.sColor, &ColorSwatch::spacePressed, this, &TfrAdd::sColorMouseDown);
     for (QCheckBox *box : {m_ui.chbPreview, m_ui.chbFavorites, m_ui.chbBold, m_ui.chbItalic, m_ui.chbUnderline})
         connect(box, &QCheckBox::clicked, this, &TfrAdd::chbPreviewClick);
     connect(m_prHttp, &PictureFetch::statusText, this, &TfrAdd::PrHttpDocData);
@@ -237,6 +257,8 @@ TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWid
     connect(m_ui.bOK_Add, &QPushButton::clicked, this, &TfrAdd::bOK_AddClick);
     connect(m_ui.bCancel_Add, &QPushButton::clicked, this, &TfrAdd::bCancel_AddClick);
     connect(m_ui.bHelp_Add, &QPushButton::clicked, this, &TfrAdd::bHelp_AddClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrAdd::bHelp_AddClick);
 }
 
 TfrAdd::~TfrAdd() = default;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 
@@ -32,6 +33,7 @@ void MoveUi::setupUi(QDialog *dialog)
     Category->setGeometry(63, 30, 145, 21);
     for (const char *entry : MoveRules::Entries)
         Category->addItem(QString::fromLatin1(entry));
+    Label1->setBuddy(Category);
 
     QStyle *style = dialog->style();
     auto button = [&](const char *name, const QString &caption, QStyle::StandardPixmap icon, int x) {
@@ -60,6 +62,8 @@ TfrMove::TfrMove(CatalogTable *table, CategorySelection selectCategory, QWidget 
     connect(m_ui.bOK, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bOKClick(); }); });
     connect(m_ui.bCancel, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bCancelClick(); }); });
     connect(m_ui.bHelp, &QPushButton::clicked, this, &TfrMove::bHelpClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrMove::bHelpClick);
 }
 
 TfrMove::~TfrMove() = default;

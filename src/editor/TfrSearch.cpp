@@ -13,8 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
+
+#include <optional>
 
 namespace {
 
@@ -69,9 +72,7 @@ void SearchUi::setupUi(QDialog *dialog)
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->header()->setSectionsClickable(true);
     ListView->header()->setSectionsMovable(false);
-    // The category column takes the rest of the width, so "User Cams" and
-    // "User cams" can be told apart.
-    ListView->header()->setStretchLastSection(true);
+    ListView->header()->setStretchLastSection(false);
 
     Label1 = new QLabel(dialog);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -112,6 +113,8 @@ TfrSearch::TfrSearch(CatalogTable *table, CategorySelection selectCategory, QWid
     connect(m_ui.bOK, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bOKClick(); }); });
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui.bHelp, &QPushButton::clicked, this, &TfrSearch::bHelpClick);
+    // F1 opens the same topic as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrSearch::bHelpClick);
     connect(m_ui.ListView, &QAbstractItemView::doubleClicked, this,
             [this] { ErrorBox::guard([this] { ListViewDblClick(); }); });
     connect(m_ui.ListView->header(), &QHeaderView::sectionClicked, this, &TfrSearch::ListViewColumnClick);
@@ -146,7 +149,7 @@ void TfrSearch::bOKClick()
     std::vector<SearchResultList::Result> results;
     results.reserve(hits.size());
     for (const CatalogTable::NameHit &hit : hits)
-        results.push_back({hit.name, hit.category});
+        results.push_back({hit.name, hit.category, hit.id});
     m_results->setResults(std::move(results));
 }
 
@@ -160,12 +163,16 @@ void TfrSearch::ListViewDblClick()
     if (!selection)
         return;
     m_selectCategory(*selection);
-    // The first row of the view with this name, letter case ignored.
-    for (const CamletListRow &row : m_table->listRows()) {
-        if (row.name.compare(result.name, Qt::CaseInsensitive) == 0) {
-            m_table->moveToId(row.id);
-            break;
+    // The result's own row; should it have gone since the search, the first
+    // row of the catalogue with this name, letter case ignored.
+    if (!m_table->moveToId(result.id)) {
+        std::optional<qint64> first;
+        for (const CamletListRow &row : m_table->listRows()) {
+            if (row.name.compare(result.name, Qt::CaseInsensitive) == 0 && (!first || row.id < *first))
+                first = row.id;
         }
+        if (first)
+            m_table->moveToId(*first);
     }
     reject();
 }

@@ -67,6 +67,19 @@ bool SecretKeyring::isAvailable() const
     return bus && *bus;
 }
 
+bool SecretKeyring::isRunning() const
+{
+    if (!isAvailable())
+        return false;
+    // Opening a session needs an answer from the service itself (a bus
+    // without one answers that the name has no owner).
+    ErrorSlot error;
+    SecretService *service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, error.out());
+    if (service)
+        g_object_unref(service);
+    return service && !error.failed();
+}
+
 bool SecretKeyring::store(const QString &item, const QString &secret)
 {
     if (!isAvailable())

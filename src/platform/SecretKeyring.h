@@ -12,6 +12,9 @@ public:
     explicit SecretKeyring(QString application);
 
     bool isAvailable() const;
+    // Whether a keyring service answers on the session bus, so that a
+    // secret stored now goes to the keyring rather than to the caller.
+    bool isRunning() const;
     // False when the keyring could not take the secret. An empty secret
     // removes the stored one.
     bool store(const QString &item, const QString &secret);

@@ -13,6 +13,7 @@ BrowseEdit::BrowseEdit(QWidget *parent) : QWidget(parent), m_edit(new QLineEdit(
     layout->addWidget(m_browse);
     m_browse->setText(QStringLiteral("..."));
     m_browse->setToolTip(QStringLiteral("Browse"));
+    m_browse->setAccessibleName(m_browse->toolTip());
     // The edit takes the keyboard; the button is for the mouse, as in the
     // edits with a browse button that the user knows.
     m_browse->setFocusPolicy(Qt::NoFocus);

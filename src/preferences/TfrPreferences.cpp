@@ -5,6 +5,7 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
+#include "HelpSystem.h"
 #include "PreferencesRules.h"
 #include "Registry.h"
 #include "WavPlayer.h"
@@ -17,12 +18,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
 namespace {
+
+constexpr int HelpContext = 11;
 
 template <typename W> W *place(W *widget, const char *name, int x, int y, int w = -1, int h = -1)
 {
@@ -94,6 +98,9 @@ TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile
     connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The dialog has no Help button; F1 opens its topic.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { HelpSystem::showContext(HelpContext); });
 
     FormCreate();
 }
@@ -139,20 +146,23 @@ void PreferencesUi::setupUi(QDialog *dialog)
     chbOnRemove = checkBox(QStringLiteral("On Removing from Favorites "), gbConfirmations, "chbOnRemove", 150, 16);
     chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), gbConfirmations, "chbOnAdd", 10, 36);
 
-    // Proxy
+    // Proxy: the rows stand close enough for a line under the password.
     QWidget *p = tsProxy;
     chbProxy = checkBox(QStringLiteral("Use Proxy Server"), p, "chbProxy", 8, 6);
-    lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 35);
-    eServer = edit(p, "eServer", 90, 32, 250);
-    lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 61);
-    ePort = edit(p, "ePort", 90, 58, 60);
-    lUser = label(QStringLiteral("User:"), p, "lUser", 24, 87);
-    eUser = edit(p, "eUser", 90, 84, 160);
-    lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 113);
-    ePassword = edit(p, "ePassword", 90, 110, 160);
+    lServer = label(QStringLiteral("Server:"), p, "lServer", 24, 31);
+    eServer = edit(p, "eServer", 90, 28, 250);
+    lPort = label(QStringLiteral("Port:"), p, "lPort", 24, 55);
+    ePort = edit(p, "ePort", 90, 52, 60);
+    lUser = label(QStringLiteral("User:"), p, "lUser", 24, 79);
+    eUser = edit(p, "eUser", 90, 76, 160);
+    lPassword = label(QStringLiteral("Password:"), p, "lPassword", 24, 103);
+    ePassword = edit(p, "ePassword", 90, 100, 160);
     ePassword->setEchoMode(QLineEdit::Password);
     // Each character shows as "*", whatever the style's own mask character.
     ePassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    lPasswordNote =
+        label(QStringLiteral("Stored in the settings file: no keyring is running"), p, "lPasswordNote", 90, 124);
+    lPasswordNote->hide();
 
     // User Information
     QWidget *u = tsUserInformation;
@@ -188,6 +198,16 @@ void PreferencesUi::setupUi(QDialog *dialog)
     bOK = place(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
     bOK->setDefault(true);
     bCancel = place(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
+
+    // Each field is named by its own label, for screen readers too. The
+    // browse edits' line edits are inside them, out of their labels' reach.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {lServer, eServer},     {lPort, ePort},   {lUser, eUser}, {lPassword, ePassword}, {lName, eName},
+        {lHomepage, eHomepage}, {lEmail, eEmail}, {lICQ, eICQ},   {lPictures, dPictures}, {lMask, Mask}};
+    for (const auto &[caption, field] : buddies)
+        caption->setBuddy(field);
+    dPictures->lineEdit()->setAccessibleName(lPictures->text());
+    fSound->lineEdit()->setAccessibleName(QStringLiteral("Sound file"));
 
     // Keyboard order within each tab.
     QWidget::setTabOrder(chbSound, bTest);
@@ -251,6 +271,8 @@ void TfrPreferences::FormShow()
 {
     m_shown.clear();
     m_tooLong.clear();
+    // Said before the user types a password that will lie in the file as typed.
+    m_ui.lPasswordNote->setVisible(!m_registry->keepsPasswordInKeyring());
     for (const Field &field : m_fields) {
         std::visit(
             [&](const auto *setting) {

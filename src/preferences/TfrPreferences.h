@@ -33,7 +33,7 @@ struct PreferencesUi
     QCheckBox *chbOnDelete, *chbOnRemove, *chbOnAdd;
 
     QCheckBox *chbProxy;
-    QLabel *lServer, *lPort, *lUser, *lPassword;
+    QLabel *lServer, *lPort, *lUser, *lPassword, *lPasswordNote;
     QLineEdit *eServer, *ePort, *eUser, *ePassword;
 
     QLabel *lName, *lHomepage, *lEmail, *lICQ;

@@ -5,6 +5,7 @@
 #include "SettingsKeys.h"
 #include "SqliteError.h"
 
+#include <sqlite3.h>
 #include <utility>
 
 namespace {
@@ -17,6 +18,19 @@ QString failedToGet(const QString &name)
 QString failedToSet(const QString &name)
 {
     return QStringLiteral("Failed to set data for '%1'").arg(name);
+}
+
+// Another program holds the file's lock longer than a read or write waits.
+bool inUse(const SqliteError &error)
+{
+    return error.code() == SQLITE_BUSY || error.code() == SQLITE_LOCKED;
+}
+
+QString inUseText(const QString &file)
+{
+    return QStringLiteral("The settings are in use by another program: %1. Try again once the other program has "
+                          "finished.")
+        .arg(file);
 }
 
 const QString PasswordSecret = QStringLiteral("Proxy Password");
@@ -37,8 +51,11 @@ Registry::Key Registry::openKey(const QString &path, bool canCreate)
             m_file.createKey(path);
         else if (!m_file.keyExists(path))
             return Key(nullptr, path);
-    } catch (const SqliteError &) {
-        return Key(nullptr, path);
+    } catch (const SqliteError &error) {
+        Key closed(nullptr, path);
+        if (inUse(error))
+            closed.m_refusal = inUseText(m_file.path());
+        return closed;
     }
     return Key(this, path);
 }
@@ -46,7 +63,8 @@ Registry::Key Registry::openKey(const QString &path, bool canCreate)
 Registry::Key::Key(Registry *registry, QString path) : m_registry(registry), m_path(std::move(path)) {}
 
 Registry::Key::Key(Key &&other) noexcept
-    : m_registry(std::exchange(other.m_registry, nullptr)), m_path(std::move(other.m_path))
+    : m_registry(std::exchange(other.m_registry, nullptr)), m_path(std::move(other.m_path)),
+      m_refusal(std::move(other.m_refusal))
 {
 }
 
@@ -55,6 +73,7 @@ Registry::Key &Registry::Key::operator=(Key &&other) noexcept
     if (this != &other) {
         m_registry = std::exchange(other.m_registry, nullptr);
         m_path = std::move(other.m_path);
+        m_refusal = std::move(other.m_refusal);
     }
     return *this;
 }
@@ -62,6 +81,11 @@ Registry::Key &Registry::Key::operator=(Key &&other) noexcept
 // Nothing to give back: the store keeps its one connection, which caches no
 // values, for its whole life.
 Registry::Key::~Key() = default;
+
+bool Registry::keepsPasswordInKeyring() const
+{
+    return m_keyring->isRunning();
+}
 
 void Registry::writeDefaults()
 {
@@ -117,13 +141,15 @@ std::optional<SettingsFile::Value> Registry::Key::stored(const QString &name) co
 {
     try {
         return m_registry->m_file.readValue(m_path, name);
-    } catch (const SqliteError &) {
-        throw SettingsError(failedToGet(name));
+    } catch (const SqliteError &error) {
+        throw SettingsError(inUse(error) ? inUseText(m_registry->m_file.path()) : failedToGet(name));
     }
 }
 
 QString Registry::Key::readString(const QString &name) const
 {
+    if (!isOpen() && !m_refusal.isEmpty())
+        throw SettingsError(m_refusal);
     if (!isOpen())
         return {};
     if (isPassword(name)) {
@@ -141,7 +167,7 @@ QString Registry::Key::readString(const QString &name) const
 std::optional<bool> Registry::Key::flagValue(const QString &name) const
 {
     if (!isOpen())
-        throw SettingsError(failedToGet(name));
+        throw SettingsError(m_refusal.isEmpty() ? failedToGet(name) : m_refusal);
     const auto value = stored(name);
     if (!value)
         throw SettingsError(failedToGet(name));
@@ -191,10 +217,10 @@ void Registry::Key::writeBool(const QString &name, bool value)
 void Registry::Key::store(const QString &name, const SettingsFile::Value &value)
 {
     if (!isOpen())
-        throw SettingsError(failedToSet(name));
+        throw SettingsError(m_refusal.isEmpty() ? failedToSet(name) : m_refusal);
     try {
         m_registry->m_file.writeValue(m_path, name, value);
-    } catch (const SqliteError &) {
-        throw SettingsError(failedToSet(name));
+    } catch (const SqliteError &error) {
+        throw SettingsError(inUse(error) ? inUseText(m_registry->m_file.path()) : failedToSet(name));
     }
 }

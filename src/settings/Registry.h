@@ -19,7 +19,9 @@ class Registry final
 public:
     // One open key of the tree. A key that could not be opened reads every text
     // as empty and fails every flag read and every write with the store's
-    // error texts, as an accessor without a current key does.
+    // error texts, as an accessor without a current key does; one that could
+    // not be opened because another program holds the store says so instead,
+    // on every read and write.
     class Key final
     {
     public:
@@ -63,6 +65,7 @@ public:
 
         Registry *m_registry;
         QString m_path;
+        QString m_refusal; // why a key that is not open could not be opened, when the user should know
     };
 
     explicit Registry(const QString &storeFile = SettingsFile::defaultPath());
@@ -73,6 +76,10 @@ public:
     // Opens the key at the whole path; with canCreate, a missing key is made
     // together with every key above it. The key is not open when that fails.
     [[nodiscard]] Key openKey(const QString &path, bool canCreate);
+
+    // Whether the proxy password goes to the desktop's keyring; without one
+    // it is written into the settings file.
+    bool keepsPasswordInKeyring() const;
 
     // Writes every setting of the schema with its default, in the schema's order.
     void writeDefaults();

@@ -6,6 +6,7 @@
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "HelpSystem.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
@@ -30,10 +31,13 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
 namespace {
+
+constexpr int ViewerHelpContext = 10;
 
 template <class T> T *named(T *object, const char *name)
 {
@@ -56,6 +60,9 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     connect(m_ui.SendEmail, &QAction::triggered, this, &TfrView::SendEmailClick);
     connect(m_ui.SendICQ, &QAction::triggered, this, [this] { ErrorBox::guard([this] { SendICQClick(); }); });
     connect(m_ui.CloseWindow, &QAction::triggered, this, &TfrView::CloseWindowClick);
+    // F1 opens the viewer's help topic.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { HelpSystem::showContext(ViewerHelpContext); });
     for (int i = 0; i < ZoomMath::StepCount; ++i)
         connect(m_ui.pc[i], &QAction::triggered, this, [this, step = ZoomMath::stepAt(i)] { zoomClick(step); });
     connect(m_ui.Stopupdate, &QAction::triggered, this, &TfrView::StopupdateClick);

@@ -9,6 +9,7 @@
 #include "TfrPreferences.h"
 #include "TfrSplash.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +157,9 @@ TEST_F(MainCommands, aCommandShowsTheSameIconInTheMenuTheToolBarAndThePopUpMenu)
         auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(item));
         ASSERT_NE(button, nullptr) << c.menuItem << " is on the tool bar";
         EXPECT_EQ(picture(button->icon()), picture(c.drawn)) << c.menuItem;
+        // A screen reader says the button's hint, as the tool tip shows it.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), item->toolTip())
+            << c.menuItem;
         if (c.popupItem) {
             EXPECT_EQ(picture(action(c.popupItem)->icon()), picture(c.drawn)) << c.popupItem;
         }

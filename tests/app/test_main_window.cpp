@@ -349,6 +349,27 @@ TEST_F(MainWindow, ctrlDeleteRemovesTheCurrentRowAtOnce)
     EXPECT_FALSE(catalogFile().contains(QStringLiteral("Harbour")));
 }
 
+TEST_F(MainWindow, enterOpensTheCurrentRowsViewerOnceAndCtrlQQuits)
+{
+    returningUser(QStringLiteral("World"));
+    start();
+    grid()->setFocus();
+    grid()->setCurrentIndex(model()->index(1, 0)); // Square
+    QTest::keyClick(grid(), Qt::Key_Return);
+    ASSERT_EQ(viewers().size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(viewers().first()->windowTitle(), QStringLiteral("Square"));
+    QTest::keyClick(grid(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(viewers().size(), 1); // the open one comes forward
+
+    bool closed = false;
+    QObject::connect(window.get(), &TfrMain::closed, [&] { closed = true; });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(MainWindow, viewOpensOneViewerPerCaptionAndRaisesAnOpenOne)
 {
     returningUser(QStringLiteral("World"));

@@ -14,6 +14,7 @@
 #include "ScopedSeam.h"
 #include "TestApplication.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -468,6 +469,54 @@ TEST_F(AddDialog, colourChooserStoresItsColourAndBlackAsTheWindowTextColour)
     EXPECT_EQ(stored(QStringLiteral("Red"), QStringLiteral("Color")), QStringLiteral("-2147483640"));
 }
 
+TEST_F(AddDialog, theSwatchTakesTheFocusAndSpaceOpensTheChooser)
+{
+    openAdd();
+    fillMinimum(QStringLiteral("Keys"));
+    box("chbUnderline")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *swatch = child<ColorSwatch>("sColor");
+    ASSERT_EQ(QApplication::focusWidget(), swatch);
+    QColor openedWith;
+    chooseColorLater(QColor(0, 0, 255), &openedWith);
+    QTest::keyClick(swatch, Qt::Key_Space);
+    EXPECT_EQ(openedWith, QColor(Qt::black));
+    EXPECT_EQ(swatch->colorValue(), 0xff0000u);
+}
+
+TEST_F(AddDialog, screenReadersNameEachFieldByItsOwnLabel)
+{
+    openAdd();
+    const std::pair<const char *, const char *> fields[] = {
+        {"PictureURL", "Picture URL:"},
+        {"Update", "Update (sec):"},
+        {"Name", "Name:"},
+        {"Category", "Category:"},
+        {"Country", "Country:"},
+        {"Continent", "Continent:"},
+        {"CamletType", "Type:"},
+        {"Description", "Description:"},
+        {"sColor", "Color"},
+        {"OwnerName", "Owner Name:"},
+        {"Homepage", "Camlet Homepage:"},
+        {"Email", "Email Address:"},
+        {"ICQ", "ICQ:"},
+    };
+    for (const auto &[name, label] : fields) {
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(child<QWidget>(name));
+        ASSERT_NE(field, nullptr) << name;
+        // On Linux a list's name is its entry: its label comes first in its
+        // label relation, before the group's caption.
+        QStringList labels;
+        for (const auto &[other, relation] : field->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        if (qobject_cast<QComboBox *>(child<QWidget>(name)))
+            EXPECT_EQ(labels.value(0), QString::fromUtf8(label)) << name;
+        else
+            EXPECT_EQ(field->text(QAccessible::Name), QString::fromUtf8(label)) << name;
+    }
+}
+
 TEST_F(AddDialog, aChosenColourIsStoredAsBlueGreenRed)
 {
     openAdd();
@@ -695,19 +744,22 @@ TEST_F(AddDialog, theModeGivesTheCaptionAndTheHelpTopic)
     dialog->setWindowTitle(QStringLiteral("Add Camlet"));
     button("bHelp_Add")->click();
     EXPECT_EQ(helpContexts, (QList<int>{6, 23, 23}));
+    // F1 opens the same topic as Help.
+    QTest::keyClick(edit("Name"), Qt::Key_F1);
+    EXPECT_EQ(helpContexts, (QList<int>{6, 23, 23, 23}));
 }
 
 TEST_F(AddDialog, tabWalksTheGroupsInOrder)
 {
     openAdd();
     const QStringList expected = {
-        QStringLiteral("Update"),     QStringLiteral("chbPreview"),  QStringLiteral("Name"),
-        QStringLiteral("Category"),   QStringLiteral("Country"),     QStringLiteral("Continent"),
-        QStringLiteral("CamletType"), QStringLiteral("Description"), QStringLiteral("chbFavorites"),
-        QStringLiteral("chbBold"),    QStringLiteral("chbItalic"),   QStringLiteral("chbUnderline"),
-        QStringLiteral("OwnerName"),  QStringLiteral("Homepage"),    QStringLiteral("Email"),
-        QStringLiteral("ICQ"),        QStringLiteral("bOK_Add"),     QStringLiteral("bCancel_Add"),
-        QStringLiteral("bHelp_Add"),  QStringLiteral("PictureURL"),
+        QStringLiteral("Update"),      QStringLiteral("chbPreview"),  QStringLiteral("Name"),
+        QStringLiteral("Category"),    QStringLiteral("Country"),     QStringLiteral("Continent"),
+        QStringLiteral("CamletType"),  QStringLiteral("Description"), QStringLiteral("chbFavorites"),
+        QStringLiteral("chbBold"),     QStringLiteral("chbItalic"),   QStringLiteral("chbUnderline"),
+        QStringLiteral("sColor"),      QStringLiteral("OwnerName"),   QStringLiteral("Homepage"),
+        QStringLiteral("Email"),       QStringLiteral("ICQ"),         QStringLiteral("bOK_Add"),
+        QStringLiteral("bCancel_Add"), QStringLiteral("bHelp_Add"),   QStringLiteral("PictureURL"),
     };
     // Fill the three needed fields so that OK can take the focus.
     list("Category")->setCurrentIndex(0);

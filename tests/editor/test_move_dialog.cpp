@@ -8,6 +8,7 @@
 #include "TestApplication.h"
 #include "TfrMove.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +99,10 @@ TEST_F(MoveDialog, looksAsDesigned)
                   (QStringList{QStringLiteral("World"), QStringLiteral("Animals"), QStringLiteral("People"),
                                QStringLiteral("Space"), QStringLiteral("Weather"), QStringLiteral("User cams")}));
         EXPECT_FALSE(category()->isEditable());
+        // Screen readers find the list's label in its label relation.
+        const auto labels = QAccessible::queryAccessibleInterface(category())->relations(QAccessible::Label);
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_EQ(labels.first().first->text(QAccessible::Name), QStringLiteral("Select another category:"));
         EXPECT_EQ(button("bOK")->geometry(), QRect(24, 61, 75, 25));
         EXPECT_EQ(button("bCancel")->geometry(), QRect(105, 61, 75, 25));
         EXPECT_EQ(button("bHelp")->geometry(), QRect(186, 61, 75, 25));
@@ -191,9 +196,12 @@ TEST_F(MoveDialog, helpOpensContextNineAndKeepsTheDialogOpen)
 {
     moveRow(QStringLiteral("Harbour"), [&](TfrMove &d) {
         button("bHelp")->click();
+        d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(&d, Qt::Key_F1);
         EXPECT_TRUE(d.isVisible());
     });
-    EXPECT_EQ(help, QList<int>{9});
+    EXPECT_EQ(help, (QList<int>{9, 9}));
 }
 
 TEST_F(MoveDialog, oneDialogServesSeveralMoves)

@@ -40,7 +40,7 @@ protected:
                                 {u("Odd cam"), u("Favorites"), true},
                                 {u("Café"), u("People")},
                                 {u("Twin"), u("Space")},
-                                {u("TWIN"), u("Space")},
+                                {u("TWIN"), u("Space"), false, u("Austria")},
                                 {u("Sky"), u("Weather")},
                             });
         table.open(folder, QStringLiteral("Glimdeck"));
@@ -122,6 +122,8 @@ TEST_F(SearchDialog, opensEmptyWithAllCategoriesAndSearchDisabledUntilTextIsType
     EXPECT_EQ(list()->model()->rowCount(), 0);
     EXPECT_EQ(list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     EXPECT_EQ(list()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Category"));
+    EXPECT_EQ(list()->header()->sectionSize(0), 245);
+    EXPECT_EQ(list()->header()->sectionSize(1), 65);
     EXPECT_EQ(countLine(), QString());
     QPushButton *start = child<QPushButton>("bOK");
     EXPECT_EQ(start->text(), QStringLiteral("Start search"));
@@ -239,13 +241,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchDialogOpen,
                                            OpenCase{"Sky", "Weather"}, OpenCase{"Garden cam", "User"},
                                            OpenCase{"Desk cam", "User"}, OpenCase{"Odd cam", nullptr}));
 
-TEST_F(SearchDialog, sameNameInOtherCaseOpensTheFirstInTheCatalogue)
+TEST_F(SearchDialog, eachSpellingOfANameOpensItsOwnRowWhateverTheMainListsOrder)
 {
+    // The main list sorted so that the second spelling stands first.
+    table.setListOrder(QStringLiteral("Country"), Qt::AscendingOrder);
+    for (const QString &name : {QStringLiteral("Twin"), QStringLiteral("TWIN")}) {
+        dialog->show();
+        search(QStringLiteral("twin"));
+        doubleClickRow(int(column(0).indexOf(name)));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), name);
+    }
+}
+
+TEST_F(SearchDialog, aResultWhoseRowHasGoneOpensTheFirstRowOfItsName)
+{
+    table.setListOrder(QStringLiteral("Country"), Qt::AscendingOrder);
     search(QStringLiteral("twin"));
     ASSERT_EQ(column(0), (QStringList{QStringLiteral("Twin"), QStringLiteral("TWIN")}));
-    doubleClickRow(1);
+    const qint64 twin = table.lookup(QStringLiteral("Name"), QStringLiteral("Twin"), QStringLiteral("ID")).toLongLong();
+    const qint64 capitals =
+        table.lookup(QStringLiteral("Name"), QStringLiteral("TWIN"), QStringLiteral("ID")).toLongLong();
+    ASSERT_LT(twin, capitals);
+    table.deleteRow(twin);
+    table.insert(); // a later row of the same name, in the view before the older one
+    table.setFieldValues({QStringLiteral("twin"), QStringLiteral("http://127.0.0.1/x.jpg"), QString(), 30,
+                          QStringLiteral("Space"), QStringLiteral("Europe"), QStringLiteral("Street"), false, QString(),
+                          QString(), 0, QStringLiteral("Albania"), QStringLiteral("Owner"), false, false, false, 0});
+    table.post();
+    doubleClickRow(0);
     EXPECT_EQ(selections, QStringList{QStringLiteral("Space")});
-    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Twin"));
+    EXPECT_EQ(table.currentId(), capitals);
 }
 
 TEST_F(SearchDialog, enterInTheResultsSearchesAgainAndOpensNothing)
@@ -263,7 +289,11 @@ TEST_F(SearchDialog, enterInTheResultsSearchesAgainAndOpensNothing)
 TEST_F(SearchDialog, helpOpensContextEightAndCancelCloses)
 {
     child<QPushButton>("bHelp")->click();
-    EXPECT_EQ(help, QList<int>{8});
+    // A shortcut works in the active window.
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(child<QLineEdit>("eFor"), Qt::Key_F1);
+    EXPECT_EQ(help, (QList<int>{8, 8}));
     EXPECT_TRUE(dialog->isVisible());
     child<QPushButton>("bCancel")->click();
     EXPECT_FALSE(dialog->isVisible());

@@ -1,4 +1,5 @@
 #include "DesktopLinks.h"
+#include "ErrorBox.h"
 #include "ScopedSeam.h"
 
 #include <QDir>
@@ -34,7 +35,10 @@ public:
                      QFile::encodeName(m_record) +
                      ".part\"\n"
                      "mv \"" +
-                     QFile::encodeName(m_record) + ".part\" \"" + QFile::encodeName(m_record) + "\"\n");
+                     QFile::encodeName(m_record) + ".part\" \"" + QFile::encodeName(m_record) +
+                     "\"\n"
+                     // As xdg-open does when it finds no program for an address.
+                     "case \"$1\" in *nobrowser*) echo \"xdg-open: no method available\" >&2; exit 3;; esac\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_oldPath = qgetenv("PATH");
@@ -92,6 +96,38 @@ TEST(DesktopLinks, aTestOpenerReplacesTheDesktop)
     }
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://ftp://files.example/")});
     EXPECT_EQ(fake.arguments(1000), QList<QByteArray>{"<xdg-open was not run>"});
+}
+
+TEST(DesktopLinks, anAddressNoProgramTookIsReportedInTheErrorBox)
+{
+    FakeOpener fake;
+    QStringList errors;
+    ScopedSeam errorBox(&ErrorBox::setHandler, [&](const QString &text) { errors << text; });
+    DesktopLinks::open(QStringLiteral("http://cam.example/"));
+    ASSERT_EQ(fake.arguments().value(1), QByteArray("http://cam.example/"));
+    DesktopLinks::open(QStringLiteral("http://nobrowser.example/"));
+    DesktopLinks::open(QStringLiteral("mailto:nobrowser@example.org"));
+    // The opened address's end came before these two.
+    ASSERT_TRUE(waitFor([&] { return errors.size() >= 2; })) << errors.join(u'\n').toStdString();
+    errors.sort();
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("No mail program could be started to write to "
+                                                  "\"mailto:nobrowser@example.org\"."),
+                                   QStringLiteral("No web browser could be started to open "
+                                                  "\"http://nobrowser.example/\".")}));
+}
+
+TEST(DesktopLinks, withoutXdgOpenOrABrowserTheErrorBoxSaysSo)
+{
+    QTemporaryDir empty;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    QStringList errors;
+    {
+        ScopedSeam errorBox(&ErrorBox::setHandler, [&](const QString &text) { errors << text; });
+        DesktopLinks::open(QStringLiteral("http://cam.example/"));
+    }
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("No web browser could be started to open \"http://cam.example/\".")});
 }
 
 } // namespace

@@ -6,15 +6,19 @@
 #include "TestApplication.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -125,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Program, HelpContexts,
                          testing::Values(Topic{HelpSystem::Contents, "index.html", "Contents"},
                                          Topic{6, "add-camlet.html", "Add Camlet"},
                                          Topic{23, "edit-camlet.html", "Edit Camlet"},
-                                         Topic{8, "search.html", "Search"}, Topic{9, "move.html", "Move Camlet"}));
+                                         Topic{8, "search.html", "Search"}, Topic{9, "move.html", "Move Camlet"},
+                                         Topic{10, "viewer.html", "Watching a Camlet"},
+                                         Topic{11, "preferences.html", "Preferences"}));
 
 TEST_F(HelpWindowTest, helpTopicsOpensTheContentsWhollyOnTheScreen)
 {
@@ -266,6 +272,58 @@ TEST_F(HelpWindowTest, linksOutOfTheHelpFolderAreRefusedWithTheWindowsComplaint)
         EXPECT_EQ(shownFile(), QStringLiteral("index.html"));
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// Notes whether Qt holds a window's input back for a modal window.
+class BlockWatch final : public QObject
+{
+public:
+    explicit BlockWatch(QWidget *window) { window->installEventFilter(this); }
+    bool blocked = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked = true;
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked = false;
+        return false;
+    }
+};
+
+TEST_F(HelpWindowTest, helpAskedForInAModalDialogTakesInputWhileTheDialogStaysOpen)
+{
+    HelpSystem::showContents(); // open before the dialog, as from the main window
+    QPointer<HelpWindow> help = HelpWindow::current();
+    BlockWatch watch(help);
+    auto dialog = std::make_unique<QDialog>();
+    dialog->resize(300, 200);
+    bool blockedBefore = false, blockedAfter = true, dialogStillOpen = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        blockedBefore = watch.blocked;
+        HelpSystem::showContext(8);
+        blockedAfter = watch.blocked;
+        EXPECT_TRUE(help->isVisible());
+        dialogStillOpen = dialog->isVisible();
+        dialog->accept();
+    });
+    dialog->exec();
+    EXPECT_TRUE(blockedBefore) << "the dialog did not hold the help back: the test shows nothing";
+    EXPECT_FALSE(blockedAfter);
+    EXPECT_TRUE(dialogStillOpen);
+    // The help stays open after the dialog has gone, in its place, with its history.
+    ASSERT_FALSE(help.isNull());
+    const QPoint at = help->pos();
+    dialog.reset();
+    ASSERT_FALSE(help.isNull());
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    EXPECT_EQ(help->pos(), at);
+    EXPECT_FALSE(watch.blocked);
+    EXPECT_EQ(shownFile(), QStringLiteral("search.html"));
+    action("Back")->trigger();
+    EXPECT_EQ(shownFile(), QStringLiteral("index.html"));
 }
 
 TEST_F(HelpWindowTest, oneWindowServesTheRunAndClosingOnlyHidesIt)

@@ -1,6 +1,8 @@
+#include "BrowseEdit.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
+#include "HelpSystem.h"
 #include "Registry.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
@@ -11,9 +13,11 @@
 
 #include "ScopedSeam.h"
 #include "TestApplication.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -318,6 +322,62 @@ TEST_F(PreferencesDialog, thePasswordShowsAStarPerCharacter)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(password->text(), QStringLiteral("secret"));
     EXPECT_EQ(password->displayText(), QStringLiteral("******"));
+}
+
+TEST_F(PreferencesDialog, withoutAKeyringTheProxyPageSaysThePasswordIsInTheFile)
+{
+    firstRunStore();
+    auto d = open();
+    find<QTabWidget>(*d, "PageControl")->setCurrentIndex(1);
+    auto *note = d->findChild<QLabel *>(QStringLiteral("lPasswordNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Stored in the settings file: no keyring is running"));
+    EXPECT_GT(note->y(), edit(*d, "ePassword")->geometry().bottom());
+}
+
+TEST_F(PreferencesDialog, screenReadersNameEachFieldByItsOwnLabel)
+{
+    firstRunStore();
+    auto d = open();
+    auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    const std::pair<const char *, const char *> edits[] = {
+        {"eServer", "Server:"}, {"ePort", "Port:"},         {"eUser", "User:"},   {"ePassword", "Password:"},
+        {"eName", "Name:"},     {"eHomepage", "Homepage:"}, {"eEmail", "Email:"}, {"eICQ", "ICQ:"},
+    };
+    for (const auto &[field, label] : edits)
+        EXPECT_EQ(name(edit(*d, field)), QString::fromUtf8(label)) << field;
+    EXPECT_EQ(name(find<FolderNameEdit>(*d, "dPictures")->lineEdit()), QStringLiteral("Select directory"));
+    EXPECT_EQ(name(find<FileNameEdit>(*d, "fSound")->lineEdit()), QStringLiteral("Sound file"));
+    for (const char *browse : {"dPictures", "fSound"})
+        EXPECT_EQ(name(find<BrowseEdit>(*d, browse)->browseButton()), QStringLiteral("Browse")) << browse;
+    const auto maskLabels = QAccessible::queryAccessibleInterface(mask(*d))->relations(QAccessible::Label);
+    ASSERT_FALSE(maskLabels.isEmpty());
+    EXPECT_EQ(maskLabels.first().first->text(QAccessible::Name), QStringLiteral("Filename mask"));
+}
+
+TEST_F(PreferencesDialog, f1OpensThePreferencesHelpTopic)
+{
+    firstRunStore();
+    QList<int> contexts;
+    ScopedSeam helpViewer(&HelpSystem::setHandler, [&](const QString &, int context) { contexts << context; });
+    auto d = open();
+    // A shortcut works in the active window.
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    QTest::keyClick(edit(*d, "eName"), Qt::Key_F1);
+    EXPECT_EQ(contexts, QList<int>{11});
+}
+
+TEST(PasswordNote, aBusWithoutAKeyringServiceIsNoKeyring)
+{
+    // A session bus address where no bus answers at all.
+    QTemporaryDir dir;
+    const QByteArray old = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("no-bus"))));
+    const bool keeps = Registry(dir.filePath(QStringLiteral("settings.sqlite"))).keepsPasswordInKeyring();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", old);
+    EXPECT_FALSE(keeps);
 }
 
 TEST_F(PreferencesDialog, cancelAfterChangesLeavesTheStoreAsItWas)

@@ -18,6 +18,7 @@ TEST(PasswordKeyring, thePasswordGoesToTheKeyringAndTheStoreKeepsAnEmptyText)
     const QString proxy = QString::fromLatin1(SettingsKeys::Proxy);
     {
         Registry store(path);
+        EXPECT_TRUE(store.keepsPasswordInKeyring());
         Registry::Key r = store.openKey(proxy, true);
         ASSERT_TRUE(r.isOpen());
         r.writeString(QStringLiteral("Password"), QStringLiteral("s3cret"));

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -362,6 +363,35 @@ TEST_F(SettingsStore, aStoreLockedByAnotherProgramIsNeitherDamagedNorMoved)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_TRUE(SettingsFile(path).keyExists(Options));
+}
+
+TEST_F(SettingsStore, readsAndWritesWhileAnotherProgramHoldsTheStoreSaySo)
+{
+    Registry registry(path);
+    registry.writeDefaults();
+    const Registry::Key proxy = registry.openKey(Settings::UseProxy.keyPath(), false);
+    ASSERT_TRUE(proxy.isOpen());
+    Registry::Key options = registry.openKey(Settings::Splash.keyPath(), false);
+    SqliteDatabase holder(path, SqliteDatabase::Mode::ReadWriteExisting);
+    holder.exec("BEGIN EXCLUSIVE");
+    const QString inUse = QStringLiteral("The settings are in use by another program: ") + path +
+                          QStringLiteral(". Try again once the other program has finished.");
+    auto failure = [](const std::function<void()> &step) {
+        try {
+            step();
+        } catch (const SettingsError &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("(no error)");
+    };
+    EXPECT_EQ(failure([&] { proxy.read(Settings::UseProxy); }), inUse);
+    EXPECT_EQ(failure([&] { options.write(Settings::Splash, false); }), inUse);
+    // A key opened while the store is held cannot be opened at all.
+    const Registry::Key later = registry.openKey(Settings::Server.keyPath(), false);
+    EXPECT_FALSE(later.isOpen());
+    EXPECT_EQ(failure([&] { later.read(Settings::Server); }), inUse);
+    holder.exec("ROLLBACK");
+    EXPECT_FALSE(proxy.read(Settings::UseProxy));
 }
 
 TEST_F(SettingsStore, theCheckWaitsForALockThatIsSoonReleased)

@@ -1,5 +1,6 @@
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "HelpSystem.h"
 #include "PictureArea.h"
 #include "PrivateTempFolder.h"
 #include "ScopedSeam.h"
@@ -38,6 +39,10 @@ struct Row
 class ViewerCommands : public ViewerTest
 {
 protected:
+    QList<int> helpContexts;
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler,
+                                               [this](const QString &, int context) { helpContexts << context; }};
+
     void SetUp() override
     {
         ViewerTest::SetUp();
@@ -151,6 +156,15 @@ struct Link
     const char *homepage;
     const char *opened;
 };
+
+TEST_F(ViewerCommands, f1OpensTheViewersHelpTopic)
+{
+    open({QStringLiteral("Cam")});
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer, Qt::Key_F1);
+    EXPECT_EQ(helpContexts, QList<int>{10});
+}
 
 class VisitHomepage : public ViewerCommands, public ::testing::WithParamInterface<Link>
 {

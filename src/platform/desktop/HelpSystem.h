@@ -4,7 +4,8 @@
 #include <functional>
 
 // The program's help: one help file, opened at its contents or at a topic by
-// context number (the editor's 6 and 23, search 8, move 9). The help window
+// context number (the editor's 6 and 23, search 8, move 9, viewer 10,
+// preferences 11). The help window
 // registers itself as the handler; tests record the requests instead.
 class HelpSystem final
 {

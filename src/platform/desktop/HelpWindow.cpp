@@ -4,6 +4,7 @@
 #include "HelpMap.h"
 #include "HelpPageBrowser.h"
 #include "HelpSystem.h"
+#include "ModalFollower.h"
 
 #include <QAction>
 #include <QDir>
@@ -42,6 +43,9 @@ void HelpWindow::install(QObject *owner)
             }
         }
         HelpWindow *window = theWindow();
+        // Asked for from a modal dialog, it must come up in front of the
+        // dialog and be usable while the dialog stays open.
+        ModalFollower::lendToActiveModal(window);
         window->showTopic(helpFile, context);
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
