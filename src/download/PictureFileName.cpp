@@ -29,13 +29,14 @@ QString joined(const QString &name, std::initializer_list<std::pair<const char *
 // Every field at its full width, so that names sort as their moments do.
 QString padded(const QString &name, const QDate &date, const QTime &time)
 {
-    return name + QStringLiteral("__%1_%2_%3_%4_%5_%6.jpg")
-                      .arg(date.year(), 4, 10, QLatin1Char('0'))
-                      .arg(date.month(), 2, 10, QLatin1Char('0'))
-                      .arg(date.day(), 2, 10, QLatin1Char('0'))
-                      .arg(time.hour(), 2, 10, QLatin1Char('0'))
-                      .arg(time.minute(), 2, 10, QLatin1Char('0'))
-                      .arg(time.second(), 2, 10, QLatin1Char('0'));
+    const QString suffix = QStringLiteral("__%1_%2_%3_%4_%5_%6.jpg")
+                               .arg(date.year(), 4, 10, QLatin1Char('0'))
+                               .arg(date.month(), 2, 10, QLatin1Char('0'))
+                               .arg(date.day(), 2, 10, QLatin1Char('0'))
+                               .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                               .arg(time.minute(), 2, 10, QLatin1Char('0'))
+                               .arg(time.second(), 2, 10, QLatin1Char('0'));
+    return PictureFileName::fitted(name, PictureFileName::MaxFileNameBytes - suffix.toUtf8().size()) + suffix;
 }
 } // namespace
 

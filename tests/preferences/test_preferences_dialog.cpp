@@ -6,6 +6,7 @@
 #include "Registry.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
+#include "SettingsSchema.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 #include "TfrPreferences.h"
@@ -700,7 +701,10 @@ TEST_F(PreferencesDialog, aStoreFromBeforeTheOptionsPageKeepsSavingEveryPicture)
     EXPECT_FALSE(box(*d, "chbLimitFolder")->isChecked());
     EXPECT_EQ(edit(*d, "eKeepDays")->text(), QStringLiteral("30"));
     ok(*d);
-    EXPECT_FALSE(flag(SettingsKeys::Multimedia, "SaveChangedOnly")) << "OK keeps what the store meant";
+    // Untouched, the setting is not written: it still reads as the old store meant it.
+    Registry r;
+    EXPECT_FALSE(r.openKey(path(SettingsKeys::Multimedia), false).read(Settings::SaveChangedOnly))
+        << "OK keeps what the store meant";
 }
 
 TEST_F(PreferencesDialog, eachOpeningStartsOnGeneral)
