@@ -64,8 +64,8 @@ public:
         while (!m_result.failed && lines.next(&line)) {
             m_line = lines.lineNumber();
             if (!open) {
-                if (line.isEmpty() || line == "\r")
-                    continue;
+                if (line.trimmed().isEmpty())
+                    continue; // blank lines between records are no records
                 m_recordLine = m_line;
                 m_recordBytes = 0;
                 m_recordEnded = false;

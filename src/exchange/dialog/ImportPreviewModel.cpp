@@ -33,7 +33,8 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
             return {};
         return m_checked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+    // No tool tips: Qt would take a text from the file for markup there.
+    if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case NameColumn:

@@ -28,6 +28,8 @@ void ImportUi::setupUi(QDialog *dialog)
     Rows->setObjectName(QStringLiteral("Rows"));
     Rows->setSelectionBehavior(QAbstractItemView::SelectRows);
     Rows->horizontalHeader()->setStretchLastSection(true);
+    // Fixed heights keep a list of many thousand rows quick to show.
+    Rows->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Rows->verticalHeader()->setDefaultSectionSize(20);
     Rows->setWordWrap(false);
     lSummary = new QLabel(dialog);
@@ -75,7 +77,10 @@ bool TfrImport::loadFile(const QString &path)
     delete m_model;
     m_model = model;
     connect(m_model, &ImportPreviewModel::checkedCountChanged, this, &TfrImport::showSummary);
-    m_ui.lFile->setText(QDir::toNativeSeparators(path));
+    QStringList heading{QDir::toNativeSeparators(path)};
+    for (const ExchangeNote &note : read.notes)
+        heading.append(QStringLiteral("line %1: %2").arg(note.line).arg(note.message));
+    m_ui.lFile->setText(heading.join(u'\n'));
     m_ui.Rows->setColumnWidth(ImportPreviewModel::NameColumn, 170);
     m_ui.Rows->setColumnWidth(ImportPreviewModel::CategoryColumn, 80);
     m_ui.Rows->setColumnWidth(ImportPreviewModel::AddressColumn, 220);
