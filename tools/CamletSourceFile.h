@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <vector>
 
+class QIODevice;
+
 // The supplied catalogue as it is kept in the repository: one block of
 // "Field: value" lines per camlet, blocks separated by blank lines, '#'
 // starting a comment line. Parsing checks every value against the field's
@@ -26,6 +28,7 @@ public:
 
     static CamletSourceFile parse(const QString &text);
     static CamletSourceFile read(const QString &path);
+    static CamletSourceFile read(QIODevice &device);
 
     const std::vector<Row> &rows() const { return m_rows; }
     const std::vector<Error> &errors() const { return m_errors; }

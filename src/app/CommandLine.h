@@ -14,6 +14,8 @@ public:
         ShowHelp,    // print text() on standard output, exit 0
         ShowVersion, // print text() on standard output, exit 0
         Refuse,      // print text() on standard error, exit 2
+        Export,      // write camlets to file(), of category() when given
+        Import,      // read camlets from file() into the catalogue
     };
 
     // arguments as the program received them, the program's name first.
@@ -22,6 +24,10 @@ public:
     Action action() const { return m_action; }
     // The lines to print for the action, ending with a line break; empty for Start.
     QString text() const { return m_text; }
+    // The file of an export or import.
+    QString file() const { return m_file; }
+    // The category an export is limited to; null for the whole catalogue.
+    QString category() const { return m_category; }
 
     // The exit status of a run that ends without a window.
     static constexpr int UsageError = 2;
@@ -29,4 +35,6 @@ public:
 private:
     Action m_action = Action::Start;
     QString m_text;
+    QString m_file;
+    QString m_category;
 };

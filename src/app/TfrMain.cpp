@@ -2,6 +2,8 @@
 
 #include "AboutData.h"
 #include "BandedPopupMenu.h"
+#include "CamletExchange.h"
+#include "CamletForm.h"
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
@@ -21,7 +23,9 @@
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
+#include "TfrExport.h"
 #include "TfrICQ.h"
+#include "TfrImport.h"
 #include "TfrMove.h"
 #include "TfrPreferences.h"
 #include "TfrSearch.h"
@@ -34,15 +38,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -99,6 +109,10 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     ui.Preferences = action("Preferences", QStringLiteral("&Preferences"), QStringLiteral("Preferences"),
                             QKeySequence(QStringLiteral("Ctrl+P")), ProgramIcons::preferences());
     ui.Exit1 = action("Exit1", QStringLiteral("E&xit"), QString(), QKeySequence(QStringLiteral("Ctrl+Q")), {});
+    ui.ImportCamlets = action("ImportCamlets", QStringLiteral("&Import Camlets..."),
+                              QStringLiteral("Import camlets from a file"), {}, {});
+    ui.ExportCamlets = action("ExportCamlets", QStringLiteral("&Export Camlets..."),
+                              QStringLiteral("Export camlets to a file"), {}, {});
     ui.ViewCamlet = action("ViewCamlet", QStringLiteral("&View"), QStringLiteral("View Camlet"),
                            QKeySequence(QStringLiteral("Ctrl+V")), ProgramIcons::viewCamlet());
     ui.SearchCamlet = action("SearchCamlet", QStringLiteral("&Search"), QStringLiteral("Search Camlet"),
@@ -120,6 +134,9 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     QMenu *file = window->menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("File1"));
     file->addAction(ui.Preferences);
+    file->addSeparator();
+    file->addAction(ui.ImportCamlets);
+    file->addAction(ui.ExportCamlets);
     file->addSeparator();
     file->addAction(ui.Exit1);
     QMenu *camlets = window->menuBar()->addMenu(QStringLiteral("&Camlets"));
@@ -335,6 +352,8 @@ void TfrMain::connectUi()
     command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
     command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
     connect(m_ui.Preferences, &QAction::triggered, this, &TfrMain::PreferencesClick);
+    command(m_ui.ImportCamlets, &TfrMain::ImportCamletsClick);
+    command(m_ui.ExportCamlets, &TfrMain::ExportCamletsClick);
     connect(m_ui.HelpTopics, &QAction::triggered, this, &TfrMain::HelpTopicsClick);
     connect(m_ui.CheckNewVersion, &QAction::triggered, this, &TfrMain::CheckNewVersionClick);
     connect(m_ui.About, &QAction::triggered, this, &TfrMain::AboutClick);
@@ -387,6 +406,7 @@ bool TfrMain::eventFilter(QObject *watched, QEvent *event)
 
 void TfrMain::FormCreate()
 {
+    setAcceptDrops(true);
     ErrorBox::guard([this] {
         HelpSystem::setHelpFile(m_places.helpFile());
 
@@ -751,6 +771,51 @@ void TfrMain::PreferencesClick()
 {
     TfrPreferences preferences(m_places.userFolder, m_waveFile, this);
     preferences.exec();
+}
+
+void TfrMain::ImportCamletsClick()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Import Camlets"), m_places.userFolder,
+        QStringLiteral(
+            "Camlet lists (*.txt *.csv *.urls);;Camlet list (*.txt);;CSV (*.csv);;Picture addresses (*.urls)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void TfrMain::importFile(const QString &path)
+{
+    TfrImport preview(m_table, CamletForm::toRow(CamletFormValues{}), this);
+    if (preview.loadFile(path))
+        preview.exec();
+    RefreshCommandState();
+}
+
+void TfrMain::ExportCamletsClick()
+{
+    const QString category =
+        m_shownCategory >= 0 ? QString::fromLatin1(Categories::All[size_t(m_shownCategory)].caption) : QString();
+    TfrExport dialog(m_table, category, this);
+    dialog.exec();
+}
+
+void TfrMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile() && CamletExchange::formatOf(urls.first().toLocalFile()))
+        event->acceptProposedAction();
+}
+
+void TfrMain::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    // The preview is modal: opened after the drop has ended, so the dragging
+    // program is not held up while the user decides.
+    const QString path = urls.first().toLocalFile();
+    QTimer::singleShot(0, this, [this, path] { ErrorBox::guard([&] { importFile(path); }); });
 }
 
 void TfrMain::HelpTopicsClick()

@@ -28,6 +28,7 @@ class WavPlayer;
 struct MainUi
 {
     QAction *Preferences, *Exit1;
+    QAction *ImportCamlets, *ExportCamlets;
     QAction *ViewCamlet, *SearchCamlet, *AddCamlet, *EditCamlet, *DeleteCamlet, *MoveCamlet;
     QAction *HelpTopics, *CheckNewVersion, *About;
     QToolBar *ToolBar1;
@@ -73,6 +74,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A camlet list dropped on the window opens the import preview.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private Q_SLOTS:
     void Exit1Click();
@@ -95,6 +99,8 @@ private Q_SLOTS:
     void SiteURLClick();
     void EmailAddrClick();
     void PreferencesClick();
+    void ImportCamletsClick();
+    void ExportCamletsClick();
     void HelpTopicsClick();
     void CheckNewVersionClick();
     void AboutClick();
@@ -116,6 +122,7 @@ private:
     void deleteCurrentRowNow();
     bool confirmed(const FlagSetting &flag, QString (*question)(const QString &name));
     void storeFavorites(const QString &flag);
+    void importFile(const QString &path);
 
     MainUi m_ui{};
     // The one catalogue table of the run; other windows read and write camlets

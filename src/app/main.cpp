@@ -1,3 +1,4 @@
+#include "CamletFileCommand.h"
 #include "CommandLine.h"
 #include "HelpWindow.h"
 #include "InstanceChannel.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QTextStream>
 
 #include <cstdio>
 #include <optional>
@@ -49,6 +51,17 @@ std::optional<int> runCommandLine(int argc, char *argv[])
     case CommandLine::Action::Refuse:
         std::fputs(line.text().toLocal8Bit().constData(), stderr);
         return CommandLine::UsageError;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::Import: {
+        // The same catalogue the window would open; no window, no settings.
+        const ProgramPlaces places =
+            ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return line.action() == CommandLine::Action::Export
+                   ? CamletFileCommand::exportCamlets(places, line.file(), line.category(), out, err)
+                   : CamletFileCommand::importCamlets(places, line.file(), out, err);
+    }
     case CommandLine::Action::Start:
         break;
     }

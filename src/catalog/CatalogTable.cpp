@@ -578,6 +578,103 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
     });
 }
 
+void CatalogTable::readRows(RowScope scope, const RowVisitor &visit) const
+{
+    requireOpen();
+    QString columns = CatalogSchema::columnList();
+    columns.chop(QStringLiteral(", \"ID\"").size());
+    const QString filter = scope == RowScope::View      ? filterClause(1)
+                           : scope == RowScope::Current ? QStringLiteral(" WHERE \"ID\" = ?1")
+                                                        : QString();
+    if (scope == RowScope::Current && currentId() < 0)
+        return;
+    translated([&] {
+        SqliteStatement query(*m_db,
+                              QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY \"ID\"").arg(columns, m_table, filter));
+        if (scope == RowScope::View && !filter.isEmpty())
+            query.bind(1, converted(m_filterField, m_filterValue));
+        else if (scope == RowScope::Current)
+            query.bind(1, currentId());
+        QVariantList values;
+        while (query.step()) {
+            values.clear();
+            for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
+                const QVariant value = query.value(i);
+                switch (Fields[i].type) {
+                case FieldType::Text:
+                    values.append(value.isNull() ? QString() : value.toString());
+                    break;
+                case FieldType::Integer:
+                    values.append(value.toLongLong());
+                    break;
+                case FieldType::Boolean:
+                    values.append(value.toLongLong() != 0);
+                    break;
+                }
+            }
+            visit(values);
+        }
+    });
+}
+
+QSet<QString> CatalogTable::pictureUrls() const
+{
+    requireOpen();
+    QSet<QString> urls;
+    translated([&] {
+        SqliteStatement query(*m_db, QStringLiteral("SELECT \"PictureURL\" FROM \"%1\"").arg(m_table));
+        while (query.step())
+            urls.insert(query.text(0));
+    });
+    return urls;
+}
+
+void CatalogTable::insertRows(const std::vector<QVariantList> &rows)
+{
+    requireBrowse("import");
+    requireWritable();
+    // Converted before the transaction, so a bad value stores nothing.
+    std::vector<QVariantList> stored;
+    stored.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        QVariantList values;
+        for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+            values.append(converted(i, row.value(i)));
+        stored.push_back(std::move(values));
+    }
+    translated([&] {
+        QString placeholders;
+        for (int i = 1; i <= CamletRecord::AssignableFieldCount; ++i)
+            placeholders += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
+        QString columns = CatalogSchema::columnList();
+        columns.chop(QStringLiteral(", \"ID\"").size());
+        m_db->exec("BEGIN IMMEDIATE");
+        try {
+            SqliteStatement insert(
+                *m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
+            for (const QVariantList &values : stored) {
+                for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+                    insert.bind(i + 1, values[i]);
+                insert.step();
+                insert.reset();
+            }
+            m_db->exec("COMMIT");
+        } catch (...) {
+            try {
+                m_db->exec("ROLLBACK");
+            } catch (const SqliteError &) {
+                // SQLite may have rolled back already (a full disk, I/O errors).
+            }
+            throw;
+        }
+    });
+    const qint64 before = currentId();
+    reloadView(before);
+    notifyData();
+    if (currentId() != before)
+        notifyCurrent();
+}
+
 void CatalogTable::disableControls()
 {
     ++m_disableCount;

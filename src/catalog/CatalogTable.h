@@ -7,9 +7,11 @@
 #include "ListCollation.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +78,17 @@ public:
 
     // Searches the whole table, ignoring the filter.
     QVariant lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const;
+
+    // Rows as exchange files take them: every assignable field in field
+    // order, flags as bool, numbers as integers, absent texts empty.
+    enum class RowScope { All, View, Current };
+    using RowVisitor = std::function<void(const QVariantList &values)>;
+    // Reads the rows of the scope in ID order, one at a time.
+    void readRows(RowScope scope, const RowVisitor &visit) const;
+    // Every picture address in the table, past the filter.
+    QSet<QString> pictureUrls() const;
+    // Stores the rows in one transaction: all of them or, on any failure, none.
+    void insertRows(const std::vector<QVariantList> &rows);
 
     using NameHit = CatalogSearch::Hit;
     // The name search of CatalogSearch over the whole table, ignoring the filter.

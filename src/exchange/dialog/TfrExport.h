@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CatalogTable.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The export dialog's widgets.
+struct ExportUi
+{
+    QLabel *lFile;
+    QLineEdit *FileName;
+    QPushButton *bBrowse;
+    QComboBox *FileType;
+    QRadioButton *ScopeCategory, *ScopeSelected, *ScopeAll;
+    QPushButton *bOK, *bCancel;
+
+    void setupUi(QDialog *dialog);
+};
+
+// Asks for a file and which camlets go into it (the category on show, the
+// selected camlet, the whole catalogue) and writes them. The format follows
+// the file's extension; a name without a known one gets the chosen type's.
+class TfrExport final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrExport)
+
+public:
+    // category: the caption of the category on show.
+    TfrExport(CatalogTable *table, const QString &category, QWidget *parent = nullptr);
+    ~TfrExport() override;
+
+    // The file written last, for the caller's status.
+    QString writtenFile() const { return m_written; }
+
+private Q_SLOTS:
+    void bOKClick();
+    void bBrowseClick();
+
+private:
+    QString chosenPath() const;
+
+    ExportUi m_ui;
+    CatalogTable *m_table;
+    QString m_written;
+};

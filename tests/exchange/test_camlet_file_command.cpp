@@ -1,0 +1,159 @@
+#include "CamletExchange.h"
+#include "CamletRecord.h"
+#include "CatalogSchema.h"
+#include "CatalogTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QVariantList camlet(const QString &name, const QString &category)
+{
+    return {name,      QStringLiteral("http://127.0.0.1/") + name + QStringLiteral(".jpg"),
+            QString(), qint64(30),
+            category,  QString(),
+            QString(), false,
+            QString(), QString(),
+            qint64(0), QString(),
+            QString(), false,
+            false,     false,
+            qint64(0)};
+}
+
+// The program copied into a portable folder of its own with a small
+// catalogue, run as from a console without any display.
+class CamletFileCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("Glimmerscope"));
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Data")));
+        executable = program + QStringLiteral("/glimmerscope");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLIM_EXECUTABLE), executable));
+        CatalogSchema::create(program + QStringLiteral("/Data"), CatalogSchema::catalogTableName());
+        table.open(program + QStringLiteral("/Data"), CatalogSchema::catalogTableName());
+        table.insertRows({camlet(QStringLiteral("Tower"), QStringLiteral("World")),
+                          camlet(QStringLiteral("Comet"), QStringLiteral("Space")),
+                          camlet(QStringLiteral("Mine"), QStringLiteral("User cams"))});
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+    }
+    int run(const QStringList &arguments)
+    {
+        process.start(executable, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        out = process.readAllStandardOutput();
+        err = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    QStringList names(const QString &file)
+    {
+        const ExchangeRead read = CamletExchange::readFile(file);
+        EXPECT_FALSE(read.failed) << qPrintable(read.failure.message);
+        QStringList all;
+        for (const ExchangeRow &row : read.rows)
+            all << row.values[CamletRecord::Name].toString();
+        return all;
+    }
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    QString executable;
+    CatalogTable table;
+    QProcess process;
+    QByteArray out, err;
+};
+
+TEST_F(CamletFileCommand, exportWritesTheCatalogueOrOneCategoryWithoutADisplay)
+{
+    EXPECT_EQ(run({QStringLiteral("--export"), path("all.csv")}), 0) << err.constData();
+    EXPECT_EQ(names(path("all.csv")),
+              (QStringList{QStringLiteral("Tower"), QStringLiteral("Comet"), QStringLiteral("Mine")}));
+    EXPECT_TRUE(out.contains("3 camlets written")) << out.constData();
+
+    // The category as its button names it; both spellings of User Cams.
+    EXPECT_EQ(
+        run({QStringLiteral("--export"), path("user.txt"), QStringLiteral("--category"), QStringLiteral("user cams")}),
+        0)
+        << err.constData();
+    EXPECT_EQ(names(path("user.txt")), QStringList{QStringLiteral("Mine")});
+
+    EXPECT_EQ(run({QStringLiteral("--export"), path("x.txt"), QStringLiteral("--category"), QStringLiteral("Misc")}),
+              2);
+    EXPECT_TRUE(err.contains("no category 'Misc'")) << err.constData();
+    EXPECT_FALSE(QFile::exists(path("x.txt")));
+}
+
+TEST_F(CamletFileCommand, importSkipsDuplicatesListsRefusedRowsAndSaysSoInItsStatus)
+{
+    {
+        QFile list(path("list.csv"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("PictureURL,Name,Update\n"
+                   "http://cams.example/a.jpg,New A,1\n"
+                   "http://127.0.0.1/Comet.jpg,Comet again,1\n"
+                   "http://cams.example/b.jpg,Broken,x\n"
+                   "http://cams.example/c.jpg,New C,2\n");
+    }
+    EXPECT_EQ(run({QStringLiteral("--import"), path("list.csv")}), 1);
+    EXPECT_TRUE(out.contains("2 camlets imported, 1 already there, 1 refused")) << out.constData();
+    EXPECT_TRUE(err.contains("line 4: bad number 'x' for Update")) << err.constData();
+    table.setFiltered(false);
+    EXPECT_EQ(table.pictureUrls().size(), 5);
+
+    // The same list again: everything there is already there, the refused row still refused.
+    EXPECT_EQ(run({QStringLiteral("--import"), path("list.csv")}), 1);
+    EXPECT_TRUE(out.contains("0 camlets imported, 3 already there, 1 refused")) << out.constData();
+
+    {
+        QFile list(path("good.urls"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("# mine\nhttp://other.example/cam.jpg\n");
+    }
+    EXPECT_EQ(run({QStringLiteral("--import"), path("good.urls")}), 0) << err.constData();
+    EXPECT_EQ(table.pictureUrls().size(), 6);
+}
+
+TEST_F(CamletFileCommand, unusableFilesAndMistakenOptionsEndWithStatusTwo)
+{
+    {
+        QFile list(path("open.csv"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("PictureURL,Name\nhttp://cams.example/a.jpg,A\n\"http://cams.example/b.jpg,B\n");
+    }
+    EXPECT_EQ(run({QStringLiteral("--import"), path("open.csv")}), 2);
+    EXPECT_TRUE(err.contains("line 3")) << err.constData();
+    EXPECT_EQ(table.pictureUrls().size(), 3);
+
+    EXPECT_EQ(run({QStringLiteral("--import"), path("missing.txt")}), 2);
+    EXPECT_EQ(run({QStringLiteral("--import"), path("list.xml")}), 2);
+    EXPECT_EQ(run({QStringLiteral("--category"), QStringLiteral("Space")}), 2);
+    EXPECT_EQ(run({QStringLiteral("--import"), path("a.txt"), QStringLiteral("--export"), path("b.txt")}), 2);
+
+    EXPECT_EQ(run({QStringLiteral("--help")}), 0);
+    EXPECT_TRUE(out.contains("--export <file>")) << out.constData();
+    EXPECT_TRUE(out.contains("--import <file>"));
+    EXPECT_TRUE(out.contains("--category <name>"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,159 @@
+#include "CamletExchange.h"
+#include "ErrorBox.h"
+#include "ImportPreviewModel.h"
+#include "MainWindowTest.h"
+#include "ScopedSeam.h"
+#include "TfrExport.h"
+#include "TfrImport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+
+class ExchangeDialogs : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        writeCatalog({{QStringLiteral("Tower"), QStringLiteral("World")},
+                      {QStringLiteral("Comet"), QStringLiteral("Space")},
+                      {QStringLiteral("Moon"), QStringLiteral("Space")}});
+        returningUser(QStringLiteral("Space"));
+        start();
+    }
+
+    // Runs act on the modal dialog of type T once it is up.
+    template <class T> void onDialog(std::function<void(T &)> act)
+    {
+        seen = false;
+        poll = [this, act] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(10, window.get(), poll);
+                return;
+            }
+            seen = true;
+            act(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        };
+        QTimer::singleShot(0, window.get(), poll);
+    }
+    bool waitForDialog()
+    {
+        return QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, 10000);
+    }
+
+    bool seen = false;
+    std::function<void()> poll;
+    QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+};
+
+TEST_F(ExchangeDialogs, aDroppedListIsPreviewedAndOnlyTheCheckedRowsAreStored)
+{
+    const QString path = dir.filePath(QStringLiteral("shared.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Name,PictureURL,Category,Update\r\n"
+                   "\"<b>Harbour</b>\",http://cams.example/harbour.jpg,Space,30\r\n"
+                   "Old comet,http://127.0.0.1/Comet.jpg,Space,30\r\n"
+                   "Broken,http://cams.example/broken.jpg,Space,soon\r\n"
+                   "Nebula,http://cams.example/nebula.jpg,Space,0x10\r\n");
+    }
+    QStringList names, remarks;
+    std::vector<bool> checkable;
+    onDialog<TfrImport>([&](TfrImport &preview) {
+        auto *rows = preview.findChild<QTableView *>(QStringLiteral("Rows"));
+        auto *model = qobject_cast<ImportPreviewModel *>(rows->model());
+        ASSERT_NE(model, nullptr);
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex name = model->index(i, ImportPreviewModel::NameColumn);
+            names << name.data().toString() + u'|' +
+                         (name.data(Qt::CheckStateRole).isValid()
+                              ? QString::number(name.data(Qt::CheckStateRole).toInt())
+                              : QStringLiteral("-"));
+            remarks << model->index(i, ImportPreviewModel::RemarkColumn).data().toString();
+            checkable.push_back(model->flags(name) & Qt::ItemIsUserCheckable);
+        }
+        // The user leaves out the nebula and imports.
+        model->setData(model->index(3, ImportPreviewModel::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
+        // A refused row cannot be checked by any means.
+        EXPECT_FALSE(model->setData(model->index(2, ImportPreviewModel::NameColumn), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(preview.findChild<QLabel *>(QStringLiteral("lSummary"))->text(),
+                  QStringLiteral("4 rows: 1 to import, 1 already there, 1 refused"));
+        QTest::mouseClick(preview.findChild<QPushButton *>(QStringLiteral("bImport")), Qt::LeftButton);
+    });
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(window->acceptDrops());
+    // Straight to the window, as the drag's end delivers it.
+    static_cast<QObject *>(window.get())->event(&drop);
+    ASSERT_TRUE(waitForDialog()) << qPrintable(errors.join(u'\n'));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+
+    EXPECT_EQ(names, (QStringList{QStringLiteral("<b>Harbour</b>|2"), QStringLiteral("Old comet|0"),
+                                  QStringLiteral("Broken|-"), QStringLiteral("Nebula|2")}));
+    EXPECT_EQ(checkable, (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(remarks[1], QStringLiteral("already there"));
+    EXPECT_TRUE(remarks[2].contains(QLatin1String("line 4: bad number 'soon' for Update"))) << qPrintable(remarks[2]);
+    // The list on show has the new camlet at once; nothing else was stored.
+    EXPECT_TRUE(listed().contains(QStringLiteral("<b>Harbour</b>"))) << qPrintable(listed().join(u','));
+    EXPECT_EQ(catalogFile().rowCount(dataFolder()), 4);
+    EXPECT_FALSE(catalogFile().contains(QStringLiteral("Nebula")));
+}
+
+TEST_F(ExchangeDialogs, exportWritesTheCategoryOnShowOrTheWholeCatalogue)
+{
+    const QString onShow = dir.filePath(QStringLiteral("space"));
+    const QString all = dir.filePath(QStringLiteral("all.urls"));
+    for (const auto &[path, scope] : {std::pair{onShow, "ScopeCategory"}, std::pair{all, "ScopeAll"}}) {
+        const QString file = path;
+        const char *radio = scope;
+        onDialog<TfrExport>([&](TfrExport &dialog) {
+            dialog.findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(file);
+            dialog.findChild<QRadioButton *>(QLatin1String(radio))->setChecked(true);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bOK")), Qt::LeftButton);
+        });
+        triggerAction("ExportCamlets");
+        ASSERT_TRUE(waitForDialog());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    // A name without a known extension gets the chosen type's: the readable list.
+    const ExchangeRead space = CamletExchange::readFile(onShow + QStringLiteral(".txt"));
+    ASSERT_FALSE(space.failed) << qPrintable(space.failure.message);
+    ASSERT_EQ(space.rows.size(), 2u);
+    EXPECT_EQ(space.rows[0].values[CamletRecord::Name].toString(), QStringLiteral("Comet"));
+    EXPECT_EQ(space.rows[1].values[CamletRecord::Name].toString(), QStringLiteral("Moon"));
+    QFile addresses(all);
+    ASSERT_TRUE(addresses.open(QIODevice::ReadOnly));
+    EXPECT_EQ(addresses.readAll(), QByteArray("http://127.0.0.1/Tower.jpg\nhttp://127.0.0.1/Comet.jpg\n"
+                                              "http://127.0.0.1/Moon.jpg\n"));
+}
+
+TEST_F(ExchangeDialogs, theFileMenuOffersImportAndExportBeforeExit)
+{
+    QStringList items;
+    for (QAction *item : window->findChild<QMenu *>(QStringLiteral("File1"))->actions())
+        items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("&Preferences"), QStringLiteral("-"), QStringLiteral("&Import Camlets..."),
+                           QStringLiteral("&Export Camlets..."), QStringLiteral("-"), QStringLiteral("E&xit")}));
+}
+
+} // namespace
