@@ -14,6 +14,7 @@ public:
         ShowHelp,    // print text() on standard output, exit 0
         ShowVersion, // print text() on standard output, exit 0
         Refuse,      // print text() on standard error, exit 2
+        Check,       // check the camlets of checkCategory() (or all), print a line each
     };
 
     // arguments as the program received them, the program's name first.
@@ -23,10 +24,19 @@ public:
     // The lines to print for the action, ending with a line break; empty for Start.
     QString text() const { return m_text; }
 
+    // For Check: the category as its button names it; empty for the whole
+    // catalogue. And the limits the check keeps.
+    QString checkCategory() const { return m_checkCategory; }
+    int perHost() const { return m_perHost; }
+    int parallel() const { return m_parallel; }
+
     // The exit status of a run that ends without a window.
     static constexpr int UsageError = 2;
 
 private:
     Action m_action = Action::Start;
     QString m_text;
+    QString m_checkCategory;
+    int m_perHost = 2;
+    int m_parallel = 16;
 };

@@ -1,3 +1,4 @@
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "HelpWindow.h"
 #include "InstanceChannel.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTextStream>
 
 #include <cstdio>
 #include <optional>
@@ -50,6 +52,22 @@ std::optional<int> runCommandLine(int argc, char *argv[])
     case CommandLine::Action::Refuse:
         std::fputs(line.text().toLocal8Bit().constData(), stderr);
         return CommandLine::UsageError;
+    case CommandLine::Action::Check: {
+        // The single-instance rule is for windows: a check runs beside an
+        // open main window, on the same catalogue.
+        const ProgramPlaces places =
+            ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+        if (const auto provided = ProgramSetup::provideCatalog(places); !provided) {
+            std::fprintf(stderr, "glimmerscope: %s\n", provided.error().toLocal8Bit().constData());
+            return CheckCommand::CatalogFailed;
+        }
+        CamletChecker::Options options;
+        options.perHost = line.perHost();
+        options.parallel = line.parallel();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return CheckCommand::run(places.catalogFolder, line.checkCategory(), options, out, err);
+    }
     case CommandLine::Action::Start:
         break;
     }
