@@ -3,12 +3,14 @@
 #include "JpegDecoder.h"
 #include "PictureFetch.h"
 #include "PictureFetchError.h"
+#include "Registry.h"
 #include "SettingsError.h"
 #include "SettingsFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,6 +40,20 @@ CamletChecker::~CamletChecker()
 {
     // The fetches go before the scheduler they would report to.
     m_jobs.clear();
+}
+
+QString CamletChecker::settingsProblem(const QString &settingsFile)
+{
+    const QString file = settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile;
+    try {
+        if (!QFileInfo::exists(file))
+            Registry(file).writeDefaults();
+        Registry registry(file);
+        (void)registry.openKey(Settings::UseProxy.keyPath(), true).read(Settings::UseProxy);
+    } catch (const SettingsError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 void CamletChecker::start(const std::vector<CamletHealth::Camlet> &camlets,

@@ -56,6 +56,12 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
 
+    // Every request reads the proxy settings as a viewer's does: the text
+    // that says why they cannot be read, empty when they can. A program that
+    // was never started has none yet and gets the defaults a first start
+    // writes.
+    static QString settingsProblem(const QString &settingsFile);
+
     int total() const { return m_total; }
     int done() const { return m_done; }
     qint64 elapsedMs() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }

@@ -2,11 +2,6 @@
 
 #include "CatalogError.h"
 #include "HealthStore.h"
-#include "Registry.h"
-#include "SettingsError.h"
-#include "SettingsFile.h"
-
-#include <QFileInfo>
 
 #include <QEventLoop>
 
@@ -38,17 +33,8 @@ int CheckCommand::run(const QString &catalogFolder, const QString &category, con
         return CatalogFailed;
     }
 
-    // Every request reads the proxy settings as a viewer's does; a program
-    // that was never started has none yet and gets the defaults a first
-    // start writes.
-    try {
-        const QString settings = options.settingsFile.isEmpty() ? SettingsFile::defaultPath() : options.settingsFile;
-        if (!QFileInfo::exists(settings))
-            Registry(settings).writeDefaults();
-        Registry registry(settings);
-        (void)registry.openKey(Settings::UseProxy.keyPath(), true).read(Settings::UseProxy);
-    } catch (const SettingsError &e) {
-        err << "glimmerscope: " << QString::fromUtf8(e.what()) << Qt::endl;
+    if (const QString problem = CamletChecker::settingsProblem(options.settingsFile); !problem.isEmpty()) {
+        err << "glimmerscope: " << problem << Qt::endl;
         return CatalogFailed;
     }
 

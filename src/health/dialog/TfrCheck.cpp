@@ -154,6 +154,10 @@ void TfrCheck::bStartClick()
     ErrorBox::guard([this] {
         if (!m_store)
             m_store = std::make_unique<HealthStore>(m_catalogFolder);
+        if (const QString problem = CamletChecker::settingsProblem(m_settingsFile); !problem.isEmpty()) {
+            ErrorBox::show(problem);
+            return;
+        }
         const auto camlets =
             m_store->camlets(m_ui.rbWhole->isChecked() ? std::nullopt : std::optional<QString>(m_category));
         CamletChecker::Options options;
