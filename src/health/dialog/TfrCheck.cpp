@@ -64,6 +64,7 @@ void CheckUi::setupUi(QWidget *window)
     auto *progress = new QHBoxLayout;
     Progress = named(new QProgressBar(window), "Progress");
     Progress->setFormat(QStringLiteral("%v / %m"));
+    Progress->setTextVisible(false); // until a check gives it a total
     Progress->setValue(0);
     lProgress = named(new QLabel(window), "lProgress");
     lProgress->setTextFormat(Qt::PlainText);
@@ -78,6 +79,7 @@ void CheckUi::setupUi(QWidget *window)
     Results->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Results->setSortingEnabled(true);
     Results->verticalHeader()->hide();
+    Results->setWordWrap(false);
     Results->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(Results, 1);
 
@@ -115,6 +117,7 @@ TfrCheck::TfrCheck(const QString &catalogFolder, const QString &category, QWidge
     m_filter->setFilterKeyColumn(NameColumn);
     m_ui.Results->setModel(m_filter);
     m_ui.Results->sortByColumn(NameColumn, Qt::AscendingOrder);
+    m_ui.Results->setColumnWidth(NameColumn, 200);
 
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &TfrCheck::showProgress);
@@ -172,6 +175,7 @@ void TfrCheck::bStartClick()
         m_model->removeRows(0, m_model->rowCount());
         m_ui.Progress->setRange(0, std::max(1, int(camlets.size())));
         m_ui.Progress->setValue(0);
+        m_ui.Progress->setTextVisible(true);
         m_ui.bCancel->setText(CheckTexts::cancel());
         m_ui.bStart->setEnabled(false);
         m_ui.rbCategory->setEnabled(false);
