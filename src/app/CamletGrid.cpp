@@ -45,6 +45,9 @@ void CamletGrid::setListModel(CamletListModel *model)
 {
     m_model = model;
     setModel(model);
+    // A column that comes or goes (the last check's) takes its share anew.
+    connect(model, &QAbstractItemModel::columnsInserted, this, &CamletGrid::stretchColumns);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &CamletGrid::stretchColumns);
     horizontalHeader()->setSortIndicator(CamletListModel::NameColumn, Qt::AscendingOrder);
     stretchColumns();
 }
@@ -60,7 +63,13 @@ void CamletGrid::stretchColumns()
     if (!model() || m_proportions.isEmpty())
         return;
     const int total = std::accumulate(m_proportions.begin(), m_proportions.end(), 0);
-    const int available = viewport()->width();
+    // Columns beyond the proportions (the last check's sign) are narrow and
+    // fixed; the others share what is left as before.
+    constexpr int NarrowWidth = 22;
+    const int extra = std::max(0, model()->columnCount() - int(m_proportions.size()));
+    for (int i = 0; i < extra; ++i)
+        setColumnWidth(int(m_proportions.size()) + i, NarrowWidth);
+    const int available = viewport()->width() - extra * NarrowWidth;
     int used = 0;
     for (int i = 0; i < m_proportions.size(); ++i) {
         const int width = i + 1 < m_proportions.size() ? available * m_proportions[i] / total : available - used;

@@ -5,6 +5,7 @@
 #include "NameStyle.h"
 
 #include <QCollatorSortKey>
+#include <QColor>
 #include <algorithm>
 #include <numeric>
 
@@ -32,8 +33,60 @@ int CamletListModel::rowCount(const QModelIndex &parent) const
 
 int CamletListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (m_checks.empty() ? 0 : 1);
 }
+
+void CamletListModel::setCheckResults(std::map<qint64, HealthStore::Stored> results)
+{
+    // The column comes or goes, or its cells change: never a reset, which
+    // would lose the current row.
+    const bool had = !m_checks.empty();
+    const bool has = !results.empty();
+    if (!had && has) {
+        beginInsertColumns({}, CheckColumn, CheckColumn);
+        m_checks = std::move(results);
+        endInsertColumns();
+    } else if (had && !has) {
+        beginRemoveColumns({}, CheckColumn, CheckColumn);
+        m_checks.clear();
+        endRemoveColumns();
+    } else {
+        m_checks = std::move(results);
+        if (has && rowCount() > 0)
+            Q_EMIT dataChanged(index(0, CheckColumn), index(rowCount() - 1, CheckColumn));
+    }
+}
+
+namespace {
+
+QVariant checkCell(const HealthStore::Stored &check, int role)
+{
+    using CamletHealth::Status;
+    switch (role) {
+    case Qt::DisplayRole:
+        return check.status == Status::Ok          ? QStringLiteral("\u2714")
+               : check.status == Status::Unchanged ? QStringLiteral("=")
+                                                   : QStringLiteral("\u2718");
+    case Qt::ForegroundRole:
+        return check.status == Status::Ok          ? QColor(0, 128, 0)
+               : check.status == Status::Unchanged ? QColor(128, 128, 0)
+                                                   : QColor(192, 0, 0);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::ToolTipRole:
+        // Plain text: the detail may quote a server.
+        // Escaped into a rich text of its own, so a server's words show as
+        // written and never as markup.
+        return QStringLiteral("<p style='white-space:pre'>%1, checked %2<br>%3</p>")
+            .arg(CamletHealth::word(check.status),
+                 check.checkedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 check.detail.toHtmlEscaped());
+    default:
+        return {};
+    }
+}
+
+} // namespace
 
 const QString &CamletListModel::cellText(const CamletListRow &row, int column) const
 {
@@ -54,6 +107,10 @@ QVariant CamletListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const CamletListRow &row = rowAt(index.row());
+    if (index.column() == CheckColumn) {
+        const auto check = m_checks.find(row.id);
+        return check == m_checks.end() ? QVariant() : checkCell(check->second, role);
+    }
     switch (role) {
     case Qt::DisplayRole:
         return DisplayText::forDisplay(cellText(row, index.column()));

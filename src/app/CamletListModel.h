@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CamletListRow.h"
+#include "HealthStore.h"
 #include "ListCollation.h"
 
 #include <QAbstractTableModel>
@@ -20,6 +21,8 @@ class CamletListModel : public QAbstractTableModel
 
 public:
     enum Column { NameColumn, CountryColumn, ContinentColumn, TypeColumn, ColumnCount };
+    // A narrow column after the list's own, shown once any camlet was checked.
+    static constexpr int CheckColumn = ColumnCount;
 
     explicit CamletListModel(CatalogTable *table, QObject *parent = nullptr);
 
@@ -38,6 +41,9 @@ public:
 
     // Reloads the rows from the table (keeps the sort column and order).
     void reload();
+    // The last check's result per camlet ID; the check column shows while
+    // there are any.
+    void setCheckResults(std::map<qint64, HealthStore::Stored> results);
 
 private:
     const QString &cellText(const CamletListRow &row, int column) const;
@@ -53,4 +59,5 @@ private:
     int m_sortColumn = NameColumn;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     ListCollation m_collation;
+    std::map<qint64, HealthStore::Stored> m_checks;
 };

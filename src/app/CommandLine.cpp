@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "AboutData.h"
 
+#include "Categories.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
@@ -31,6 +33,25 @@ CommandLine::CommandLine(const QStringList &arguments)
     parser.addOption(exportOption);
     parser.addOption(categoryOption);
     parser.addOption(importOption);
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral(
+            "Checks which camlets still deliver a picture: those of CATEGORY (World, Animals, People, Space, "
+            "Weather, \"User Cams\", Favorites) or, without one, the whole catalogue. Prints a line per "
+            "camlet (status, milliseconds, name, picture address, detail, separated by tabs) and a "
+            "summary on standard error; exits with 0 when every camlet is ok, 1 when any is not. Keeps "
+            "the results in the catalogue."));
+    const QCommandLineOption perHost(QStringLiteral("per-host"),
+                                     QStringLiteral("With --check: at most N requests at a time to one host (2)."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption parallel(QStringLiteral("parallel"),
+                                      QStringLiteral("With --check: at most N requests at a time in all (16)."),
+                                      QStringLiteral("N"));
+    parser.addOption(check);
+    parser.addOption(perHost);
+    parser.addOption(parallel);
+    parser.addPositionalArgument(QStringLiteral("CATEGORY"), QStringLiteral("With --check: the category to check."),
+                                 QStringLiteral("[CATEGORY]"));
 
     const QString program =
         arguments.isEmpty() ? QStringLiteral("glimmerscope") : QFileInfo(arguments.first()).fileName();
@@ -59,7 +80,50 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_action = Action::Refuse;
         m_text = QStringLiteral("%1: %2; see %1 --help\n").arg(program, why);
     };
-    if (parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(categoryOption)) {
+    const bool fileCommand = parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(categoryOption);
+    if (parser.isSet(check) && fileCommand) {
+        refuse(QStringLiteral("--check cannot be given with --export or --import"));
+        return;
+    }
+    if (parser.isSet(check)) {
+        const QStringList categories = parser.positionalArguments();
+        if (categories.size() > 1) {
+            refuse(QStringLiteral("--check takes one category, not %1").arg(categories.size()));
+            return;
+        }
+        if (!categories.isEmpty()) {
+            QStringList names;
+            for (const auto &c : Categories::All) {
+                names << QLatin1String(c.caption);
+                if (categories.first().compare(QLatin1String(c.caption), Qt::CaseInsensitive) == 0)
+                    m_checkCategory = QLatin1String(c.caption);
+            }
+            if (m_checkCategory.isEmpty()) {
+                refuse(QStringLiteral("no category '%1' (the categories are %2)")
+                           .arg(categories.first(), names.join(QStringLiteral(", "))));
+                return;
+            }
+        }
+        for (const auto &[option, target] : {std::pair{&perHost, &m_perHost}, std::pair{&parallel, &m_parallel}}) {
+            if (!parser.isSet(*option))
+                continue;
+            bool ok = false;
+            const int n = parser.value(*option).toInt(&ok);
+            if (!ok || n < 1 || n > 1000) {
+                refuse(QStringLiteral("--%1 needs a number from 1 to 1000, not '%2'")
+                           .arg(option->names().constFirst(), parser.value(*option)));
+                return;
+            }
+            *target = n;
+        }
+        m_action = Action::Check;
+        return;
+    }
+    if (parser.isSet(perHost) || parser.isSet(parallel)) {
+        refuse(QStringLiteral("--per-host and --parallel go with --check"));
+        return;
+    }
+    if (fileCommand) {
         if (!parser.positionalArguments().isEmpty()) {
             refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
             return;

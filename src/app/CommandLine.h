@@ -16,6 +16,7 @@ public:
         Refuse,      // print text() on standard error, exit 2
         Export,      // write camlets to file(), of category() when given
         Import,      // read camlets from file() into the catalogue
+        Check,       // check the camlets of checkCategory() (or all), print a line each
     };
 
     // arguments as the program received them, the program's name first.
@@ -29,6 +30,12 @@ public:
     // The category an export is limited to; null for the whole catalogue.
     QString category() const { return m_category; }
 
+    // For Check: the category as its button names it; empty for the whole
+    // catalogue. And the limits the check keeps.
+    QString checkCategory() const { return m_checkCategory; }
+    int perHost() const { return m_perHost; }
+    int parallel() const { return m_parallel; }
+
     // The exit status of a run that ends without a window.
     static constexpr int UsageError = 2;
 
@@ -37,4 +44,7 @@ private:
     QString m_text;
     QString m_file;
     QString m_category;
+    QString m_checkCategory;
+    int m_perHost = 2;
+    int m_parallel = 16;
 };

@@ -7,6 +7,7 @@
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
+#include "CatalogError.h"
 #include "CatalogQuestions.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
@@ -24,6 +25,7 @@
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
 #include "TfrExport.h"
+#include "TfrCheck.h"
 #include "TfrICQ.h"
 #include "TfrImport.h"
 #include "TfrMove.h"
@@ -125,6 +127,8 @@ void setupMenus(MainUi &ui, QMainWindow *window)
                              QKeySequence(Qt::Key_Delete), ProgramIcons::deleteCamlet());
     ui.MoveCamlet = action("MoveCamlet", QStringLiteral("Move to..."), QStringLiteral("Move Camlet"),
                            QKeySequence(QStringLiteral("Ctrl+M")), ProgramIcons::moveCamlet());
+    ui.CheckCamlets = action("CheckCamlets", QStringLiteral("Chec&k Camlets..."), QStringLiteral("Check Camlets"),
+                             QKeySequence(QStringLiteral("Ctrl+K")), {});
     ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
                            QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
     ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
@@ -149,6 +153,8 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     camlets->addAction(ui.DeleteCamlet);
     camlets->addSeparator();
     camlets->addAction(ui.MoveCamlet);
+    camlets->addSeparator();
+    camlets->addAction(ui.CheckCamlets);
     QMenu *help = window->menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(ui.HelpTopics);
@@ -350,6 +356,7 @@ void TfrMain::connectUi()
     for (QAction *move : {m_ui.MoveCamlet, m_ui.Moveto1})
         command(move, &TfrMain::MoveCamletClick);
     command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
+    command(m_ui.CheckCamlets, &TfrMain::CheckCamletsClick);
     command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
     connect(m_ui.Preferences, &QAction::triggered, this, &TfrMain::PreferencesClick);
     command(m_ui.ImportCamlets, &TfrMain::ImportCamletsClick);
@@ -440,6 +447,7 @@ void TfrMain::FormCreate()
         }
         m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
     });
+    loadCheckResults();
 }
 
 void TfrMain::WriteDefaultSettings()
@@ -735,6 +743,95 @@ void TfrMain::MoveCamletClick()
     }
     m_move->exec();
     RefreshCommandState();
+}
+
+void TfrMain::loadCheckResults()
+{
+    // The sign in the list is a help, not a need: a catalogue whose results
+    // cannot be read lists its camlets without it.
+    try {
+        m_listModel->setCheckResults(HealthStore::resultsIn(m_places.catalogFolder));
+    } catch (const CatalogError &) {
+        m_listModel->setCheckResults({});
+    }
+}
+
+void TfrMain::CheckCamletsClick()
+{
+    const QString category =
+        m_shownCategory >= 0 ? QLatin1String(Categories::All.at(size_t(m_shownCategory)).caption) : QString();
+    if (!m_check) {
+        m_check = new TfrCheck(m_places.catalogFolder, category, this);
+        connect(m_check, &TfrCheck::viewRequested, this,
+                [this](qint64 id) { ErrorBox::guard([&] { showCamlet(id); }); });
+        connect(m_check, &TfrCheck::deleteRequested, this,
+                [this](const QList<qint64> &ids) { ErrorBox::guard([&] { deleteCheckedCamlets(ids); }); });
+        connect(m_check, &TfrCheck::moveRequested, this, [this](const QList<qint64> &ids, const QString &to) {
+            ErrorBox::guard([&] { moveCheckedCamlets(ids, to); });
+        });
+        connect(m_check, &TfrCheck::resultsChanged, this, &TfrMain::loadCheckResults);
+    } else if (!m_check->isVisible()) {
+        m_check->setCategory(category);
+    }
+    m_check->show();
+    m_check->raise();
+    m_check->activateWindow();
+}
+
+// The category view that lists the camlet, found by its stored fields.
+static std::size_t categoryOf(const CatalogTable &table, qint64 id)
+{
+    const QString category = table.lookup(QStringLiteral("ID"), id, QStringLiteral("Category")).toString();
+    for (std::size_t i = 0; i < Categories::All.size(); ++i) {
+        const auto &c = Categories::All[i];
+        if (QLatin1String(c.filterField) == QLatin1String("Category") &&
+            category.compare(QLatin1String(c.filterValue), Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return Categories::All.size() - 1; // only the favourites list it
+}
+
+void TfrMain::showCamlet(qint64 id)
+{
+    if (!m_table->lookup(QStringLiteral("ID"), id, QStringLiteral("ID")).isValid())
+        return; // deleted since the check
+    selectCategory(categoryOf(*m_table, id));
+    const int row = m_listModel->rowOfId(id);
+    if (row >= 0)
+        m_ui.Camlets->setCurrentIndex(m_listModel->index(row, CamletListModel::NameColumn));
+    m_table->moveToId(id);
+    ViewCamletClick();
+}
+
+void TfrMain::deleteCheckedCamlets(const QList<qint64> &ids)
+{
+    for (qint64 id : ids)
+        m_table->deleteRow(id);
+    RefreshCommandState();
+    showStatistics();
+}
+
+void TfrMain::moveCheckedCamlets(const QList<qint64> &ids, const QString &category)
+{
+    // Stored as the move dialog stores it.
+    const QString value = category == QLatin1String(Categories::UserCamsFromEditor)
+                              ? QLatin1String(Categories::UserCamsFromMove)
+                              : category;
+    const int shown = m_shownCategory;
+    const auto backToShown = qScopeGuard([this, shown] {
+        if (m_table->state() == CatalogTable::State::Edit)
+            m_table->cancel();
+        if (shown >= 0)
+            selectCategory(std::size_t(shown));
+    });
+    m_table->setFiltered(false);
+    for (qint64 id : ids) {
+        if (!m_table->moveToId(id))
+            continue;
+        m_table->edit();
+        m_table->setFieldValue(QStringLiteral("Category"), value);
+        m_table->post();
+    }
 }
 
 void TfrMain::AddtoFavourites1Click()

@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QToolBar;
 class Registry;
+class TfrCheck;
 class TfrICQ;
 class TfrMove;
 class TfrView;
@@ -30,6 +31,7 @@ struct MainUi
     QAction *Preferences, *Exit1;
     QAction *ImportCamlets, *ExportCamlets;
     QAction *ViewCamlet, *SearchCamlet, *AddCamlet, *EditCamlet, *DeleteCamlet, *MoveCamlet;
+    QAction *CheckCamlets;
     QAction *HelpTopics, *CheckNewVersion, *About;
     QToolBar *ToolBar1;
     // In the order of the category vocabulary.
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void SearchCamletClick();
     void DeleteCamletClick();
     void MoveCamletClick();
+    void CheckCamletsClick();
     void AddtoFavourites1Click();
     void RemovefromFavoritesClick();
     void SiteURLClick();
@@ -137,7 +140,14 @@ private:
     QList<QPointer<TfrView>> m_viewers;
     QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
-    TfrMove *m_move = nullptr; // one move dialog serves the run
+    TfrMove *m_move = nullptr;   // one move dialog serves the run
     bool m_moveShown = false;
+    TfrCheck *m_check = nullptr; // made at its first use, then kept for the run
+    // The check window's commands on camlets it lists, which may lie outside
+    // the category on show.
+    void showCamlet(qint64 id);
+    void loadCheckResults();
+    void deleteCheckedCamlets(const QList<qint64> &ids);
+    void moveCheckedCamlets(const QList<qint64> &ids, const QString &category);
     WavPlayer *m_waveFile;
 };

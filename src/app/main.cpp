@@ -1,4 +1,5 @@
 #include "CamletFileCommand.h"
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "HelpWindow.h"
 #include "InstanceChannel.h"
@@ -61,6 +62,22 @@ std::optional<int> runCommandLine(int argc, char *argv[])
         return line.action() == CommandLine::Action::Export
                    ? CamletFileCommand::exportCamlets(places, line.file(), line.category(), out, err)
                    : CamletFileCommand::importCamlets(places, line.file(), out, err);
+    }
+    case CommandLine::Action::Check: {
+        // The single-instance rule is for windows: a check runs beside an
+        // open main window, on the same catalogue.
+        const ProgramPlaces places =
+            ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+        if (const auto provided = ProgramSetup::provideCatalog(places); !provided) {
+            std::fprintf(stderr, "glimmerscope: %s\n", provided.error().toLocal8Bit().constData());
+            return CheckCommand::CatalogFailed;
+        }
+        CamletChecker::Options options;
+        options.perHost = line.perHost();
+        options.parallel = line.parallel();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return CheckCommand::run(places.catalogFolder, line.checkCategory(), options, out, err);
     }
     case CommandLine::Action::Start:
         break;

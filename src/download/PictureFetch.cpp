@@ -272,6 +272,7 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     m_redirects = 0;
     m_failureText.clear();
     m_failed = false;
+    m_failureKind = FailureKind::None;
     m_removeFile = false;
     resetResponse();
 
@@ -306,6 +307,7 @@ void PictureFetch::resetResponse()
     m_statusCode = 0;
     m_reason.clear();
     m_location.clear();
+    m_retryAfter.clear();
     m_received = 0;
     m_contentLength = -1;
 }
@@ -316,7 +318,7 @@ void PictureFetch::sendRequest(const QString &url)
     resetResponse();
     const SplitUrl u = splitUrl(url);
     if (!u.failure.isEmpty()) {
-        fail(u.failure);
+        failAs(FailureKind::Unreachable, u.failure);
         endLater(false);
         return;
     }
@@ -347,7 +349,7 @@ void PictureFetch::sendRequest(const QString &url)
     if (!m_proxyServer.isEmpty()) {
         const QByteArray port = m_proxyPort.toUtf8();
         if (!validPort(port)) {
-            fail(cannotConnectText(EINVAL));
+            failAs(FailureKind::Unreachable, cannotConnectText(EINVAL));
             endLater(false);
             return;
         }
@@ -374,7 +376,7 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
 
     if (!m_statusLineSeen) {
         if (!line.startsWith("HTTP/1.0") && !line.startsWith("HTTP/1.1")) {
-            fail(InvalidResponseText);
+            failAs(FailureKind::BadResponse, InvalidResponseText);
             return false;
         }
         // The code is at characters 10 to 12, the reason phrase from 14 on.
@@ -383,7 +385,7 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
         for (char c : code)
             ok = ok && c >= '0' && c <= '9';
         if (!ok) {
-            fail(InvalidResponseText);
+            failAs(FailureKind::BadResponse, InvalidResponseText);
             return false;
         }
         m_statusCode = code.toInt();
@@ -402,7 +404,7 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
             return true;
         }
         if (m_statusCode >= 400) {
-            fail(m_reason); // possibly empty: a status line without a reason phrase
+            failAs(FailureKind::HttpStatus, m_reason); // possibly empty: a status line without a reason phrase
             return false;
         }
         if (!m_location.isEmpty()) {
@@ -428,6 +430,8 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
             m_contentLength = length;
     } else if (name.compare("Location", Qt::CaseInsensitive) == 0) {
         m_location = value.trimmed();
+    } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0) {
+        m_retryAfter = value.trimmed();
     }
     return true;
 }
@@ -437,7 +441,7 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
     if (m_verdict != Verdict::Body || !m_file)
         return false;
     if (size > m_maxBodyBytes - m_received) {
-        fail(tooLargeText(m_maxBodyBytes));
+        failAs(FailureKind::TooLarge, tooLargeText(m_maxBodyBytes));
         m_removeFile = true;
         return false;
     }
@@ -467,7 +471,7 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
     switch (result.kind) {
     case Kind::Ok:
         if (!m_statusLineSeen)
-            fail(InvalidResponseText);
+            failAs(FailureKind::BadResponse, InvalidResponseText);
         break;
     case Kind::Stopped:
         if (m_verdict == Verdict::Redirect) {
@@ -479,36 +483,37 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
             return;
         }
         if (!m_failed)
-            fail(InvalidResponseText);
+            failAs(FailureKind::BadResponse, InvalidResponseText);
         break;
     case Kind::ResolveFailed:
-        fail(ResolveFailedText);
+        failAs(FailureKind::Unreachable, ResolveFailedText);
         break;
     case Kind::ConnectFailed:
-        fail(result.systemError ? socketErrorText(result.systemError) : result.message);
+        failAs(FailureKind::Unreachable, result.systemError ? socketErrorText(result.systemError) : result.message);
         break;
     case Kind::ConnectTimedOut:
-        fail(socketErrorText(ETIMEDOUT));
+        failAs(FailureKind::TimedOut, socketErrorText(ETIMEDOUT));
         break;
     case Kind::InvalidRequest:
-        fail(cannotConnectText(EINVAL));
+        failAs(FailureKind::Unreachable, cannotConnectText(EINVAL));
         break;
     case Kind::HeaderTooLarge:
-        fail(HeaderTooLargeText);
+        failAs(FailureKind::BadResponse, HeaderTooLargeText);
         break;
     case Kind::Stalled:
-        fail(QStringLiteral("No data from the server for %1").arg(durationText(m_stallTimeoutMs)));
+        failAs(FailureKind::TimedOut,
+               QStringLiteral("No data from the server for %1").arg(durationText(m_stallTimeoutMs)));
         break;
     case Kind::TlsFailed:
-        fail((result.certificateRejected ? QStringLiteral("Server certificate not accepted: ")
-                                         : QStringLiteral("Secure connection failed: ")) +
-             result.message);
+        failAs(FailureKind::Tls, (result.certificateRejected ? QStringLiteral("Server certificate not accepted: ")
+                                                             : QStringLiteral("Secure connection failed: ")) +
+                                     result.message);
         break;
     case Kind::NetworkError:
-        fail(result.systemError ? socketErrorText(result.systemError) : result.message);
+        failAs(FailureKind::Unreachable, result.systemError ? socketErrorText(result.systemError) : result.message);
         break;
     case Kind::Failed:
-        fail(result.message.isEmpty() ? InvalidResponseText : result.message);
+        failAs(FailureKind::BadResponse, result.message.isEmpty() ? InvalidResponseText : result.message);
         break;
     }
 
@@ -538,6 +543,15 @@ void PictureFetch::fail(const QString &failureText)
     m_verdict = Verdict::Failed;
     m_failed = true;
     m_failureText = printable(failureText);
+    // The kinds named by failAs stand; anything else failed on the way.
+    if (m_failureKind == FailureKind::None)
+        m_failureKind = FailureKind::Other;
+}
+
+void PictureFetch::failAs(FailureKind kind, const QString &failureText)
+{
+    m_failureKind = kind;
+    fail(failureText);
 }
 
 void PictureFetch::abort()
@@ -546,6 +560,7 @@ void PictureFetch::abort()
         return;
     m_aborted = true;
     m_failed = true;
+    m_failureKind = FailureKind::Aborted;
     m_failureText = AbortedText;
     if (m_ending)
         return; // the document end is running; its caller reports the abort

@@ -82,6 +82,16 @@ public:
     // The text the status line shows for a failure text.
     static QString statusTextFor(const QString &failureText);
 
+    // What kind of failure ended the last download, for callers that judge a
+    // server rather than show a status line (the camlet check).
+    enum class FailureKind { None, HttpStatus, Unreachable, TimedOut, Tls, TooLarge, BadResponse, Aborted, Other };
+    FailureKind failureKind() const { return m_failureKind; }
+    // The last response's status code and reason phrase (0 and empty before one).
+    int statusCode() const { return m_statusCode; }
+    QString reasonPhrase() const { return m_reason; }
+    // The last response's Retry-After value as sent; empty when it had none.
+    QByteArray retryAfter() const { return m_retryAfter; }
+
 Q_SIGNALS:
     void statusText(const QString &text);
     void documentEnd();
@@ -97,6 +107,7 @@ private:
     bool onBodyData(const char *data, qsizetype size) override;
     void onFinished(const CurlMultiDriver::Result &result) override;
     void fail(const QString &failureText);
+    void failAs(FailureKind kind, const QString &failureText);
     void end(bool success);
     void endLater(bool success);
 
@@ -133,4 +144,6 @@ private:
     QString m_reason;
     QByteArray m_location;
     bool m_statusLineSeen = false;
+    QByteArray m_retryAfter;
+    FailureKind m_failureKind = FailureKind::None;
 };

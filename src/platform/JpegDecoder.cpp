@@ -71,7 +71,7 @@ void cmykToRgb32(const JSAMPLE *cmyk, QRgb *out, JDIMENSION width, bool inverted
 // Returns false with manager.message set on failure. Only plain C objects and
 // the preallocated image live across the setjmp.
 bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorManager &manager, bool *tooLarge,
-            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight)
+            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1)
 {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&manager.base);
@@ -103,6 +103,8 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : rgb32ColorSpace();
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = scaleDenominator;
     jpeg_start_decompress(&cinfo);
 
     *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
@@ -138,13 +140,20 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
 
 JpegDecoder::Result JpegDecoder::decodeData(const QByteArray &jpegBytes)
 {
+    return decodeScaled(jpegBytes, 1);
+}
+
+JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator)
+{
     Result result;
     ErrorManager manager;
     bool tooLarge = false;
     JDIMENSION width = 0, height = 0;
     QImage image;
     const bool ok = decode(reinterpret_cast<const unsigned char *>(jpegBytes.constData()),
-                           static_cast<unsigned long>(jpegBytes.size()), &image, manager, &tooLarge, &width, &height);
+                           static_cast<unsigned long>(jpegBytes.size()), &image, manager, &tooLarge, &width, &height,
+                           static_cast<unsigned int>(denominator));
+    result.declaredSize = QSize(int(width), int(height));
     if (tooLarge) {
         result.error = QStringLiteral("Picture too large: %1 x %2 pixels").arg(width).arg(height);
         return result;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Turns a downloaded JPEG picture into an image for display. Colour, greyscale
@@ -18,12 +19,16 @@ public:
 
     struct Result
     {
-        QImage image;    // null on failure
-        QString error;   // empty on success
-        QString warning; // a recoverable flaw the library reported (corrupt data it skipped)
+        QImage image;       // null on failure
+        QString error;      // empty on success
+        QString warning;    // a recoverable flaw the library reported (corrupt data it skipped)
+        QSize declaredSize; // the picture's size as its header gives it, once the header was read
         bool ok() const { return error.isEmpty(); }
     };
 
     static Result decodeData(const QByteArray &jpegBytes);
+    // Decodes at 1/denominator of the size (1, 2, 4 or 8): enough to prove a
+    // picture whole at a fraction of the cost.
+    static Result decodeScaled(const QByteArray &jpegBytes, int denominator);
     static Result decodeFile(const QString &path);
 };

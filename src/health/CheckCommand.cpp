@@ -1,0 +1,78 @@
+#include "CheckCommand.h"
+
+#include "CatalogError.h"
+#include "HealthStore.h"
+
+#include <QEventLoop>
+
+#include <map>
+#include <optional>
+
+QString CheckCommand::field(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return out;
+}
+
+int CheckCommand::run(const QString &catalogFolder, const QString &category, const CamletChecker::Options &options,
+                      QTextStream &out, QTextStream &err)
+{
+    std::optional<HealthStore> store;
+    std::vector<CamletHealth::Camlet> camlets;
+    std::map<qint64, CamletHealth::Baseline> baselines;
+    try {
+        store.emplace(catalogFolder);
+        camlets = store->camlets(category.isEmpty() ? std::nullopt : std::optional(category));
+        baselines = store->baselines();
+    } catch (const CatalogError &e) {
+        err << "glimmerscope: " << QString::fromUtf8(e.what()) << Qt::endl;
+        return CatalogFailed;
+    }
+
+    if (const QString problem = CamletChecker::settingsProblem(options.settingsFile); !problem.isEmpty()) {
+        err << "glimmerscope: " << problem << Qt::endl;
+        return CatalogFailed;
+    }
+
+    CamletChecker checker(options);
+    std::map<CamletHealth::Status, int> counts;
+    QString storeFailure;
+    QEventLoop loop;
+    QObject::connect(&checker, &CamletChecker::resultReady, &loop, [&](const CamletHealth::Result &r) {
+        ++counts[r.status];
+        out << CamletHealth::word(r.status) << '\t' << r.elapsedMs << '\t' << field(r.camlet.name) << '\t'
+            << field(r.camlet.url) << '\t' << field(r.detail) << Qt::endl;
+        if (!storeFailure.isEmpty())
+            return;
+        try {
+            store->save(r);
+        } catch (const CatalogError &e) {
+            // The check goes on; its lines are still worth having.
+            storeFailure = QString::fromUtf8(e.what());
+        }
+    });
+    QObject::connect(&checker, &CamletChecker::finished, &loop, [&loop] { loop.quit(); });
+    checker.start(camlets, std::move(baselines));
+    loop.exec();
+
+    const int ok = counts[CamletHealth::Status::Ok];
+    QStringList parts;
+    for (const auto &[status, count] : counts) {
+        if (count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(CamletHealth::word(status));
+    }
+    err << QStringLiteral("%1 camlets checked in %2 s: %3")
+               .arg(camlets.size())
+               .arg(double(checker.elapsedMs()) / 1000.0, 0, 'f', 1)
+               .arg(parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", ")))
+        << Qt::endl;
+    if (!storeFailure.isEmpty()) {
+        err << "glimmerscope: the results could not be kept: " << storeFailure << Qt::endl;
+        return CatalogFailed;
+    }
+    return ok == int(camlets.size()) ? AllOk : SomeFailed;
+}

@@ -1,0 +1,205 @@
+#include "HealthStore.h"
+
+#include "CatalogError.h"
+#include "CatalogSchema.h"
+#include "Categories.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The table and its trigger name the catalogue table, whose name is fixed.
+constexpr char CreateSql[] = "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
+                             "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
+                             " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
+                             " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
+                             " \"Millis\" INTEGER);"
+                             "CREATE TRIGGER IF NOT EXISTS \"CamletHealthGoesWithCamlet\" AFTER DELETE ON \"Glimdeck\""
+                             " BEGIN DELETE FROM \"CamletHealth\" WHERE \"CamletID\" = old.\"ID\"; END;";
+
+template <typename Work> auto translated(Work &&work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (const SqliteError &e) {
+        throw CatalogError(
+            QStringLiteral("The catalogue's check results cannot be used: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QDateTime fromSecs(const SqliteStatement &q, int column)
+{
+    return q.isNull(column) ? QDateTime() : QDateTime::fromSecsSinceEpoch(q.integer(column));
+}
+
+} // namespace
+
+HealthStore::HealthStore(const QString &catalogFolder)
+{
+    const QString file = CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName());
+    if (!QFileInfo(file).isFile())
+        throw CatalogError(QStringLiteral("The catalogue \"%1\" does not exist").arg(file));
+    translated([&] {
+        m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
+        m_db->exec(CreateSql);
+        return 0;
+    });
+}
+
+HealthStore::HealthStore(const QString &catalogFolder, ReadOnly)
+{
+    const QString file = CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName());
+    translated([&] {
+        m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
+        return 0;
+    });
+}
+
+std::map<qint64, HealthStore::Stored> HealthStore::resultsIn(const QString &catalogFolder)
+{
+    const HealthStore store(catalogFolder, ReadOnly{});
+    const bool checked = translated([&] {
+        SqliteStatement q(*store.m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CamletHealth'");
+        return q.step();
+    });
+    return checked ? store.results() : std::map<qint64, Stored>();
+}
+
+HealthStore::~HealthStore() = default;
+
+QStringList HealthStore::categoryNames()
+{
+    QStringList names;
+    for (const auto &c : Categories::All)
+        names << QLatin1String(c.caption);
+    return names;
+}
+
+std::vector<CamletHealth::Camlet> HealthStore::camlets(const std::optional<QString> &category) const
+{
+    QString where;
+    QString value;
+    if (category) {
+        const Categories::Category *found = nullptr;
+        for (const auto &c : Categories::All) {
+            if (category->compare(QLatin1String(c.caption), Qt::CaseInsensitive) == 0)
+                found = &c;
+        }
+        if (!found) {
+            throw CatalogError(QStringLiteral("No category \"%1\"; the categories are %2")
+                                   .arg(*category, categoryNames().join(QStringLiteral(", "))));
+        }
+        // As the category buttons filter: a text field without regard to
+        // case, the favourites by their flag.
+        if (QLatin1String(found->filterField) == QLatin1String("Favorites")) {
+            where = QStringLiteral(" WHERE \"Favorites\" <> 0");
+        } else {
+            where = QStringLiteral(" WHERE \"%1\" = ?1 COLLATE NOCASE").arg(QLatin1String(found->filterField));
+            value = QLatin1String(found->filterValue);
+        }
+    }
+    return translated([&] {
+        SqliteStatement q(*m_db, QStringLiteral("SELECT \"ID\", \"Name\", \"PictureURL\" FROM \"%1\"%2 ORDER BY \"ID\"")
+                                     .arg(CatalogSchema::catalogTableName(), where));
+        if (!value.isEmpty())
+            q.bind(1, value);
+        std::vector<CamletHealth::Camlet> list;
+        while (q.step())
+            list.push_back({q.integer(0), q.text(1), q.text(2)});
+        return list;
+    });
+}
+
+std::map<qint64, CamletHealth::Baseline> HealthStore::baselines() const
+{
+    return translated([&] {
+        SqliteStatement q(*m_db, "SELECT \"CamletID\", \"Hash\", \"HashSince\" FROM \"CamletHealth\""
+                                 " WHERE \"Hash\" IS NOT NULL");
+        std::map<qint64, CamletHealth::Baseline> map;
+        while (q.step())
+            map[q.integer(0)] = {q.text(1).toLatin1(), fromSecs(q, 2)};
+        return map;
+    });
+}
+
+std::map<qint64, HealthStore::Stored> HealthStore::results() const
+{
+    return translated([&] {
+        SqliteStatement q(*m_db, "SELECT \"CamletID\", \"Status\", \"Detail\", \"CheckedAt\", \"LastOkAt\", \"Bytes\","
+                                 " \"Width\", \"Height\", \"Millis\" FROM \"CamletHealth\"");
+        std::map<qint64, Stored> map;
+        while (q.step()) {
+            const auto status = CamletHealth::fromWord(q.text(1));
+            if (!status)
+                continue; // written by a later version: not shown rather than misread
+            Stored s;
+            s.status = *status;
+            s.detail = q.text(2);
+            s.checkedAt = fromSecs(q, 3);
+            s.lastOkAt = fromSecs(q, 4);
+            s.bytes = q.isNull(5) ? -1 : q.integer(5);
+            if (!q.isNull(6) && !q.isNull(7))
+                s.size = QSize(int(q.integer(6)), int(q.integer(7)));
+            s.elapsedMs = q.integer(8);
+            map[q.integer(0)] = s;
+        }
+        return map;
+    });
+}
+
+bool HealthStore::hasResults() const
+{
+    return translated([&] {
+        SqliteStatement q(*m_db, "SELECT 1 FROM \"CamletHealth\" LIMIT 1");
+        return q.step();
+    });
+}
+
+void HealthStore::save(const CamletHealth::Result &r)
+{
+    translated([&] {
+        // A failure keeps the hash of the last picture and since when it was
+        // seen, so a frozen camera is still found after a passing outage.
+        SqliteStatement q(
+            *m_db, "INSERT INTO \"CamletHealth\" (\"CamletID\", \"Status\", \"Detail\", \"CheckedAt\", \"LastOkAt\","
+                   " \"Hash\", \"HashSince\", \"Bytes\", \"Width\", \"Height\", \"Millis\")"
+                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?4, ?7, ?8, ?9, ?10)"
+                   " ON CONFLICT(\"CamletID\") DO UPDATE SET \"Status\" = excluded.\"Status\","
+                   " \"Detail\" = excluded.\"Detail\", \"CheckedAt\" = excluded.\"CheckedAt\","
+                   " \"LastOkAt\" = COALESCE(excluded.\"LastOkAt\", \"LastOkAt\"),"
+                   " \"HashSince\" = CASE WHEN excluded.\"Hash\" IS NULL THEN \"HashSince\""
+                   " WHEN excluded.\"Hash\" = \"Hash\" THEN \"HashSince\" ELSE excluded.\"CheckedAt\" END,"
+                   " \"Hash\" = COALESCE(excluded.\"Hash\", \"Hash\"), \"Bytes\" = excluded.\"Bytes\","
+                   " \"Width\" = excluded.\"Width\", \"Height\" = excluded.\"Height\","
+                   " \"Millis\" = excluded.\"Millis\"");
+        const qint64 at = r.checkedAt.toSecsSinceEpoch();
+        q.bind(1, r.camlet.id);
+        q.bind(2, CamletHealth::word(r.status));
+        q.bind(3, r.detail);
+        q.bind(4, at);
+        if (CamletHealth::deliveredPicture(r.status))
+            q.bind(5, at);
+        else
+            q.bindNull(5);
+        if (r.hash.isEmpty())
+            q.bindNull(6);
+        else
+            q.bind(6, QString::fromLatin1(r.hash));
+        if (r.bytes >= 0)
+            q.bind(7, r.bytes);
+        else
+            q.bindNull(7);
+        if (r.size.isValid()) {
+            q.bind(8, qint64(r.size.width()));
+            q.bind(9, qint64(r.size.height()));
+        } else {
+            q.bindNull(8);
+            q.bindNull(9);
+        }
+        q.bind(10, r.elapsedMs);
+        q.step();
+        return 0;
+    });
+}

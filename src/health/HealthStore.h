@@ -1,0 +1,63 @@
+#pragma once
+
+#include "CamletHealth.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class SqliteDatabase;
+
+// The check results kept in the catalogue file, in a table of their own
+// beside the camlets, one row per camlet ID: a second check replaces the
+// first, and a camlet's row goes when the camlet is deleted (a trigger, so
+// every writer of the catalogue honours it). The catalogue table itself is
+// only read. Throws CatalogError when the file cannot be read or written.
+class HealthStore final
+{
+public:
+    // What the list and the window show of the last check.
+    struct Stored
+    {
+        CamletHealth::Status status = CamletHealth::Status::Ok;
+        QString detail;
+        QDateTime checkedAt;
+        QDateTime lastOkAt; // invalid: never ok
+        qint64 bytes = -1;
+        QSize size;
+        qint64 elapsedMs = 0;
+    };
+
+    // The catalogue table's file in the folder; it must exist.
+    explicit HealthStore(const QString &catalogFolder);
+    ~HealthStore();
+    HealthStore(const HealthStore &) = delete;
+    HealthStore &operator=(const HealthStore &) = delete;
+
+    // The camlets of a category as its button names it (World, ..., "User
+    // Cams", Favorites), in ID order; without one the whole catalogue.
+    // Throws CatalogError for an unknown category name.
+    std::vector<CamletHealth::Camlet> camlets(const std::optional<QString> &category = std::nullopt) const;
+    // The category names the buttons show.
+    static QStringList categoryNames();
+
+    std::map<qint64, CamletHealth::Baseline> baselines() const;
+    std::map<qint64, Stored> results() const;
+    // The results in a catalogue, read without adding the results' table to
+    // a catalogue that was never checked (empty then).
+    static std::map<qint64, Stored> resultsIn(const QString &catalogFolder);
+    bool hasResults() const;
+
+    void save(const CamletHealth::Result &result);
+
+private:
+    struct ReadOnly
+    {
+    };
+    HealthStore(const QString &catalogFolder, ReadOnly);
+
+    std::unique_ptr<SqliteDatabase> m_db;
+};

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "CamletHealth.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+
+class CamletChecker;
+class HealthStore;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class QTableView;
+
+struct CheckUi
+{
+    QRadioButton *rbCategory, *rbWhole;
+    QPushButton *bStart, *bCancel;
+    QProgressBar *Progress;
+    QLabel *lProgress;
+    QTableView *Results;
+    QCheckBox *cbFailedOnly;
+    QPushButton *bDelete, *bMove;
+    QComboBox *cbMoveTo;
+
+    void setupUi(QWidget *window);
+};
+
+// The "Check Camlets" window: checks the camlets of the category on show or
+// of the whole catalogue, lists the results as they come in and keeps them in
+// the catalogue. What it does to camlets (delete, move, open a viewer) it asks
+// of the main window by signals, which owns the catalogue table.
+class TfrCheck final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrCheck)
+
+public:
+    // category: the caption of the category on show.
+    TfrCheck(const QString &catalogFolder, const QString &category, QWidget *parent = nullptr);
+    ~TfrCheck() override;
+
+    // Which category the "this category" choice names.
+    void setCategory(const QString &category);
+    // Limits and timeouts of the next check (tests shorten them).
+    void setSettingsFile(const QString &file);
+    void setTimeouts(int connectMs, int stallMs, int wholeMs, int retryPauseMs);
+
+Q_SIGNALS:
+    void deleteRequested(const QList<qint64> &ids);
+    // category: the caption of a category button other than Favorites.
+    void moveRequested(const QList<qint64> &ids, const QString &category);
+    void viewRequested(qint64 id);
+    // A check stored results (the list shows the last one).
+    void resultsChanged();
+
+protected:
+    void closeEvent(class QCloseEvent *event) override;
+
+private Q_SLOTS:
+    void bStartClick();
+    void bCancelClick();
+    void bDeleteClick();
+    void bMoveClick();
+    void cbFailedOnlyClick();
+    void ResultsDblClick(const QModelIndex &index);
+
+private:
+    void addResult(const CamletHealth::Result &result);
+    void showProgress();
+    void checkEnded(bool cancelled);
+    QList<qint64> selectedIds() const;
+    void removeRows(const QList<qint64> &ids);
+
+    CheckUi m_ui{};
+    QString m_catalogFolder;
+    QString m_category;
+    QString m_settingsFile;
+    int m_connectMs = 15'000, m_stallMs = 30'000, m_wholeMs = 60'000, m_retryPauseMs = 2'000;
+    QStandardItemModel *m_model;
+    QSortFilterProxyModel *m_filter;
+    std::unique_ptr<HealthStore> m_store;
+    std::unique_ptr<CamletChecker> m_checker;
+    class QTimer *m_tick;
+};

@@ -1,0 +1,85 @@
+#include "DownloadScheduler.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DownloadScheduler, hostsAreCountedByNameWithoutCredentialsOrPort)
+{
+    const struct
+    {
+        const char *url;
+        const char *host;
+    } cases[] = {
+        {"http://Cam.Example.org/pic.jpg", "cam.example.org"},
+        {"http://user:pw@cam.example.org:8080/pic.jpg", "cam.example.org"},
+        {"https://cam.example.org?x=1", "cam.example.org"},
+        {"http://[::1]:8080/pic.jpg", "[::1]"},
+        {"http://a@b@cam.example.org/", "cam.example.org"},
+        {"http://127.0.0.7:80#frag", "127.0.0.7"},
+        {"cam.example.org/pic.jpg", "cam.example.org"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DownloadScheduler::hostOf(QString::fromLatin1(c.url)).toStdString(), c.host) << c.url;
+}
+
+TEST(DownloadScheduler, workStartsWithinTheLimitsInOrderAndAHeldHostWaits)
+{
+    DownloadScheduler scheduler;
+    scheduler.setLimits(2, 3);
+    QStringList started;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 heldStartedAt = -1;
+    for (const char *job : {"a1", "a2", "a3", "b1", "c1", "c2"}) {
+        const QString name = QString::fromLatin1(job);
+        scheduler.enqueue(name.left(1), [&, name] {
+            started << name;
+            if (name == QLatin1String("c2"))
+                heldStartedAt = clock.elapsed();
+        });
+    }
+    EXPECT_TRUE(started.isEmpty()); // never from within enqueue
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 3; }, 5000));
+    EXPECT_EQ(started, (QStringList{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("c1")}));
+    EXPECT_EQ(scheduler.runningCount(), 3);
+    EXPECT_EQ(scheduler.queuedCount(), 3);
+
+    scheduler.holdHost(QStringLiteral("c"), 300);
+    scheduler.release(QStringLiteral("c"));
+    scheduler.release(QStringLiteral("b"));
+    // b has nothing more; a gets its second place; c waits out its pause.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 4; }, 5000));
+    EXPECT_EQ(started.last(), QStringLiteral("a2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 5; }, 5000));
+    EXPECT_EQ(started.last(), QStringLiteral("c2"));
+    EXPECT_GE(heldStartedAt, 300);
+    // The third of host a waits for its host's place, not for a place in all.
+    EXPECT_EQ(scheduler.runningCount(), 3);
+    scheduler.release(QStringLiteral("c"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 5);
+    scheduler.release(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 6; }, 5000));
+    EXPECT_EQ(started.last(), QStringLiteral("a3"));
+
+    bool idle = false;
+    QObject::connect(&scheduler, &DownloadScheduler::idle, [&] { idle = true; });
+    for (const char *host : {"a", "a"})
+        scheduler.release(QString::fromLatin1(host));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return idle; }, 5000));
+    EXPECT_EQ(scheduler.runningCount(), 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

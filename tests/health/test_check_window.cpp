@@ -1,0 +1,197 @@
+#include "CheckCatalog.h"
+#include "ConfirmBox.h"
+#include "ErrorBox.h"
+#include "HealthStore.h"
+#include "JpegEncoder.h"
+#include "MainWindowTest.h"
+#include "ScopedSeam.h"
+#include "TestHttpServer.h"
+#include "TfrCheck.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace {
+
+class CheckWindow : public MainWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(server.listen());
+        const QByteArray picture =
+            JpegEncoder::encode(40, 30, {}, [](int, int y, JSAMPLE *p) { p[0] = p[1] = p[2] = JSAMPLE(y * 8); });
+        server.setScript([picture](const QByteArray &request) {
+            if (request.startsWith("GET /harbour.jpg ") || request.startsWith("GET /moon.jpg "))
+                return TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture);
+            return TestHttpServer::Reply::http(404, "Not Found");
+        });
+        makeCheckCatalog(dataFolder(), {{QStringLiteral("Harbour"), server.url(QStringLiteral("/harbour.jpg"))},
+                                        {QStringLiteral("Gone"), server.url(QStringLiteral("/gone.jpg"))}});
+        catalogFile().setField(QStringLiteral("Gone"), CamletRecord::Category, QStringLiteral("World"));
+        Registry().writeDefaults(); // as the first start does
+        returningUser(QStringLiteral("World"));
+    }
+
+    TfrCheck *openCheck()
+    {
+        triggerAction("CheckCamlets");
+        auto *check = window->findChild<TfrCheck *>(QStringLiteral("frCheck"));
+        if (check)
+            check->setTimeouts(2000, 2000, 4000, 10);
+        return check;
+    }
+
+    template <class T> T *in(TfrCheck *check, const char *name)
+    {
+        T *found = check->findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // The names the results table shows, in its order.
+    QStringList shownResults(TfrCheck *check)
+    {
+        auto *table = in<QTableView>(check, "Results");
+        QStringList names;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            names << table->model()->index(row, 0).data().toString();
+        return names;
+    }
+
+    void selectResult(TfrCheck *check, const QString &name)
+    {
+        auto *table = in<QTableView>(check, "Results");
+        const int row = shownResults(check).indexOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        table->selectionModel()->clear();
+        table->selectRow(row);
+    }
+
+    TestHttpServer server;
+    QStringList errors;
+    ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+};
+
+TEST_F(CheckWindow, aCheckListsItsResultsTheListShowsThemAndFailuresCanBeDeletedOrMoved)
+{
+    start();
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("Gone"), QStringLiteral("Harbour")}));
+    EXPECT_EQ(model()->columnCount(), int(CamletListModel::ColumnCount)); // nothing checked yet
+    EXPECT_EQ(action("CheckCamlets")->text(), QStringLiteral("Chec&k Camlets..."));
+    EXPECT_EQ(action("CheckCamlets")->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
+
+    TfrCheck *check = openCheck();
+    ASSERT_NE(check, nullptr);
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_FALSE(check->isModal());
+    EXPECT_EQ(check->windowTitle(), QStringLiteral("Check Camlets"));
+    EXPECT_EQ(in<QRadioButton>(check, "rbCategory")->text(), QStringLiteral("This category (World)"));
+
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    EXPECT_EQ(in<QPushButton>(check, "bCancel")->text(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
+    EXPECT_EQ(in<QPushButton>(check, "bCancel")->text(), QStringLiteral("Close"));
+    EXPECT_EQ(in<QProgressBar>(check, "Progress")->value(), 2);
+    EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().startsWith(QStringLiteral("2 / 2, ")));
+    EXPECT_EQ(shownResults(check), (QStringList{QStringLiteral("Gone"), QStringLiteral("Harbour")}));
+    auto *results = in<QTableView>(check, "Results")->model();
+    EXPECT_EQ(results->index(1, 1).data().toString(), QStringLiteral("ok"));
+    EXPECT_EQ(results->index(1, 3).data().toString(), QStringLiteral("40 \u00d7 30"));
+    EXPECT_EQ(results->index(0, 1).data().toString(), QStringLiteral("http-error"));
+    EXPECT_EQ(results->index(0, 5).data().toString(), QStringLiteral("404 Not Found"));
+
+    // The list shows the last result in a column of its own.
+    ASSERT_EQ(model()->columnCount(), int(CamletListModel::ColumnCount) + 1);
+    const int harbour = listed().indexOf(QStringLiteral("Harbour"));
+    EXPECT_EQ(model()->index(harbour, CamletListModel::CheckColumn).data().toString(), QStringLiteral("\u2714"));
+    EXPECT_TRUE(model()
+                    ->index(harbour, CamletListModel::CheckColumn)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("ok, checked ")));
+    EXPECT_LE(grid()->columnWidth(CamletListModel::CheckColumn), 30); // narrow
+
+    // Sorted by status, then only the failures.
+    in<QTableView>(check, "Results")->sortByColumn(1, Qt::DescendingOrder);
+    EXPECT_EQ(shownResults(check), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Gone")}));
+    in<QCheckBox>(check, "cbFailedOnly")->setChecked(true);
+    EXPECT_EQ(shownResults(check), QStringList{QStringLiteral("Gone")});
+
+    QStringList asked;
+    ScopedSeam<ConfirmBox::Handler> confirm{&ConfirmBox::setHandler, [&](const QString &text) {
+                                                asked << text;
+                                                return true;
+                                            }};
+    selectResult(check, QStringLiteral("Gone"));
+    QTest::mouseClick(in<QPushButton>(check, "bDelete"), Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Delete 1 camlet from the catalogue?")});
+    EXPECT_FALSE(catalogFile().contains(QStringLiteral("Gone")));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Harbour")});
+    EXPECT_TRUE(shownResults(check).isEmpty());
+    EXPECT_EQ(HealthStore::resultsIn(dataFolder()).size(), 1u); // the deleted camlet's result went with it
+
+    in<QCheckBox>(check, "cbFailedOnly")->setChecked(false);
+    selectResult(check, QStringLiteral("Harbour"));
+    in<QComboBox>(check, "cbMoveTo")->setCurrentText(QStringLiteral("Space"));
+    QTest::mouseClick(in<QPushButton>(check, "bMove"), Qt::LeftButton);
+    EXPECT_EQ(stored(QStringLiteral("Harbour")).value(CamletRecord::Category), QStringLiteral("Space"));
+    EXPECT_TRUE(listed().isEmpty()); // the World view still on show
+    EXPECT_EQ(shownCategory(), QStringLiteral("World"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(CheckWindow, aDoubleClickOpensTheCamletsViewerAndCancelStopsACheck)
+{
+    start();
+    TfrCheck *check = openCheck();
+    ASSERT_NE(check, nullptr);
+    in<QRadioButton>(check, "rbWhole")->setChecked(true);
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
+
+    auto *table = in<QTableView>(check, "Results");
+    const int row = shownResults(check).indexOf(QStringLiteral("Harbour"));
+    ASSERT_GE(row, 0);
+    const QRect cell = table->visualRect(table->model()->index(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    const auto viewerShown = [] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w->windowTitle() == QLatin1String("Harbour"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(viewerShown, 10000));
+
+    // A silent server holds the check until Cancel ends it.
+    server.setReply(TestHttpServer::Reply::silence());
+    const int before = server.connectionCount();
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() >= before + 2; }, 10000));
+    QTest::mouseClick(in<QPushButton>(check, "bCancel"), Qt::LeftButton);
+    EXPECT_TRUE(in<QPushButton>(check, "bStart")->isEnabled());
+    EXPECT_EQ(in<QPushButton>(check, "bCancel")->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().endsWith(QStringLiteral("Cancelled")));
+    QTest::mouseClick(in<QPushButton>(check, "bCancel"), Qt::LeftButton);
+    EXPECT_FALSE(check->isVisible());
+}
+
+} // namespace
