@@ -86,8 +86,7 @@ public:
     // server rather than show a status line (the camlet check).
     enum class FailureKind { None, HttpStatus, Unreachable, TimedOut, Tls, TooLarge, BadResponse, Aborted, Other };
     FailureKind failureKind() const { return m_failureKind; }
-    // The last response's status code and reason phrase (0 and empty before one).
-    int statusCode() const { return m_statusCode; }
+    // The last response's reason phrase (empty before one); its code is statusCode().
     QString reasonPhrase() const { return m_reason; }
     // The last response's Retry-After value as sent; empty when it had none.
     QByteArray retryAfter() const { return m_retryAfter; }
