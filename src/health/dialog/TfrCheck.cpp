@@ -118,6 +118,10 @@ TfrCheck::TfrCheck(const QString &catalogFolder, const QString &category, QWidge
     m_ui.Results->setModel(m_filter);
     m_ui.Results->sortByColumn(NameColumn, Qt::AscendingOrder);
     m_ui.Results->setColumnWidth(NameColumn, 200);
+    // The numbers are short: the room goes to the detail, which says why.
+    for (const auto &[column, width] :
+         {std::pair{StatusColumn, 90}, {TimeColumn, 70}, {PictureColumn, 80}, {BytesColumn, 80}})
+        m_ui.Results->setColumnWidth(column, width);
 
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &TfrCheck::showProgress);
