@@ -2,6 +2,7 @@
 #include "ErrorBox.h"
 #include "HelpSystem.h"
 #include "MainWindowTest.h"
+#include "ModalStep.h"
 #include "ProgramPlaces.h"
 #include "ScopedSeam.h"
 #include "TfrPreferences.h"
@@ -40,15 +41,7 @@ protected:
         window = std::make_unique<TfrMain>(places);
         window->show();
     }
-    void whenModal(std::function<void(QWidget *)> step)
-    {
-        QTimer::singleShot(0, window.get(), [step = std::move(step)] {
-            if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
-                step(QApplication::activeModalWidget());
-            else
-                ADD_FAILURE() << "no modal window came up";
-        });
-    }
+    void whenModal(std::function<void(QWidget *)> step) { ::whenModal(window.get(), std::move(step)); }
 
     ProgramPlaces places;
     QStringList errors;

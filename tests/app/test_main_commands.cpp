@@ -4,6 +4,7 @@
 #include "ErrorBox.h"
 #include "HelpSystem.h"
 #include "MainWindowTest.h"
+#include "ModalStep.h"
 #include "ProgramIcons.h"
 #include "ScopedSeam.h"
 #include "TfrPreferences.h"
@@ -39,17 +40,7 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
-    // Runs the step on the modal window once one is up; a modal window that
-    // never comes fails the step instead of leaving the test waiting.
-    void whenModal(std::function<void(QWidget *)> step)
-    {
-        QTimer::singleShot(0, window.get(), [step = std::move(step)] {
-            if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000))
-                step(QApplication::activeModalWidget());
-            else
-                ADD_FAILURE() << "no modal window came up";
-        });
-    }
+    void whenModal(std::function<void(QWidget *)> step) { ::whenModal(window.get(), std::move(step)); }
     static QImage picture(const QIcon &icon)
     {
         return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);

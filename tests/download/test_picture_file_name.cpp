@@ -1,4 +1,5 @@
 #include "PictureFileName.h"
+#include "TextChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -153,17 +154,6 @@ struct LongCase
     const char *what;
     QString name;
 };
-
-bool hasLoneSurrogate(const QString &text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()))
-            return true;
-        if (text.at(i).isLowSurrogate() && (i == 0 || !text.at(i - 1).isHighSurrogate()))
-            return true;
-    }
-    return false;
-}
 
 TEST(PictureFileName, namesAreCutToTheFileSystemsLimitAtAWholeCharacterAndLoseNul)
 {
