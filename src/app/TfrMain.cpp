@@ -134,7 +134,7 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     ui.CheckCamlets = action("CheckCamlets", QStringLiteral("Chec&k Camlets..."), QStringLiteral("Check Camlets"),
                              QKeySequence(QStringLiteral("Ctrl+K")), {});
     ui.CameraWall = action("CameraWall", QStringLiteral("Camera &Wall"), QStringLiteral("Camera Wall"),
-                           QKeySequence(QStringLiteral("Ctrl+L")), ProgramIcons::viewCamlet());
+                           QKeySequence(QStringLiteral("Ctrl+L")), ProgramIcons::cameraWall());
     ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
                            QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
     ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});

@@ -60,6 +60,7 @@ TfrWall::TfrWall(const QString &category, const QList<WallCamlet> &camlets, Down
     connect(m_ui.CloseWall, &QAction::triggered, this, &QWidget::close);
 
     connect(m_ui.Grid, &WallGrid::openRequested, this, &TfrWall::TileOpen);
+    connect(m_ui.Grid, &WallGrid::aspectChanged, this, &TfrWall::relayout);
     connect(m_ui.Grid, &WallGrid::focusMoved, this, [this](QRect tile) {
         m_ui.Tiles->ensureVisible(tile.center().x(), tile.center().y(), tile.width() / 2, tile.height() / 2);
     });

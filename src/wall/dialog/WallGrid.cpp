@@ -63,8 +63,7 @@ void WallGrid::tileChanged(int index)
         // The first picture sets the shape the grid is laid out for.
         m_aspectKnown = true;
         m_aspect = double(picture.width()) / double(picture.height());
-        if (m_viewport.isValid())
-            arrange(m_viewport);
+        Q_EMIT aspectChanged();
     }
     update(tileRect(index));
 }

@@ -33,6 +33,8 @@ public:
 Q_SIGNALS:
     void openRequested(int index);
     void focusMoved(QRect tile);
+    // The first picture came and gave the tiles another shape.
+    void aspectChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
