@@ -111,6 +111,9 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
             if (read) {
                 if (cover.isValid()) {
                     outcome.picture = JpegDecoder::decodeCovering(read.value(), cover);
+                    QImage &image = outcome.picture.image;
+                    if (image.width() > cover.width() || image.height() > cover.height())
+                        image = image.scaled(cover, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 } else {
                     outcome.bytes = std::move(read).value();
                     outcome.picture = JpegDecoder::decodeData(outcome.bytes);

@@ -36,8 +36,10 @@ public:
     // background thread. Returns the ticket that the outcome will carry; a
     // later call's ticket is larger.
     quint64 decode(const QString &path, qint64 maxBytes);
-    // The same, decoded only as large as needed to cover cover (see
-    // JpegDecoder::decodeCovering); the bytes are not kept in the outcome.
+    // The same for a small display: decoded only as large as needed to cover
+    // cover (see JpegDecoder::decodeCovering), then scaled down on the
+    // background thread to fit within it, so that the window only copies it.
+    // The bytes are not kept in the outcome.
     quint64 decodeCovering(const QString &path, qint64 maxBytes, QSize cover);
 
     // Waits until the background thread is idle; for tests and shutdown.

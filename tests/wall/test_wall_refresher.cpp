@@ -141,7 +141,7 @@ TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
     }
 }
 
-TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileNeeds)
+TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileShowsIt)
 {
     const QByteArray body = jpeg(1920, 1080);
     WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 0);
@@ -150,7 +150,7 @@ TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileNeeds)
     refresher.addTile(server.url(1, QStringLiteral("/hd.jpg")), 60);
     refresher.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
-    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(480, 270));
+    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(320, 180));
     EXPECT_TRUE(refresher.tile(0).failureText.isEmpty());
     EXPECT_EQ(refresher.tile(0).intervalSeconds, 60);
 }

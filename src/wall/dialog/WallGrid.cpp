@@ -23,7 +23,7 @@ void WallGrid::arrange(QSize viewport)
     m_viewport = viewport;
     m_grid = WallLayout::arrange(int(m_names.size()), viewport, m_aspect);
     resize(m_grid.content.expandedTo(viewport));
-    m_refresher->setTileSize(WallLayout::pictureSize(m_grid.tile));
+    m_refresher->setTileSize(pictureRoom(QRect(QPoint(), m_grid.tile)).size());
     update();
 }
 
@@ -68,6 +68,12 @@ void WallGrid::tileChanged(int index)
     update(tileRect(index));
 }
 
+QRect WallGrid::pictureRoom(QRect cell)
+{
+    const QRect inner = cell.adjusted(2, 2, -2, -2);
+    return QRect(inner.topLeft(), QSize(inner.width(), qMax(1, inner.height() - WallLayout::BandHeight - 1)));
+}
+
 QString WallGrid::bandText(int index) const
 {
     const WallRefresher::Tile &tile = m_refresher->tile(index);
@@ -101,23 +107,28 @@ void WallGrid::paintEvent(QPaintEvent *event)
 void WallGrid::paintTile(QPainter &painter, int index)
 {
     const QRect cell = tileRect(index);
-    const QRect inner = cell.adjusted(2, 2, -2, -2);
-    const QRect pictureRoom(inner.topLeft(), QSize(inner.width(), inner.height() - WallLayout::BandHeight));
-    const QRect band(pictureRoom.bottomLeft() + QPoint(0, 1), QSize(inner.width(), WallLayout::BandHeight));
+    const QRect room = pictureRoom(cell);
+    const QRect band(room.bottomLeft() + QPoint(0, 1), QSize(room.width(), WallLayout::BandHeight));
     const WallRefresher::Tile &tile = m_refresher->tile(index);
 
     if (!tile.picture.isNull()) {
-        const QSize fitted = tile.picture.size().scaled(pictureRoom.size(), Qt::KeepAspectRatio);
+        const QSize fitted = tile.picture.size().scaled(room.size(), Qt::KeepAspectRatio);
         QRect target(QPoint(), fitted);
-        target.moveCenter(pictureRoom.center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, tile.picture);
+        target.moveCenter(room.center());
+        // A picture decoded for this size is only copied; one from before a
+        // resize is scaled until the next one comes.
+        if (fitted == tile.picture.size()) {
+            painter.drawImage(target.topLeft(), tile.picture);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, tile.picture);
+        }
     }
     if (!tile.failureText.isEmpty()) {
         // The last good picture stays, dimmed, under the reason it is old.
-        painter.fillRect(pictureRoom, QColor(0, 0, 0, 170));
+        painter.fillRect(room, QColor(0, 0, 0, 170));
         painter.setPen(QColor(255, 200, 120));
-        painter.drawText(pictureRoom.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, tile.failureText);
+        painter.drawText(room.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, tile.failureText);
     }
 
     painter.fillRect(band, QColor(40, 40, 40));

@@ -46,6 +46,8 @@ private:
     void tileChanged(int index);
     void paintTile(QPainter &painter, int index);
     QString bandText(int index) const;
+    // Where a tile's picture goes: the tile less its margins and its band.
+    static QRect pictureRoom(QRect cell);
 
     WallRefresher *m_refresher;
     QStringList m_names;
