@@ -35,17 +35,8 @@ protected:
         Registry().writeDefaults();
         returningUser(QStringLiteral("World"));
     }
-    void TearDown() override
-    {
-        for (TfrWall *wall : walls())
-            delete wall;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (qobject_cast<TfrView *>(w))
-                delete w;
-        }
-        MainWindowTest::TearDown();
-    }
-
+    // The main window closes its walls and viewers when it goes, so the
+    // fixture's own TearDown is enough.
     static QList<TfrWall *> walls()
     {
         QList<TfrWall *> found;
