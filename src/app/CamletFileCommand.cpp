@@ -1,4 +1,5 @@
 #include "CamletFileCommand.h"
+#include "CamletCount.h"
 
 #include "CamletExchange.h"
 #include "CamletForm.h"
@@ -79,7 +80,7 @@ int CamletFileCommand::exportCamlets(const ProgramPlaces &places, const QString 
         err << prefix() << written.error() << Qt::endl;
         return Unusable;
     }
-    out << QStringLiteral("%1: %2 camlets written").arg(file).arg(written.value()) << Qt::endl;
+    out << QStringLiteral("%1: %2 written").arg(file, camletCount(written.value())) << Qt::endl;
     return 0;
 }
 
@@ -111,9 +112,8 @@ int CamletFileCommand::importCamlets(const ProgramPlaces &places, const QString 
             err << prefix() << file << QStringLiteral(": refused: ") << row.reason << Qt::endl;
     }
     const int refused = plan.count(ImportPlan::Verdict::Refused);
-    out << QStringLiteral("%1: %2 camlets imported, %3 already there, %4 refused")
-               .arg(file)
-               .arg(plan.count(ImportPlan::Verdict::New))
+    out << QStringLiteral("%1: %2 imported, %3 already there, %4 refused")
+               .arg(file, camletCount(plan.count(ImportPlan::Verdict::New)))
                .arg(plan.count(ImportPlan::Verdict::AlreadyThere))
                .arg(refused)
         << Qt::endl;

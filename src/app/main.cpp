@@ -37,6 +37,13 @@ bool displayAvailable()
     return X11WindowFinder::connect() != nullptr;
 }
 
+// Where this program's catalogue, help and autosave folder are: the window
+// and the commands without one use the same.
+ProgramPlaces thisProgramsPlaces()
+{
+    return ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+}
+
 // Answers the command line that needs no window; nullopt for a start.
 std::optional<int> runCommandLine(int argc, char *argv[])
 {
@@ -55,8 +62,7 @@ std::optional<int> runCommandLine(int argc, char *argv[])
     case CommandLine::Action::Export:
     case CommandLine::Action::Import: {
         // The same catalogue the window would open; no window, no settings.
-        const ProgramPlaces places =
-            ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+        const ProgramPlaces places = thisProgramsPlaces();
         QTextStream out(stdout);
         QTextStream err(stderr);
         return line.action() == CommandLine::Action::Export
@@ -66,8 +72,7 @@ std::optional<int> runCommandLine(int argc, char *argv[])
     case CommandLine::Action::Check: {
         // The single-instance rule is for windows: a check runs beside an
         // open main window, on the same catalogue.
-        const ProgramPlaces places =
-            ProgramPlaces::from(ProgramSetup::factsFor(QDir(QCoreApplication::applicationDirPath()).absolutePath()));
+        const ProgramPlaces places = thisProgramsPlaces();
         if (const auto provided = ProgramSetup::provideCatalog(places); !provided) {
             std::fprintf(stderr, "glimmerscope: %s\n", provided.error().toLocal8Bit().constData());
             return CheckCommand::CatalogFailed;
@@ -154,8 +159,7 @@ int main(int argc, char *argv[])
 
     // A program folder with a writable catalogue keeps everything beside the
     // executable; an installed program keeps the user's files in their home.
-    const ProgramPlaces places =
-        ProgramPlaces::from(ProgramSetup::factsFor(QDir(QApplication::applicationDirPath()).absolutePath()));
+    const ProgramPlaces places = thisProgramsPlaces();
     auto frMain = std::make_unique<TfrMain>(places);
     shown = frMain.get();
     // The send-ICQ dialog lives for the whole run, so the subject and text of

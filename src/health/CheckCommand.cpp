@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "CamletCount.h"
 
 #include "CatalogError.h"
 #include "HealthStore.h"
@@ -65,8 +66,8 @@ int CheckCommand::run(const QString &catalogFolder, const QString &category, con
         if (count > 0)
             parts << QStringLiteral("%1 %2").arg(count).arg(CamletHealth::word(status));
     }
-    err << QStringLiteral("%1 camlets checked in %2 s: %3")
-               .arg(camlets.size())
+    err << QStringLiteral("%1 checked in %2 s: %3")
+               .arg(camletCount(camlets.size()))
                .arg(double(checker.elapsedMs()) / 1000.0, 0, 'f', 1)
                .arg(parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", ")))
         << Qt::endl;

@@ -23,4 +23,13 @@ QString forDisplay(const QString &text, int maxLength = MaxLength);
 // line and paragraph separators become '\n'; everything else as forDisplay.
 QString forDisplayLines(const QString &text, int maxLength = MaxLength);
 
+// The longest text a one-line edit box holds (Qt's default for a line edit):
+// a longer one, set into it, comes back cut, so it is shown as a preview.
+inline constexpr int LineEditLimit = 32767;
+// What a box shows of a text too long to edit there: its beginning, on one line.
+inline QString preview(const QString &text)
+{
+    return forDisplay(text, 200);
+}
+
 } // namespace DisplayText

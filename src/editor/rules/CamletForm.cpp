@@ -185,7 +185,7 @@ CamletFormValues forEditing(const CamletFormValues &values)
 
 QString shortened(const QString &text)
 {
-    return DisplayText::forDisplay(text, 200);
+    return DisplayText::preview(text);
 }
 
 QString shownNumber(const QVariant &field)

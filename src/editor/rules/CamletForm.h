@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DisplayText.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -56,7 +58,7 @@ QVariantList editedRow(const QVariantList &stored, const CamletFormValues &shown
 
 // The longest text a one-line box holds: a longer one, set into it, would be
 // cut to this and written back cut.
-inline constexpr int LineBoxLimit = 32767;
+inline constexpr int LineBoxLimit = DisplayText::LineEditLimit;
 // The longest description the memo is given, and its longest line. The memo
 // lays out a line in time that grows with the square of its length: 10,000
 // characters take about 0.1 s, 100,000 about 3 s, a megabyte minutes; a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CamletCount.h"
+
 #include <QString>
 
 // The words of the import and export dialogs, in one place.
@@ -55,7 +57,7 @@ inline QString summary(int rows, int checked, int there, int refused)
 }
 inline QString exported(int rows, const QString &file)
 {
-    return QStringLiteral("%1 camlets written to %2").arg(rows).arg(file);
+    return QStringLiteral("%1 written to %2").arg(camletCount(rows), file);
 }
 
 } // namespace ExchangeTexts

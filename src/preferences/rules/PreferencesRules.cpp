@@ -56,7 +56,7 @@ bool PreferencesRules::tooLongToEdit(const QString &stored)
 
 QString PreferencesRules::shortened(const QString &stored)
 {
-    return DisplayText::forDisplay(stored, 200);
+    return DisplayText::preview(stored);
 }
 
 QString PreferencesRules::fieldCaption(const QString &settingName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DisplayText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,7 +16,7 @@ public:
 
     // The longest text a one-line field holds: a longer one, set into it,
     // would be cut to this and written back cut.
-    static constexpr int LineBoxLimit = 32767;
+    static constexpr int LineBoxLimit = DisplayText::LineEditLimit;
 
     // The file-name masks in the order the list shows them.
     static const QStringList &masks();
