@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < Tiles; ++i)
         camlets << WallCamlet{i + 1, QStringLiteral("Camlet %1").arg(i), server.url(QStringLiteral("/hd.jpg")),
                               QVariant(1)};
-    auto *wall = new TfrWall(QStringLiteral("World"), camlets, &scheduler, settings);
+    auto *wall = new TfrWall(QStringLiteral("World"), camlets, &scheduler, DownloadScheduler::DefaultLane, settings);
     // 8 x 8 tiles of 320 x 180 pictures, all in view.
     wall->resize(8 * 320, 8 * (180 + 18));
     wall->show();

@@ -797,10 +797,10 @@ void TfrMain::CameraWallClick()
     const QString category = QString::fromLatin1(Categories::All.at(size_t(m_shownCategory)).caption);
     QPointer<TfrWall> &wall = m_walls[category];
     if (!wall) {
-        if (!m_wallDownloads) {
-            m_wallDownloads = new DownloadScheduler(this);
-            m_wallDownloads->setLimits(WallRefresher::PerHost, WallRefresher::Total);
-        }
+        // All walls share one lane of the program's scheduler, and with it
+        // its limits.
+        if (m_wallLane < 0)
+            m_wallLane = DownloadScheduler::shared().addLane(WallRefresher::PerHost, WallRefresher::Total);
         QList<WallCamlet> camlets;
         for (int row = 0; row < m_listModel->rowCount(); ++row) {
             const CamletListRow &listed = m_listModel->rowAt(row);
@@ -809,7 +809,7 @@ void TfrMain::CameraWallClick()
                 m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("PictureURL")).toString(),
                 m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("Update"))};
         }
-        wall = new TfrWall(category, camlets, m_wallDownloads, SettingsFile::defaultPath());
+        wall = new TfrWall(category, camlets, &DownloadScheduler::shared(), m_wallLane, SettingsFile::defaultPath());
         wall->setAttribute(Qt::WA_DeleteOnClose);
         connect(wall, &TfrWall::viewRequested, this, [this](qint64 id) { ErrorBox::guard([&] { showCamlet(id); }); });
     }

@@ -21,7 +21,6 @@ class QToolBar;
 class Registry;
 class TfrCheck;
 class TfrWall;
-class DownloadScheduler;
 class TfrICQ;
 class TfrMove;
 class TfrView;
@@ -151,7 +150,7 @@ private:
     // One wall per category, each a window of its own like the viewers; their
     // downloads share one scheduler, so all walls together keep its limits.
     QHash<QString, QPointer<TfrWall>> m_walls;
-    DownloadScheduler *m_wallDownloads = nullptr;
+    int m_wallLane = -1; // in the program's scheduler, made with the first wall
     // The check window's commands on camlets it lists, which may lie outside
     // the category on show.
     void showCamlet(qint64 id);

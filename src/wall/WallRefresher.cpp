@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-WallRefresher::WallRefresher(DownloadScheduler *scheduler, const QString &settingsFile, QObject *parent)
-    : QObject(parent), m_scheduler(scheduler), m_settingsFile(settingsFile), m_decoder(new PictureDecodeWorker(this)),
-      m_timer(new QTimer(this))
+WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_lane(lane), m_settingsFile(settingsFile),
+      m_decoder(new PictureDecodeWorker(this)), m_timer(new QTimer(this))
 {
     m_clock.start();
     m_timer->setSingleShot(true);
@@ -34,9 +34,11 @@ WallRefresher::~WallRefresher()
 {
     // Running downloads die with their fetches (children of this); their
     // places in the shared scheduler must not die with them.
+    if (!m_scheduler)
+        return;
     for (const Tile &tile : m_tiles) {
         if (tile.holdsPlace)
-            m_scheduler->release(tile.host);
+            m_scheduler->release(tile.host, m_lane);
     }
 }
 
@@ -121,16 +123,23 @@ void WallRefresher::queue(int index)
 {
     Tile &tile = m_tiles[size_t(index)];
     tile.inFlight = true;
+    if (!m_scheduler)
+        return;
     QPointer<WallRefresher> self(this);
-    DownloadScheduler *scheduler = m_scheduler;
+    QPointer<DownloadScheduler> scheduler = m_scheduler;
     const QString host = tile.host;
-    m_scheduler->enqueue(host, [self, scheduler, host, index] {
-        if (!self) {
-            scheduler->release(host);
-            return;
-        }
-        self->begin(index);
-    });
+    const int lane = m_lane;
+    m_scheduler->enqueue(
+        host,
+        [self, scheduler, host, lane, index] {
+            if (!self) {
+                if (scheduler)
+                    scheduler->release(host, lane);
+                return;
+            }
+            self->begin(index);
+        },
+        lane);
 }
 
 void WallRefresher::begin(int index)
@@ -139,7 +148,7 @@ void WallRefresher::begin(int index)
     if (!shown(tile)) {
         // Hidden while it waited for a place: it starts when shown again.
         tile.inFlight = false;
-        m_scheduler->release(tile.host);
+        m_scheduler->release(tile.host, m_lane);
         return;
     }
     tile.holdsPlace = true;
@@ -149,7 +158,8 @@ void WallRefresher::begin(int index)
         fetch->deleteLater();
         Tile &ended = m_tiles[size_t(index)];
         ended.holdsPlace = false;
-        m_scheduler->release(ended.host);
+        if (m_scheduler)
+            m_scheduler->release(ended.host, m_lane);
         if (!success) {
             finish(index, false, PictureFetch::statusTextFor(failureText));
             return;
@@ -162,7 +172,7 @@ void WallRefresher::begin(int index)
     } catch (const std::exception &error) {
         fetch->deleteLater();
         tile.holdsPlace = false;
-        m_scheduler->release(tile.host);
+        m_scheduler->release(tile.host, m_lane);
         finish(index, false, QString::fromLocal8Bit(error.what()));
     }
 }

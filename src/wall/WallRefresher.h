@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -34,8 +35,10 @@ public:
     static constexpr int PerHost = 2;
     static constexpr int Total = 8;
 
-    // scheduler is shared with other walls and must outlive this one.
-    WallRefresher(DownloadScheduler *scheduler, const QString &settingsFile, QObject *parent = nullptr);
+    // The downloads queue in the scheduler's lane, which all walls share (it
+    // bounds the walls' transfers in all and per host). A scheduler that goes
+    // first takes the places of running downloads with it.
+    WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent = nullptr);
     ~WallRefresher() override;
 
     // A tile for a picture address refreshed every updateSeconds (the value
@@ -48,6 +51,7 @@ public:
     void setTileVisible(int tile, bool visible);
     // The whole wall minimised or covered: as if every tile were hidden.
     void setWallHidden(bool hidden);
+    bool isWallHidden() const { return m_wallHidden; }
     // The picture size a tile shows; later pictures are decoded to cover it.
     void setTileSize(QSize pictureSize) { m_cover = pictureSize; }
 
@@ -88,7 +92,8 @@ private:
     bool shown(const Tile &tile) const { return tile.visible && !m_wallHidden; }
     QString fileOf(int index) const;
 
-    DownloadScheduler *m_scheduler;
+    QPointer<DownloadScheduler> m_scheduler;
+    int m_lane;
     QString m_settingsFile;
     PictureDecodeWorker *m_decoder;
     QTimer *m_timer;

@@ -39,6 +39,9 @@ public:
     std::map<QString, int> peakPerHost;
     std::map<QByteArray, int> peakPerPath;
     std::map<QByteArray, QList<qint64>> requestTimes; // when each request of a path came
+    std::map<QByteArray, QList<qint64>> answerTimes;  // when each answer of a path went
+    std::map<QByteArray, int> openOnArrival;          // requests open on its host as a path's last one came
+    std::map<QByteArray, int> pauseFor;               // paths answered after another pause than the server's
     int peakTotal = 0;
     int served = 0;
     int requests = 0;
@@ -63,19 +66,23 @@ private:
             ++requests;
             requestTimes[path] << now();
             const int number = int(requestTimes[path].size());
+            openOnArrival[path] = m_open[host];
             peakPerHost[host] = std::max(peakPerHost[host], ++m_open[host]);
             peakPerPath[path] = std::max(peakPerPath[path], ++m_openPaths[path]);
             peakTotal = std::max(peakTotal, ++m_total);
-            QTimer::singleShot(m_pauseMs, socket, [this, socket, host, path, number] {
-                // Counted out before the answer goes, so the client's next
-                // request cannot be counted while this one still is.
-                --m_open[host];
-                --m_openPaths[path];
-                --m_total;
-                ++served;
-                socket->write(m_answer(path, number));
-                socket->disconnectFromHost();
-            });
+            const auto pause = pauseFor.find(path);
+            QTimer::singleShot(pause == pauseFor.end() ? m_pauseMs : pause->second, socket,
+                               [this, socket, host, path, number] {
+                                   // Counted out before the answer goes, so the client's next
+                                   // request cannot be counted while this one still is.
+                                   --m_open[host];
+                                   --m_openPaths[path];
+                                   --m_total;
+                                   ++served;
+                                   answerTimes[path] << now();
+                                   socket->write(m_answer(path, number));
+                                   socket->disconnectFromHost();
+                               });
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }

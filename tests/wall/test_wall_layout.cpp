@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(WallLayout, theColumnsGiveTheLargestTilesAndTooManyTilesScroll)
+TEST(WallLayout, theColumnsGiveTheLargestTilesInTheMiddleAndTooManyTilesScroll)
 {
     const struct
     {
@@ -17,25 +17,26 @@ TEST(WallLayout, theColumnsGiveTheLargestTilesAndTooManyTilesScroll)
         int rows;
         QSize tile;
         bool scrolls;
+        QPoint origin; // the block of tiles in the middle of the room it leaves
     } cases[] = {
         // One tile takes the room the shape allows: the height limits 16:9 in 800 x 600.
-        {1, {800, 600}, 16.0 / 9.0, 1, 1, {800, 450 + 18}, false},
-        {1, {800, 800}, 1.0, 1, 1, {782, 782 + 18}, false},
+        {1, {800, 600}, 16.0 / 9.0, 1, 1, {800, 450 + 18}, false, {0, 66}},
+        {1, {800, 800}, 1.0, 1, 1, {782, 782 + 18}, false, {9, 0}},
         // Four in a wide window sit in a row of two rather than a column.
-        {4, {800, 600}, 4.0 / 3.0, 2, 2, {376, 282 + 18}, false},
-        {4, {1600, 300}, 4.0 / 3.0, 4, 1, {376, 282 + 18}, false},
-        {4, {300, 1600}, 4.0 / 3.0, 1, 4, {300, 225 + 18}, false},
-        {9, {1024, 768}, 16.0 / 9.0, 3, 3, {341, 192 + 18}, false},
+        {4, {800, 600}, 4.0 / 3.0, 2, 2, {376, 282 + 18}, false, {24, 0}},
+        {4, {1600, 300}, 4.0 / 3.0, 4, 1, {376, 282 + 18}, false, {48, 0}},
+        {4, {300, 1600}, 4.0 / 3.0, 1, 4, {300, 225 + 18}, false, {0, 314}},
+        {9, {1024, 768}, 16.0 / 9.0, 3, 3, {341, 192 + 18}, false, {0, 69}},
         // Thirty fit at 160 px and more in a 1024 x 768 screen.
-        {30, {1024, 768}, 4.0 / 3.0, 6, 5, {170, 128 + 18}, false},
+        {30, {1024, 768}, 4.0 / 3.0, 6, 5, {170, 128 + 18}, false, {2, 19}},
         // Sixty-four do not: 160 px wide, as many columns as fit, and it scrolls.
-        {64, {1024, 768}, 4.0 / 3.0, 6, 11, {170, 128 + 18}, true},
-        {64, {800, 600}, 16.0 / 9.0, 5, 13, {160, 90 + 18}, true},
+        {64, {1024, 768}, 4.0 / 3.0, 6, 11, {170, 128 + 18}, true, {2, 0}},
+        {64, {800, 600}, 16.0 / 9.0, 5, 13, {160, 90 + 18}, true, {0, 0}},
         // Narrower than one tile: one column of 160 px.
-        {3, {100, 100}, 4.0 / 3.0, 1, 3, {160, 120 + 18}, true},
+        {3, {100, 100}, 4.0 / 3.0, 1, 3, {160, 120 + 18}, true, {0, 0}},
         // No shape known yet counts as 4:3.
-        {4, {800, 600}, 0.0, 2, 2, {376, 282 + 18}, false},
-        {4, {800, 600}, -1.0, 2, 2, {376, 282 + 18}, false},
+        {4, {800, 600}, 0.0, 2, 2, {376, 282 + 18}, false, {24, 0}},
+        {4, {800, 600}, -1.0, 2, 2, {376, 282 + 18}, false, {24, 0}},
     };
     for (const auto &c : cases) {
         const WallLayout::Grid grid = WallLayout::arrange(c.tiles, c.viewport, c.aspect);
@@ -45,6 +46,7 @@ TEST(WallLayout, theColumnsGiveTheLargestTilesAndTooManyTilesScroll)
         EXPECT_EQ(grid.rows, c.rows) << where;
         EXPECT_EQ(grid.tile, c.tile) << where << ": " << grid.tile.width() << "x" << grid.tile.height();
         EXPECT_EQ(grid.scrolls, c.scrolls) << where;
+        EXPECT_EQ(grid.origin, c.origin) << where << ": " << grid.origin.x() << "," << grid.origin.y();
         EXPECT_GE(grid.tile.width(), WallLayout::MinTileWidth) << where;
         EXPECT_GE(grid.columns * grid.rows, c.tiles) << where;
         if (!grid.scrolls) {

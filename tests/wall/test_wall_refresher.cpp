@@ -53,8 +53,8 @@ TEST_F(WallRefresherTest, wallsTogetherKeepTwoPerHostEightInAllAndOneRequestPerT
     const QByteArray body = jpeg(64, 48);
     WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 150);
     // Two walls on one scheduler: 24 tiles on 5 hosts, all due every second.
-    WallRefresher first(&scheduler, settings);
-    WallRefresher second(&scheduler, settings);
+    WallRefresher first(&scheduler, DownloadScheduler::DefaultLane, settings);
+    WallRefresher second(&scheduler, DownloadScheduler::DefaultLane, settings);
     for (int i = 0; i < 24; ++i)
         (i % 2 ? first : second).addTile(server.url(1 + i % 5, QStringLiteral("/cam%1.jpg").arg(i)), 1);
     first.start();
@@ -91,7 +91,7 @@ TEST_F(WallRefresherTest, theIntervalCountsFromTheEndOfADownloadAndFailuresBackO
                                : QByteArray("HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
         },
         400);
-    WallRefresher refresher(&scheduler, settings);
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
     refresher.addTile(server.url(1, QStringLiteral("/cam.jpg")), 1);
     refresher.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes["/cam.jpg"].size() == 3; }, 20000));
@@ -117,7 +117,7 @@ TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
     const QByteArray body = jpeg(64, 48);
     for (const bool wholeWall : {true, false}) {
         WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 50);
-        WallRefresher refresher(&scheduler, settings);
+        WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
         refresher.addTile(server.url(1, QStringLiteral("/cam.jpg")), 1);
         refresher.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
@@ -145,7 +145,7 @@ TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileShowsIt)
 {
     const QByteArray body = jpeg(1920, 1080);
     WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 0);
-    WallRefresher refresher(&scheduler, settings);
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
     refresher.setTileSize(QSize(320, 180));
     refresher.addTile(server.url(1, QStringLiteral("/hd.jpg")), 60);
     refresher.start();

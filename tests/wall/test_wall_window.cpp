@@ -1,7 +1,9 @@
 #include "DownloadScheduler.h"
+#include "HelpSystem.h"
 #include "JpegEncoder.h"
 #include "PictureDecodeWorker.h"
 #include "Registry.h"
+#include "ScopedSeam.h"
 #include "SettingsKeys.h"
 #include "SettingsSchema.h"
 #include "TestApplication.h"
@@ -58,7 +60,8 @@ TEST_F(WallWindowTest, tilesShowPicturesOpenViewersByKeyAndTheWallRemembersItsPl
         },
         0);
     {
-        TfrWall wall(QStringLiteral("Favorites"), camlets(server, 4), &scheduler, settings);
+        TfrWall wall(QStringLiteral("Favorites"), camlets(server, 4), &scheduler, DownloadScheduler::DefaultLane,
+                     settings);
         EXPECT_EQ(wall.windowTitle(), QStringLiteral("Camera Wall - Favorites"));
         wall.resize(700, 500);
         wall.show();
@@ -76,6 +79,11 @@ TEST_F(WallWindowTest, tilesShowPicturesOpenViewersByKeyAndTheWallRemembersItsPl
         auto *grid = wall.findChild<WallGrid *>(QStringLiteral("WallGrid"));
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->grid().columns, 2);
+        // The block of tiles sits in the middle of the room it leaves.
+        const QRect block = grid->tileRect(0).united(grid->tileRect(3));
+        EXPECT_LE(qAbs(block.left() - (grid->width() - 1 - block.right())), 1);
+        EXPECT_LE(qAbs(block.top() - (grid->height() - 1 - block.bottom())), 1);
+        EXPECT_GT(block.left() + block.top(), 0);
 
         QSignalSpy view(&wall, &TfrWall::viewRequested);
         grid->setFocus();
@@ -90,6 +98,15 @@ TEST_F(WallWindowTest, tilesShowPicturesOpenViewersByKeyAndTheWallRemembersItsPl
         EXPECT_EQ(view[1][0].toLongLong(), 103);
         EXPECT_EQ(view[2][0].toLongLong(), 102);
 
+        // F1 opens the wall's own help topic.
+        QList<int> topics;
+        {
+            ScopedSeam<HelpSystem::Handler> help(&HelpSystem::setHandler,
+                                                 [&](const QString &, int context) { topics << context; });
+            QTest::keyClick(grid, Qt::Key_F1);
+        }
+        EXPECT_EQ(topics, QList<int>{TfrWall::HelpContext});
+
         wall.move(40, 30);
         wall.resize(640, 480);
         wall.findChild<QAction *>(QStringLiteral("CloseWall"))->trigger();
@@ -98,9 +115,10 @@ TEST_F(WallWindowTest, tilesShowPicturesOpenViewersByKeyAndTheWallRemembersItsPl
     Registry store(settings);
     const QString stored = store.openKey(Settings::WallPlaces.keyPath(), false).read(Settings::WallPlaces);
     EXPECT_TRUE(stored.startsWith(QStringLiteral("Favorites:"))) << stored.toStdString();
-    TfrWall again(QStringLiteral("Favorites"), camlets(server, 1), &scheduler, settings);
+    TfrWall again(QStringLiteral("Favorites"), camlets(server, 1), &scheduler, DownloadScheduler::DefaultLane,
+                  settings);
     EXPECT_EQ(again.size(), QSize(640, 480));
-    TfrWall other(QStringLiteral("World"), camlets(server, 1), &scheduler, settings);
+    TfrWall other(QStringLiteral("World"), camlets(server, 1), &scheduler, DownloadScheduler::DefaultLane, settings);
     EXPECT_NE(other.size(), QSize(640, 480));
 }
 

@@ -1,12 +1,14 @@
 #include "TfrWall.h"
 
 #include "ErrorBox.h"
+#include "HelpSystem.h"
 #include "Registry.h"
 #include "SettingsSchema.h"
 #include "WallGrid.h"
 #include "WallPlaces.h"
 #include "WallRefresher.h"
 #include "WallTexts.h"
+#include "WindowCoverage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -14,13 +16,15 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrWall::TfrWall(const QString &category, const QList<WallCamlet> &camlets, DownloadScheduler *scheduler,
+TfrWall::TfrWall(const QString &category, const QList<WallCamlet> &camlets, DownloadScheduler *scheduler, int lane,
                  const QString &settingsFile, QWidget *parent)
     : QWidget(parent, Qt::Window), m_category(category), m_settingsFile(settingsFile),
-      m_refresher(new WallRefresher(scheduler, settingsFile, this)), m_ageTimer(new QTimer(this))
+      m_refresher(new WallRefresher(scheduler, lane, settingsFile, this)), m_ageTimer(new QTimer(this)),
+      m_coverage(new WindowCoverage(this))
 {
     setObjectName(QStringLiteral("TfrWall"));
     setWindowTitle(WallTexts::title(category));
@@ -58,12 +62,15 @@ TfrWall::TfrWall(const QString &category, const QList<WallCamlet> &camlets, Down
     connect(m_ui.FullScreen, &QAction::triggered, this, &TfrWall::FullScreenClick);
     connect(m_ui.LeaveFullScreen, &QAction::triggered, this, &TfrWall::LeaveFullScreenClick);
     connect(m_ui.CloseWall, &QAction::triggered, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { HelpSystem::showContext(HelpContext); });
 
     connect(m_ui.Grid, &WallGrid::openRequested, this, &TfrWall::TileOpen);
     connect(m_ui.Grid, &WallGrid::aspectChanged, this, &TfrWall::relayout);
     connect(m_ui.Grid, &WallGrid::focusMoved, this, [this](QRect tile) {
         m_ui.Tiles->ensureVisible(tile.center().x(), tile.center().y(), tile.width() / 2, tile.height() / 2);
     });
+    connect(m_coverage, &WindowCoverage::coveredChanged, this, &TfrWall::updateWallHidden);
     for (QScrollBar *bar : {m_ui.Tiles->verticalScrollBar(), m_ui.Tiles->horizontalScrollBar()})
         connect(bar, &QScrollBar::valueChanged, this, &TfrWall::updateVisibleTiles);
 
@@ -149,10 +156,15 @@ void TfrWall::updateVisibleTiles()
         m_refresher->setTileVisible(i, shown.intersects(m_ui.Grid->tileRect(i)));
 }
 
+void TfrWall::updateWallHidden()
+{
+    m_refresher->setWallHidden(!isVisible() || isMinimized() || m_coverage->isCovered());
+}
+
 void TfrWall::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange)
-        m_refresher->setWallHidden(isMinimized());
+        updateWallHidden();
     QWidget::changeEvent(event);
 }
 
@@ -160,7 +172,8 @@ void TfrWall::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     relayout();
-    m_refresher->setWallHidden(isMinimized());
+    m_coverage->watch();
+    updateWallHidden();
     m_refresher->start();
     m_ageTimer->start();
 }

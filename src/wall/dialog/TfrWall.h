@@ -11,6 +11,7 @@ class QScrollArea;
 class QTimer;
 class WallGrid;
 class WallRefresher;
+class WindowCoverage;
 
 // The camera wall of one category: every camlet of it as a tile that keeps
 // refreshing, in one resizable window. Its size, place and full-screen state
@@ -21,8 +22,11 @@ class TfrWall final : public QWidget
     Q_DISABLE_COPY_MOVE(TfrWall)
 
 public:
-    // scheduler is shared by all walls and must outlive this one.
-    TfrWall(const QString &category, const QList<WallCamlet> &camlets, DownloadScheduler *scheduler,
+    // The wall's topic in the help file.
+    static constexpr int HelpContext = 30;
+
+    // The tiles download in the scheduler's lane that all walls share.
+    TfrWall(const QString &category, const QList<WallCamlet> &camlets, DownloadScheduler *scheduler, int lane,
             const QString &settingsFile, QWidget *parent = nullptr);
     ~TfrWall() override;
 
@@ -56,6 +60,8 @@ private:
     void savePlace();
     void relayout();
     void updateVisibleTiles();
+    // Minimised, or covered where the window system says so: no downloads.
+    void updateWallHidden();
 
     Ui m_ui{};
     QString m_category;
@@ -63,4 +69,5 @@ private:
     QList<qint64> m_ids;
     WallRefresher *m_refresher;
     QTimer *m_ageTimer;
+    WindowCoverage *m_coverage;
 };

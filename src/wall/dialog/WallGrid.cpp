@@ -31,9 +31,9 @@ QRect WallGrid::tileRect(int index) const
 {
     if (index < 0 || index >= m_names.size() || m_grid.columns < 1)
         return {};
-    return QRect(
-        QPoint((index % m_grid.columns) * m_grid.tile.width(), (index / m_grid.columns) * m_grid.tile.height()),
-        m_grid.tile);
+    return QRect(m_grid.origin + QPoint((index % m_grid.columns) * m_grid.tile.width(),
+                                        (index / m_grid.columns) * m_grid.tile.height()),
+                 m_grid.tile);
 }
 
 int WallGrid::tileAt(QPoint pos) const

@@ -38,5 +38,6 @@ WallLayout::Grid WallLayout::arrange(int tiles, QSize viewport, double aspect)
         // Narrow but short: nothing to scroll after all.
         grid.scrolls = false;
     }
+    grid.origin = QPoint(qMax(0, (width - grid.content.width()) / 2), qMax(0, (height - grid.content.height()) / 2));
     return grid;
 }

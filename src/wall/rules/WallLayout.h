@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 
 // How a camera wall lays its tiles out: the number of columns that gives the
@@ -22,6 +23,7 @@ public:
         QSize tile; // a whole tile: picture and band
         bool scrolls = false;
         QSize content; // the room all tiles take together
+        QPoint origin; // where the first tile goes: the tiles sit in the middle of the room they leave
         bool operator==(const Grid &) const = default;
     };
 
