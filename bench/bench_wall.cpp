@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -70,10 +71,17 @@ int main(int argc, char *argv[])
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     BenchSettings::writeQuietViewers(settings);
 
-    // The floors: a full decode, and the bare decode at the scale a 320 x 180 tile takes.
-    const double fullMs = BenchMeasure::medianMs(40, [&] { (void)JpegDecoder::decodeData(jpeg); });
-    const double scaledMs =
-        BenchMeasure::medianMs(40, [&] { (void)JpegDecoder::decodeCovering(jpeg, QSize(320, 180)); });
+    // The floors: a full decode, and the bare decode at the scale a 320 x 180
+    // tile takes, in CPU time like the refreshes (wall time counts the other
+    // work of a busy machine too).
+    auto cpuMsPer = [](int runs, const std::function<void()> &work) {
+        const double before = cpuSeconds();
+        for (int i = 0; i < runs; ++i)
+            work();
+        return (cpuSeconds() - before) * 1000 / runs;
+    };
+    const double fullMs = cpuMsPer(60, [&] { (void)JpegDecoder::decodeData(jpeg); });
+    const double scaledMs = cpuMsPer(60, [&] { (void)JpegDecoder::decodeCovering(jpeg, QSize(320, 180)); });
 
     // A viewer's refresh of the same picture, without a window: the download
     // to a file and the full decode on the decoding thread, as a viewer does.
@@ -139,11 +147,16 @@ int main(int argc, char *argv[])
 
     std::printf("1920 x 1080 JPEG of %lld bytes; %d tiles at Update 1 for %d s, tile pictures kept at %dx%d\n",
                 qint64(jpeg.size()), Tiles, Seconds, tilePicture.width(), tilePicture.height());
-    std::printf("full decode (floor)            %8.2f ms\n", fullMs);
-    std::printf("bare scaled decode (floor)     %8.2f ms   ratio to full %.2f\n", scaledMs, scaledMs / fullMs);
+    std::printf("CPU per full decode (floor)    %8.2f ms\n", fullMs);
+    std::printf("CPU per bare scaled decode     %8.2f ms   ratio to full %.2f\n", scaledMs, scaledMs / fullMs);
     std::printf("CPU per viewer refresh         %8.2f ms\n", viewerCpu);
     std::printf("CPU per tile refresh           %8.2f ms   ratio to viewer %.2f (goal <= 0.5)\n",
                 refreshes ? cpu * 1000 / refreshes : 0.0, refreshes ? cpu * 1000 / refreshes / viewerCpu : 0.0);
+    // What a tile refresh cannot go below: a viewer's refresh with the bare
+    // scaled decode in place of the full one (the entropy decoding of the
+    // whole picture stays, whatever the scale).
+    const double floorMs = viewerCpu - fullMs + scaledMs;
+    std::printf("tile refresh floor             %8.2f ms   ratio to viewer %.2f\n", floorMs, floorMs / viewerCpu);
     std::printf("tile refreshes per second      %8.1f\n", refreshes / double(Seconds));
     std::printf("longest event-loop stall       %8lld ms (gap of a 5 ms timer, minus 5; goal < 50)\n",
                 std::max<qint64>(0, longestGapMs - 5));

@@ -109,6 +109,12 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
         cover.isValid()
             ? unsigned(JpegDecoder::coveringDenominator(QSize(int(cinfo.image_width), int(cinfo.image_height)), cover))
             : scaleDenominator;
+    if (cover.isValid()) {
+        // A picture for a small tile: the faster transform and upsampling
+        // differ from the exact ones by less than the tile can show.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     jpeg_start_decompress(&cinfo);
 
     *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
