@@ -15,6 +15,7 @@
 #include "ConfirmBox.h"
 #include "DesktopLinks.h"
 #include "DisplayText.h"
+#include "DownloadScheduler.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
 #include "HelpSystem.h"
@@ -22,10 +23,11 @@
 #include "ProgramIcons.h"
 #include "ProgramSetup.h"
 #include "Registry.h"
+#include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "TfrAdd.h"
-#include "TfrExport.h"
 #include "TfrCheck.h"
+#include "TfrExport.h"
 #include "TfrICQ.h"
 #include "TfrImport.h"
 #include "TfrMove.h"
@@ -33,6 +35,8 @@
 #include "TfrSearch.h"
 #include "TfrSplash.h"
 #include "TfrView.h"
+#include "TfrWall.h"
+#include "WallRefresher.h"
 #include "WavPlayer.h"
 #include "WindowFinder.h"
 #include "WindowFont.h"
@@ -129,6 +133,8 @@ void setupMenus(MainUi &ui, QMainWindow *window)
                            QKeySequence(QStringLiteral("Ctrl+M")), ProgramIcons::moveCamlet());
     ui.CheckCamlets = action("CheckCamlets", QStringLiteral("Chec&k Camlets..."), QStringLiteral("Check Camlets"),
                              QKeySequence(QStringLiteral("Ctrl+K")), {});
+    ui.CameraWall = action("CameraWall", QStringLiteral("Camera &Wall"), QStringLiteral("Camera Wall"),
+                           QKeySequence(QStringLiteral("Ctrl+L")), ProgramIcons::cameraWall());
     ui.HelpTopics = action("HelpTopics", QStringLiteral("Help Topics"), QStringLiteral("Help Topics"),
                            QKeySequence(Qt::Key_F1), ProgramIcons::helpTopics());
     ui.CheckNewVersion = action("CheckNewVersion", QStringLiteral("Check New Version Online"), QString(), {}, {});
@@ -155,6 +161,7 @@ void setupMenus(MainUi &ui, QMainWindow *window)
     camlets->addAction(ui.MoveCamlet);
     camlets->addSeparator();
     camlets->addAction(ui.CheckCamlets);
+    camlets->addAction(ui.CameraWall);
     QMenu *help = window->menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->addAction(ui.HelpTopics);
@@ -200,6 +207,7 @@ void setupToolBar(MainUi &ui, QWidget *client)
     ui.ToolBar1->addAction(ui.EditCamlet);
     ui.ToolBar1->addSeparator();
     ui.ToolBar1->addAction(ui.MoveCamlet);
+    ui.ToolBar1->addAction(ui.CameraWall);
     ui.ToolBar1->addSeparator();
     ui.ToolBar1->addAction(ui.Preferences);
     ui.ToolBar1->addSeparator();
@@ -335,6 +343,9 @@ TfrMain::~TfrMain()
     FormDestroy();
     for (const QPointer<TfrView> &viewer : std::as_const(m_viewers))
         delete viewer.data();
+    // Before the scheduler their downloads hold places in.
+    for (const QPointer<TfrWall> &wall : std::as_const(m_walls))
+        delete wall.data();
 }
 
 void TfrMain::connectUi()
@@ -357,6 +368,7 @@ void TfrMain::connectUi()
         command(move, &TfrMain::MoveCamletClick);
     command(m_ui.AddtoFavourites1, &TfrMain::AddtoFavourites1Click);
     command(m_ui.CheckCamlets, &TfrMain::CheckCamletsClick);
+    command(m_ui.CameraWall, &TfrMain::CameraWallClick);
     command(m_ui.RemovefromFavorites, &TfrMain::RemovefromFavoritesClick);
     connect(m_ui.Preferences, &QAction::triggered, this, &TfrMain::PreferencesClick);
     command(m_ui.ImportCamlets, &TfrMain::ImportCamletsClick);
@@ -776,6 +788,35 @@ void TfrMain::CheckCamletsClick()
     m_check->show();
     m_check->raise();
     m_check->activateWindow();
+}
+
+void TfrMain::CameraWallClick()
+{
+    if (m_shownCategory < 0)
+        return;
+    const QString category = QString::fromLatin1(Categories::All.at(size_t(m_shownCategory)).caption);
+    QPointer<TfrWall> &wall = m_walls[category];
+    if (!wall) {
+        // All walls share one lane of the program's scheduler, and with it
+        // its limits.
+        if (m_wallLane < 0)
+            m_wallLane = DownloadScheduler::shared().addLane(WallRefresher::PerHost, WallRefresher::Total);
+        QList<WallCamlet> camlets;
+        for (int row = 0; row < m_listModel->rowCount(); ++row) {
+            const CamletListRow &listed = m_listModel->rowAt(row);
+            camlets << WallCamlet{
+                listed.id, DisplayText::forDisplay(listed.name),
+                m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("PictureURL")).toString(),
+                m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("Update"))};
+        }
+        wall = new TfrWall(category, camlets, &DownloadScheduler::shared(), m_wallLane, SettingsFile::defaultPath());
+        wall->setAttribute(Qt::WA_DeleteOnClose);
+        connect(wall, &TfrWall::viewRequested, this, [this](qint64 id) { ErrorBox::guard([&] { showCamlet(id); }); });
+    }
+    wall->setWindowState(wall->windowState() & ~Qt::WindowMinimized);
+    wall->show();
+    wall->raise();
+    wall->activateWindow();
 }
 
 // The category view that lists the camlet, found by its stored fields.

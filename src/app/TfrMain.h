@@ -3,6 +3,7 @@
 #include "ProgramPlaces.h"
 #include "SettingsSchema.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -19,6 +20,7 @@ class QLabel;
 class QToolBar;
 class Registry;
 class TfrCheck;
+class TfrWall;
 class TfrICQ;
 class TfrMove;
 class TfrView;
@@ -32,6 +34,7 @@ struct MainUi
     QAction *ImportCamlets, *ExportCamlets;
     QAction *ViewCamlet, *SearchCamlet, *AddCamlet, *EditCamlet, *DeleteCamlet, *MoveCamlet;
     QAction *CheckCamlets;
+    QAction *CameraWall;
     QAction *HelpTopics, *CheckNewVersion, *About;
     QToolBar *ToolBar1;
     // In the order of the category vocabulary.
@@ -97,6 +100,7 @@ private Q_SLOTS:
     void DeleteCamletClick();
     void MoveCamletClick();
     void CheckCamletsClick();
+    void CameraWallClick();
     void AddtoFavourites1Click();
     void RemovefromFavoritesClick();
     void SiteURLClick();
@@ -140,9 +144,13 @@ private:
     QList<QPointer<TfrView>> m_viewers;
     QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
-    TfrMove *m_move = nullptr;   // one move dialog serves the run
+    TfrMove *m_move = nullptr; // one move dialog serves the run
     bool m_moveShown = false;
     TfrCheck *m_check = nullptr; // made at its first use, then kept for the run
+    // One wall per category, each a window of its own like the viewers; their
+    // downloads share one scheduler, so all walls together keep its limits.
+    QHash<QString, QPointer<TfrWall>> m_walls;
+    int m_wallLane = -1; // in the program's scheduler, made with the first wall
     // The check window's commands on camlets it lists, which may lie outside
     // the category on show.
     void showCamlet(qint64 id);

@@ -1,38 +1,117 @@
 #include "DownloadScheduler.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 
 DownloadScheduler::DownloadScheduler(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
 {
+    m_lanes[DefaultLane] = Lane{};
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DownloadScheduler::dispatch);
 }
 
 DownloadScheduler::~DownloadScheduler() = default;
 
+DownloadScheduler &DownloadScheduler::shared()
+{
+    static QPointer<DownloadScheduler> scheduler;
+    if (!scheduler)
+        scheduler = new DownloadScheduler(QCoreApplication::instance());
+    return *scheduler;
+}
+
 void DownloadScheduler::setLimits(int perHost, int total)
 {
-    m_perHost = std::max(1, perHost);
-    m_total = std::max(1, total);
+    Lane &lane = m_lanes[DefaultLane];
+    lane.perHost = std::max(1, perHost);
+    lane.total = std::max(1, total);
     schedule();
 }
 
-void DownloadScheduler::enqueue(const QString &host, std::function<void()> start)
+int DownloadScheduler::perHostLimit() const
 {
-    m_hosts[host].queue.push_back(std::move(start));
+    return m_lanes.at(DefaultLane).perHost;
+}
+
+int DownloadScheduler::totalLimit() const
+{
+    return m_lanes.at(DefaultLane).total;
+}
+
+int DownloadScheduler::addLane(int perHost, int total)
+{
+    const int id = m_nextLane++;
+    Lane &lane = m_lanes[id];
+    lane.perHost = std::max(1, perHost);
+    lane.total = std::max(1, total);
+    return id;
+}
+
+void DownloadScheduler::removeLane(int lane)
+{
+    const auto it = m_lanes.find(lane);
+    if (lane == DefaultLane || it == m_lanes.end())
+        return;
+    clearQueue(lane);
+    for (const auto &[host, running] : it->second.runningPerHost) {
+        for (int i = 0; i < running; ++i)
+            releaseHost(host);
+    }
+    m_lanes.erase(it);
     schedule();
 }
 
-void DownloadScheduler::release(const QString &host)
+void DownloadScheduler::enqueue(const QString &host, std::function<void()> start, int lane)
+{
+    if (m_lanes.count(lane) == 0)
+        return;
+    m_hosts[host].queue.push_back(Work{lane, std::move(start)});
+    schedule();
+}
+
+void DownloadScheduler::release(const QString &host, int lane)
+{
+    const auto it = m_lanes.find(lane);
+    if (it == m_lanes.end())
+        return;
+    const auto counted = it->second.runningPerHost.find(host);
+    if (counted == it->second.runningPerHost.end())
+        return;
+    if (--counted->second == 0)
+        it->second.runningPerHost.erase(counted);
+    --it->second.running;
+    releaseHost(host);
+    schedule();
+}
+
+void DownloadScheduler::claim(const QString &host)
+{
+    Host &h = m_hosts[host];
+    ++h.claims;
+    ++h.running;
+    ++m_running;
+}
+
+void DownloadScheduler::releaseClaim(const QString &host)
+{
+    const auto it = m_hosts.find(host);
+    if (it == m_hosts.end() || it->second.claims == 0)
+        return;
+    --it->second.claims;
+    releaseHost(host);
+    schedule();
+}
+
+void DownloadScheduler::releaseHost(const QString &host)
 {
     const auto it = m_hosts.find(host);
     if (it == m_hosts.end() || it->second.running == 0)
         return;
     --it->second.running;
     --m_running;
-    schedule();
 }
 
 void DownloadScheduler::holdHost(const QString &host, int ms)
@@ -49,6 +128,22 @@ void DownloadScheduler::clearQueue()
     for (auto &[name, host] : m_hosts)
         host.queue.clear();
     schedule();
+}
+
+void DownloadScheduler::clearQueue(int lane)
+{
+    for (auto &[name, host] : m_hosts) {
+        host.queue.erase(std::remove_if(host.queue.begin(), host.queue.end(),
+                                        [lane](const Work &work) { return work.lane == lane; }),
+                         host.queue.end());
+    }
+    schedule();
+}
+
+int DownloadScheduler::runningOn(const QString &host) const
+{
+    const auto it = m_hosts.find(host);
+    return it == m_hosts.end() ? 0 : it->second.running;
 }
 
 int DownloadScheduler::queuedCount() const
@@ -100,28 +195,39 @@ void DownloadScheduler::schedule()
 void DownloadScheduler::dispatch()
 {
     // The starts are collected first and called afterwards: a start may
-    // enqueue or release, which schedules another round.
-    std::vector<std::function<void()>> starts;
+    // enqueue, release or remove a lane, which schedules another round.
+    std::vector<Work> starts;
     qint64 nextWakeMs = -1;
     bool progress = true;
-    while (m_running < m_total && progress) {
+    while (progress) {
         progress = false;
         auto it = m_hosts.lower_bound(m_nextHost);
-        for (size_t visited = 0; visited < m_hosts.size() && m_running < m_total; ++visited, ++it) {
+        for (size_t visited = 0; visited < m_hosts.size(); ++visited, ++it) {
             if (it == m_hosts.end())
                 it = m_hosts.begin();
             Host &h = it->second;
-            if (h.queue.empty() || h.running >= m_perHost)
+            if (h.queue.empty())
                 continue;
             if (!h.heldUntil.isForever() && !h.heldUntil.hasExpired()) {
                 const qint64 left = h.heldUntil.remainingTime();
                 nextWakeMs = nextWakeMs < 0 ? left : std::min(nextWakeMs, left);
                 continue;
             }
-            starts.push_back(std::move(h.queue.front()));
-            h.queue.pop_front();
+            // The first work in the host's queue whose lane has room; one
+            // lane that is full does not hold up another's work on the host.
+            const auto work = std::find_if(h.queue.begin(), h.queue.end(), [&](const Work &w) {
+                const Lane &lane = m_lanes.at(w.lane);
+                return lane.running < lane.total && h.running < lane.perHost;
+            });
+            if (work == h.queue.end())
+                continue;
+            Lane &lane = m_lanes.at(work->lane);
+            ++lane.running;
+            ++lane.runningPerHost[it->first];
             ++h.running;
             ++m_running;
+            starts.push_back(std::move(*work));
+            h.queue.erase(work);
             progress = true;
             auto next = std::next(it);
             m_nextHost = next == m_hosts.end() ? QString() : next->first;
@@ -129,8 +235,11 @@ void DownloadScheduler::dispatch()
     }
     if (nextWakeMs >= 0)
         m_timer->start(int(std::max<qint64>(1, nextWakeMs)));
-    for (auto &start : starts)
-        start();
+    for (Work &work : starts) {
+        // A lane removed by an earlier start has given its places back.
+        if (m_lanes.count(work.lane) != 0)
+            work.start();
+    }
     if (m_running == 0 && queuedCount() == 0 && starts.empty())
         Q_EMIT idle();
 }

@@ -16,6 +16,12 @@ class QTimer;
 // that asked to be left alone for a while (Retry-After) gets nothing new until
 // then, while the other hosts go on. Runs on its owner's thread; the start
 // functions are called from the event loop, never from within enqueue().
+//
+// The program has one scheduler (shared()) for all its downloads. Its users
+// queue work in lanes of their own (the walls together, a check), each with
+// its own limits, and every transfer counts toward its host whatever lane it
+// came from. A viewer never waits: it claims a host's place as it starts
+// (claim()), which only holds the queued work back.
 class DownloadScheduler final : public QObject
 {
     Q_OBJECT
@@ -24,25 +30,47 @@ class DownloadScheduler final : public QObject
 public:
     static constexpr int DefaultPerHost = 2;
     static constexpr int DefaultTotal = 16;
+    // The lane that setLimits() and the calls without a lane use.
+    static constexpr int DefaultLane = 0;
 
     explicit DownloadScheduler(QObject *parent = nullptr);
     ~DownloadScheduler() override;
 
+    // The program's scheduler, made on first use; it lives as long as the
+    // application object.
+    static DownloadScheduler &shared();
+
     // Limits below 1 count as 1.
     void setLimits(int perHost, int total);
-    int perHostLimit() const { return m_perHost; }
-    int totalLimit() const { return m_total; }
+    int perHostLimit() const;
+    int totalLimit() const;
+
+    // A lane of its own: its work starts while its lane runs fewer than
+    // total transfers and the host runs fewer than perHost, counting the
+    // transfers of every lane and the claims.
+    int addLane(int perHost, int total);
+    // Forgets the lane's queued work and frees the places its running work
+    // holds (its owner is going away).
+    void removeLane(int lane);
 
     // Queues work for a host; start runs once a place is free, and the work
-    // holds its place until release(host).
-    void enqueue(const QString &host, std::function<void()> start);
-    void release(const QString &host);
+    // holds its place until release(host) with the same lane.
+    void enqueue(const QString &host, std::function<void()> start, int lane = DefaultLane);
+    void release(const QString &host, int lane = DefaultLane);
+    // A transfer that started without waiting: it counts toward its host
+    // until releaseClaim(host).
+    void claim(const QString &host);
+    void releaseClaim(const QString &host);
     // No new work for the host before ms have passed (running work goes on).
     void holdHost(const QString &host, int ms);
-    // Forgets all queued work; running work keeps its places until released.
+    // Forgets all queued work, or a lane's; running work keeps its places
+    // until released.
     void clearQueue();
+    void clearQueue(int lane);
 
+    // Transfers running now: all of them, or those on one host.
     int runningCount() const { return m_running; }
+    int runningOn(const QString &host) const;
     int queuedCount() const;
 
     // The host part of a picture address, as the limits count hosts: lower
@@ -54,21 +82,35 @@ Q_SIGNALS:
     void idle();
 
 private:
+    struct Work
+    {
+        int lane;
+        std::function<void()> start;
+    };
     struct Host
     {
-        std::deque<std::function<void()>> queue;
-        int running = 0;
+        std::deque<Work> queue;
+        int running = 0; // of every lane, and the claims
+        int claims = 0;
         QDeadlineTimer heldUntil;
+    };
+    struct Lane
+    {
+        int perHost = DefaultPerHost;
+        int total = DefaultTotal;
+        int running = 0;
+        std::map<QString, int> runningPerHost;
     };
 
     void schedule();
     void dispatch();
+    void releaseHost(const QString &host);
 
     std::map<QString, Host> m_hosts;
+    std::map<int, Lane> m_lanes;
     QTimer *m_timer = nullptr;
-    int m_perHost = DefaultPerHost;
-    int m_total = DefaultTotal;
     int m_running = 0;
+    int m_nextLane = DefaultLane + 1;
     bool m_dispatchQueued = false;
     QString m_nextHost; // round-robin start, so one host's long queue does not starve the others
 };

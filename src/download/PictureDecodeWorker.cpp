@@ -85,11 +85,21 @@ PictureDecodeWorker::~PictureDecodeWorker()
 
 quint64 PictureDecodeWorker::decode(const QString &path, qint64 maxBytes)
 {
+    return start(path, maxBytes, QSize());
+}
+
+quint64 PictureDecodeWorker::decodeCovering(const QString &path, qint64 maxBytes, QSize cover)
+{
+    return start(path, maxBytes, cover.isValid() ? cover : QSize(1, 1));
+}
+
+quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize cover)
+{
     const quint64 ticket = ++m_lastTicket;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     const QString openError = fd < 0 ? systemText(errno) : QString();
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    decodeThread().start([mailbox, fd, ticket, maxBytes, openError] {
+    decodeThread().start([mailbox, fd, ticket, maxBytes, openError, cover] {
         Outcome outcome;
         outcome.ticket = ticket;
         if (fd < 0) {
@@ -99,8 +109,15 @@ quint64 PictureDecodeWorker::decode(const QString &path, qint64 maxBytes)
             ::Outcome<QByteArray> read = readAll(fd, maxBytes);
             ::close(fd);
             if (read) {
-                outcome.bytes = std::move(read).value();
-                outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+                if (cover.isValid()) {
+                    outcome.picture = JpegDecoder::decodeCovering(read.value(), cover);
+                    QImage &image = outcome.picture.image;
+                    if (image.width() > cover.width() || image.height() > cover.height())
+                        image = image.scaled(cover, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                } else {
+                    outcome.bytes = std::move(read).value();
+                    outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+                }
             } else {
                 outcome.readError = read.error();
             }

@@ -36,6 +36,11 @@ public:
     // background thread. Returns the ticket that the outcome will carry; a
     // later call's ticket is larger.
     quint64 decode(const QString &path, qint64 maxBytes);
+    // The same for a small display: decoded only as large as needed to cover
+    // cover (see JpegDecoder::decodeCovering), then scaled down on the
+    // background thread to fit within it, so that the window only copies it.
+    // The bytes are not kept in the outcome.
+    quint64 decodeCovering(const QString &path, qint64 maxBytes, QSize cover);
 
     // Waits until the background thread is idle; for tests and shutdown.
     static bool waitForIdle(int ms);
@@ -45,6 +50,8 @@ Q_SIGNALS:
 
 private:
     struct Mailbox;
+    quint64 start(const QString &path, qint64 maxBytes, QSize cover);
+
     std::shared_ptr<Mailbox> m_mailbox;
     quint64 m_lastTicket = 0;
 };

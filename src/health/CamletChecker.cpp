@@ -29,17 +29,20 @@ struct CamletChecker::Job
 };
 
 CamletChecker::CamletChecker(const Options &options, QObject *parent)
-    : QObject(parent), m_options(options), m_scheduler(new DownloadScheduler(this))
+    : QObject(parent), m_options(options), m_scheduler(&DownloadScheduler::shared()),
+      m_lane(m_scheduler->addLane(options.perHost, options.parallel))
 {
-    m_scheduler->setLimits(options.perHost, options.parallel);
     if (m_options.settingsFile.isEmpty())
         m_options.settingsFile = SettingsFile::defaultPath();
 }
 
 CamletChecker::~CamletChecker()
 {
-    // The fetches go before the scheduler they would report to.
+    // The fetches end here; the places they held in the program's scheduler
+    // go back with the lane.
     m_jobs.clear();
+    if (m_scheduler)
+        m_scheduler->removeLane(m_lane);
 }
 
 QString CamletChecker::settingsProblem(const QString &settingsFile)
@@ -89,11 +92,11 @@ void CamletChecker::cancel()
     if (!m_running)
         return;
     ++m_generation; // pauses that end later find nothing to do
-    m_scheduler->clearQueue();
+    m_scheduler->clearQueue(m_lane);
     for (auto &job : m_jobs) {
         if (job->fetch) {
             job->fetch.reset(); // cancels its transfer
-            m_scheduler->release(job->host);
+            m_scheduler->release(job->host, m_lane);
         }
     }
     m_jobs.clear();
@@ -104,7 +107,8 @@ void CamletChecker::cancel()
 void CamletChecker::queue(Job *job, int delayMs)
 {
     if (delayMs <= 0) {
-        m_scheduler->enqueue(job->host, [this, job] { begin(job); });
+        m_scheduler->enqueue(
+            job->host, [this, job] { begin(job); }, m_lane);
         return;
     }
     ++m_waiting;
@@ -113,7 +117,8 @@ void CamletChecker::queue(Job *job, int delayMs)
         if (generation != m_generation)
             return;
         --m_waiting;
-        m_scheduler->enqueue(job->host, [this, job] { begin(job); });
+        m_scheduler->enqueue(
+            job->host, [this, job] { begin(job); }, m_lane);
     });
 }
 
@@ -140,14 +145,14 @@ void CamletChecker::begin(Job *job)
         CamletJudge::Observation seen;
         seen.failureText = e.text();
         job->fetch.reset();
-        m_scheduler->release(job->host);
+        m_scheduler->release(job->host, m_lane);
         report(job, {CamletHealth::Status::Unreachable, e.text()}, seen);
         return;
     } catch (const SettingsError &e) {
         CamletJudge::Observation seen;
         seen.failureText = QString::fromUtf8(e.what());
         job->fetch.reset();
-        m_scheduler->release(job->host);
+        m_scheduler->release(job->host, m_lane);
         report(job, {CamletHealth::Status::Unreachable, seen.failureText}, seen);
         return;
     }
@@ -188,7 +193,7 @@ void CamletChecker::onFetched(Job *job, bool success, const QString &failureText
     QFile::remove(job->file);
     // The fetch is deleted later: this runs inside its finished signal.
     job->fetch.release()->deleteLater();
-    m_scheduler->release(job->host);
+    m_scheduler->release(job->host, m_lane);
 
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (const auto pause = CamletJudge::pauseAskedMs(seen.statusCode, retryAfter, now);

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -80,7 +81,10 @@ private:
     void checkFinished();
 
     Options m_options;
-    DownloadScheduler *m_scheduler = nullptr;
+    // The program's scheduler, shared with viewers and walls; the check's
+    // limits are those of its own lane.
+    QPointer<DownloadScheduler> m_scheduler;
+    int m_lane = DownloadScheduler::DefaultLane;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::map<qint64, CamletHealth::Baseline> m_baselines;
     std::vector<std::unique_ptr<Job>> m_jobs;

@@ -48,6 +48,11 @@ QIcon ProgramIcons::viewCamlet()
     return icon("view-camlet");
 }
 
+QIcon ProgramIcons::cameraWall()
+{
+    return icon("camera-wall");
+}
+
 QIcon ProgramIcons::searchCamlet()
 {
     return icon("search-camlet");

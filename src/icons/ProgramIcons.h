@@ -14,6 +14,7 @@ public:
     static QIcon application();
 
     static QIcon viewCamlet();
+    static QIcon cameraWall();
     static QIcon searchCamlet();
     static QIcon addCamlet();
     static QIcon editCamlet();

@@ -71,7 +71,8 @@ void cmykToRgb32(const JSAMPLE *cmyk, QRgb *out, JDIMENSION width, bool inverted
 // Returns false with manager.message set on failure. Only plain C objects and
 // the preallocated image live across the setjmp.
 bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorManager &manager, bool *tooLarge,
-            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1)
+            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1,
+            QSize cover = QSize())
 {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&manager.base);
@@ -104,7 +105,16 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : rgb32ColorSpace();
     cinfo.scale_num = 1;
-    cinfo.scale_denom = scaleDenominator;
+    cinfo.scale_denom =
+        cover.isValid()
+            ? unsigned(JpegDecoder::coveringDenominator(QSize(int(cinfo.image_width), int(cinfo.image_height)), cover))
+            : scaleDenominator;
+    if (cover.isValid()) {
+        // A picture for a small tile: the faster transform and upsampling
+        // differ from the exact ones by less than the tile can show.
+        cinfo.dct_method = JDCT_IFAST;
+        cinfo.do_fancy_upsampling = FALSE;
+    }
     jpeg_start_decompress(&cinfo);
 
     *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
@@ -143,7 +153,28 @@ JpegDecoder::Result JpegDecoder::decodeData(const QByteArray &jpegBytes)
     return decodeScaled(jpegBytes, 1);
 }
 
+int JpegDecoder::coveringDenominator(QSize picture, QSize cover)
+{
+    // The library rounds a scaled side up, so a side of n pixels at 1/d has
+    // ceil(n / d) of them.
+    for (const int d : {8, 4, 2}) {
+        if ((picture.width() + d - 1) / d >= cover.width() && (picture.height() + d - 1) / d >= cover.height())
+            return d;
+    }
+    return 1;
+}
+
+JpegDecoder::Result JpegDecoder::decodeCovering(const QByteArray &jpegBytes, QSize cover)
+{
+    return decodeScaled(jpegBytes, 1, cover.isValid() ? cover : QSize(1, 1));
+}
+
 JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator)
+{
+    return decodeScaled(jpegBytes, denominator, QSize());
+}
+
+JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator, QSize cover)
 {
     Result result;
     ErrorManager manager;
@@ -152,7 +183,7 @@ JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int d
     QImage image;
     const bool ok = decode(reinterpret_cast<const unsigned char *>(jpegBytes.constData()),
                            static_cast<unsigned long>(jpegBytes.size()), &image, manager, &tooLarge, &width, &height,
-                           static_cast<unsigned int>(denominator));
+                           static_cast<unsigned int>(denominator), cover);
     result.declaredSize = QSize(int(width), int(height));
     if (tooLarge) {
         result.error = QStringLiteral("Picture too large: %1 x %2 pixels").arg(width).arg(height);

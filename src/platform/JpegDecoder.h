@@ -31,4 +31,14 @@ public:
     // picture whole at a fraction of the cost.
     static Result decodeScaled(const QByteArray &jpegBytes, int denominator);
     static Result decodeFile(const QString &path);
+
+    // Decodes at the smallest of 1/2, 1/4 and 1/8 whose picture still covers
+    // cover (both sides at least as large), else at full size: a small tile
+    // of a large picture costs a fraction of a full decode.
+    static Result decodeCovering(const QByteArray &jpegBytes, QSize cover);
+    // The denominator decodeCovering uses for a picture of this size.
+    static int coveringDenominator(QSize picture, QSize cover);
+
+private:
+    static Result decodeScaled(const QByteArray &jpegBytes, int denominator, QSize cover);
 };

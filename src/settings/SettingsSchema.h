@@ -85,13 +85,15 @@ inline constexpr FlagSetting SaveChangedOnly{SettingsKeys::Multimedia, "SaveChan
 inline constexpr FlagSetting LimitFolder{SettingsKeys::Multimedia, "LimitFolder", false, false};
 inline constexpr TextSetting KeepDays{SettingsKeys::Multimedia, "KeepDays", "30", "30"};
 inline constexpr TextSetting KeepMegabytes{SettingsKeys::Multimedia, "KeepMegabytes", "1000", "1000"};
+// Where each category's camera wall was last, and whether it filled the screen.
+inline constexpr TextSetting WallPlaces{SettingsKeys::Options, "WallPlaces", "", ""};
 
 // In the order a first start writes them, which is the order the store lists
 // each key's values in.
-inline constexpr std::array<AnySetting, 24> All = {
-    &Category, &OnDelete,  &OnRemove, &OnAdd,      &Splash,          &UseProxy,    &Server,   &Port,
-    &User,     &Password,  &Name,     &Homepage,   &Email,           &Icq,         &Autosave, &Directory,
-    &Mask,     &PlaySound, &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes,
+inline constexpr std::array<AnySetting, 25> All = {
+    &Category, &OnDelete,   &OnRemove,        &OnAdd,       &Splash,   &UseProxy,      &Server,     &Port, &User,
+    &Password, &Name,       &Homepage,        &Email,       &Icq,      &Autosave,      &Directory,  &Mask, &PlaySound,
+    &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes, &WallPlaces,
 };
 
 } // namespace Settings

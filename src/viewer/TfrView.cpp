@@ -82,8 +82,10 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_http = named(new PictureFetch(this, m_settingsFile), "Http");
     connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
     connect(m_http, &PictureFetch::documentEnd, this, [this] { ErrorBox::guard([this] { HttpDocEnd(); }); });
-    connect(m_http, &PictureFetch::finished, this,
-            [this](bool success, const QString &failureText) { HttpRequestDone(success, failureText); });
+    connect(m_http, &PictureFetch::finished, this, [this](bool success, const QString &failureText) {
+        m_hostPlace.release();
+        HttpRequestDone(success, failureText);
+    });
     m_decoder = new PictureDecodeWorker(this);
     connect(m_decoder, &PictureDecodeWorker::decoded, this,
             [this](const PictureDecodeWorker::Outcome &outcome) { ErrorBox::guard([&] { pictureDecoded(outcome); }); });
@@ -237,6 +239,7 @@ void TfrView::DownloadPicture()
     static quint64 downloads = 0;
     m_tempFileName = folder + QStringLiteral("download-%1.jpg").arg(++downloads);
     m_http->start(m_camUrl, m_tempFileName);
+    m_hostPlace.take(m_camUrl);
 }
 
 void TfrView::HttpDocData(const QString &text)

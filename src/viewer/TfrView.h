@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DownloadClaim.h"
 #include "PictureDecodeWorker.h"
 #include "RefreshRules.h"
 #include "ZoomMath.h"
@@ -104,6 +105,8 @@ private:
     QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
     QTimer *m_ageTimer = nullptr;    // keeps the picture's age current
     PictureFetch *m_http = nullptr;
+    // The running download counts toward its host for the walls and the check.
+    DownloadClaim m_hostPlace;
     // Decodes each arrived picture away from the window's thread; an outcome
     // for an earlier ticket than the last one asked for is stale.
     PictureDecodeWorker *m_decoder = nullptr;

@@ -75,6 +75,51 @@ TEST(DownloadScheduler, workStartsWithinTheLimitsInOrderAndAHeldHostWaits)
     EXPECT_EQ(scheduler.runningCount(), 0);
 }
 
+TEST(DownloadScheduler, lanesKeepTheirOwnLimitsAndEveryTransferCountsTowardItsHost)
+{
+    DownloadScheduler scheduler;
+    const int walls = scheduler.addLane(2, 3);
+    const int check = scheduler.addLane(2, 16);
+    QStringList started;
+    auto work = [&](const char *name, int lane) {
+        const QString job = QString::fromLatin1(name);
+        scheduler.enqueue(
+            job.left(1), [&started, job] { started << job; }, lane);
+    };
+    // A viewer's transfer on host a: it started without waiting, and it counts.
+    scheduler.claim(QStringLiteral("a"));
+    work("a1", walls);
+    work("a2", walls);
+    work("a3", check);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 1; }, 5000));
+    EXPECT_EQ(started, QStringList{QStringLiteral("a1")});
+    EXPECT_EQ(scheduler.runningOn(QStringLiteral("a")), 2);
+    // The walls' lane fills up in all; the check's work on other hosts goes on.
+    work("b1", walls);
+    work("c1", walls);
+    work("c2", check);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 4; }, 5000));
+    EXPECT_TRUE(started.contains(QStringLiteral("c2")));
+    EXPECT_EQ(started.count(QStringLiteral("b1")) + started.count(QStringLiteral("c1")), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 4);
+
+    // The viewer's end frees host a: the first work in its queue whose lane has room.
+    scheduler.releaseClaim(QStringLiteral("a"));
+    scheduler.releaseClaim(QStringLiteral("a")); // a second release changes nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 5; }, 5000));
+    EXPECT_EQ(started.last(), QStringLiteral("a3"));
+    EXPECT_EQ(scheduler.runningOn(QStringLiteral("a")), 2);
+
+    // A lane that goes frees its places and forgets its work.
+    scheduler.removeLane(walls);
+    EXPECT_EQ(scheduler.runningOn(QStringLiteral("a")), 1);
+    EXPECT_EQ(scheduler.queuedCount(), 0);
+    EXPECT_EQ(scheduler.runningCount(), 2); // a3 and c2
+    scheduler.release(QStringLiteral("a"), walls);
+    EXPECT_EQ(scheduler.runningCount(), 2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)

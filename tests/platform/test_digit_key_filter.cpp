@@ -24,10 +24,9 @@ TEST_P(DigitKeyFilterCodes, passesDigitsControlsAndTheTopOfTheCodePage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, DigitKeyFilterCodes,
-                         testing::Values(Typed{u'0', true}, Typed{u'9', true}, Typed{u'/', false},
-                                         Typed{u':', false}, Typed{u' ', false}, Typed{u'a', false},
-                                         Typed{u'Z', false}, Typed{u'\b', true}, Typed{0x1F, true},
-                                         Typed{0x7F, false}, Typed{0xDF, false}, Typed{0xE0, true},
+                         testing::Values(Typed{u'0', true}, Typed{u'9', true}, Typed{u'/', false}, Typed{u':', false},
+                                         Typed{u' ', false}, Typed{u'a', false}, Typed{u'Z', false}, Typed{u'\b', true},
+                                         Typed{0x1F, true}, Typed{0x7F, false}, Typed{0xDF, false}, Typed{0xE0, true},
                                          Typed{0xFF, true}, Typed{0x20AC, false}, // € is 128
                                          Typed{0x0416, false}));                  // not in the page: '?'
 

@@ -125,13 +125,12 @@ TEST_P(HelpContexts, eachContextOfTheProgramOpensItsTopic)
     EXPECT_GT(topic()->toPlainText().size(), 400) << "a topic, not a stub";
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, HelpContexts,
-                         testing::Values(Topic{HelpSystem::Contents, "index.html", "Contents"},
-                                         Topic{6, "add-camlet.html", "Add Camlet"},
-                                         Topic{23, "edit-camlet.html", "Edit Camlet"},
-                                         Topic{8, "search.html", "Search"}, Topic{9, "move.html", "Move Camlet"},
-                                         Topic{10, "viewer.html", "Watching a Camlet"},
-                                         Topic{11, "preferences.html", "Preferences"}));
+INSTANTIATE_TEST_SUITE_P(
+    Program, HelpContexts,
+    testing::Values(Topic{HelpSystem::Contents, "index.html", "Contents"}, Topic{6, "add-camlet.html", "Add Camlet"},
+                    Topic{23, "edit-camlet.html", "Edit Camlet"}, Topic{8, "search.html", "Search"},
+                    Topic{9, "move.html", "Move Camlet"}, Topic{10, "viewer.html", "Watching a Camlet"},
+                    Topic{11, "preferences.html", "Preferences"}, Topic{30, "camera-wall.html", "The camera wall"}));
 
 TEST_F(HelpWindowTest, helpTopicsOpensTheContentsWhollyOnTheScreen)
 {

@@ -37,7 +37,7 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     store.writeDefaults();
 
     const std::pair<const char *, const char *> keys[] = {
-        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying"},
+        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying,WallPlaces"},
         {SettingsKeys::Proxy, "UseProxy,Server,Port,User,Password"},
         {SettingsKeys::UserInformation, "Name,Homepage,Email,ICQ"},
         {SettingsKeys::Multimedia,

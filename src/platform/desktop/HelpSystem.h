@@ -5,7 +5,7 @@
 
 // The program's help: one help file, opened at its contents or at a topic by
 // context number (the editor's 6 and 23, search 8, move 9, viewer 10,
-// preferences 11). The help window
+// preferences 11, camera wall 30). The help window
 // registers itself as the handler; tests record the requests instead.
 class HelpSystem final
 {

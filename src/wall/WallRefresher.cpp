@@ -1,0 +1,201 @@
+#include "WallRefresher.h"
+
+#include "DownloadScheduler.h"
+#include "PictureDecodeWorker.h"
+#include "PictureFetch.h"
+#include "RefreshRules.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent)
+    : QObject(parent), m_scheduler(scheduler), m_lane(lane), m_settingsFile(settingsFile),
+      m_decoder(new PictureDecodeWorker(this)), m_timer(new QTimer(this))
+{
+    m_clock.start();
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &WallRefresher::wake);
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::Outcome &outcome) {
+        for (size_t i = 0; i < m_tiles.size(); ++i) {
+            Tile &tile = m_tiles[i];
+            if (tile.inFlight && tile.ticket == outcome.ticket) {
+                if (outcome.ok())
+                    tile.picture = outcome.picture.image;
+                finish(int(i), outcome.ok(), outcome.ok() ? QString() : outcome.readError + outcome.picture.error);
+                return;
+            }
+        }
+    });
+}
+
+WallRefresher::~WallRefresher()
+{
+    // Running downloads die with their fetches (children of this); their
+    // places in the shared scheduler must not die with them.
+    if (!m_scheduler)
+        return;
+    for (const Tile &tile : m_tiles) {
+        if (tile.holdsPlace)
+            m_scheduler->release(tile.host, m_lane);
+    }
+}
+
+int WallRefresher::addTile(const QString &url, qint64 storedUpdate)
+{
+    Tile tile;
+    tile.url = url;
+    tile.host = DownloadScheduler::hostOf(url);
+    tile.intervalSeconds = RefreshRules::updateSeconds(storedUpdate);
+    m_tiles.push_back(std::move(tile));
+    return int(m_tiles.size()) - 1;
+}
+
+void WallRefresher::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glimmerscope-wall-XXXXXX"));
+    QTimer::singleShot(0, this, &WallRefresher::wake);
+}
+
+void WallRefresher::setTileVisible(int index, bool visible)
+{
+    Tile &tile = m_tiles.at(size_t(index));
+    if (tile.visible == visible)
+        return;
+    tile.visible = visible;
+    if (visible && m_running)
+        wake();
+}
+
+void WallRefresher::setWallHidden(bool hidden)
+{
+    if (m_wallHidden == hidden)
+        return;
+    m_wallHidden = hidden;
+    if (!hidden && m_running)
+        wake();
+}
+
+qint64 WallRefresher::pictureAgeSeconds(int index) const
+{
+    const Tile &tile = m_tiles.at(size_t(index));
+    return tile.pictureAtMs < 0 ? -1 : (m_clock.elapsed() - tile.pictureAtMs) / 1000;
+}
+
+int WallRefresher::retrySeconds(int failures)
+{
+    return failures >= 6 ? MaxRetrySeconds : qMin(MaxRetrySeconds, 1 << qMax(1, failures));
+}
+
+// Starts every shown tile that is due and sleeps until the next one is.
+void WallRefresher::wake()
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        const Tile &tile = m_tiles[i];
+        if (!tile.inFlight && shown(tile) && tile.due.hasExpired())
+            queue(int(i));
+    }
+    rearm();
+}
+
+void WallRefresher::rearm()
+{
+    qint64 next = -1;
+    for (const Tile &tile : m_tiles) {
+        // Hidden tiles need no timer: showing one wakes the wall.
+        if (tile.inFlight || !shown(tile))
+            continue;
+        const qint64 left = tile.due.remainingTime();
+        if (next < 0 || left < next)
+            next = left;
+    }
+    if (next < 0 || !m_running)
+        m_timer->stop();
+    else
+        m_timer->start(int(qMin<qint64>(next, 24 * 3600 * 1000)));
+}
+
+void WallRefresher::queue(int index)
+{
+    Tile &tile = m_tiles[size_t(index)];
+    tile.inFlight = true;
+    if (!m_scheduler)
+        return;
+    QPointer<WallRefresher> self(this);
+    QPointer<DownloadScheduler> scheduler = m_scheduler;
+    const QString host = tile.host;
+    const int lane = m_lane;
+    m_scheduler->enqueue(
+        host,
+        [self, scheduler, host, lane, index] {
+            if (!self) {
+                if (scheduler)
+                    scheduler->release(host, lane);
+                return;
+            }
+            self->begin(index);
+        },
+        lane);
+}
+
+void WallRefresher::begin(int index)
+{
+    Tile &tile = m_tiles[size_t(index)];
+    if (!shown(tile)) {
+        // Hidden while it waited for a place: it starts when shown again.
+        tile.inFlight = false;
+        m_scheduler->release(tile.host, m_lane);
+        return;
+    }
+    tile.holdsPlace = true;
+    ++m_begun;
+    auto *fetch = new PictureFetch(this, m_settingsFile);
+    connect(fetch, &PictureFetch::finished, this, [this, fetch, index](bool success, const QString &failureText) {
+        fetch->deleteLater();
+        Tile &ended = m_tiles[size_t(index)];
+        ended.holdsPlace = false;
+        if (m_scheduler)
+            m_scheduler->release(ended.host, m_lane);
+        if (!success) {
+            finish(index, false, PictureFetch::statusTextFor(failureText));
+            return;
+        }
+        ended.ticket = m_decoder->decodeCovering(fileOf(index), PictureFetch::DefaultMaxBodyBytes, m_cover);
+        QFile::remove(fileOf(index));
+    });
+    try {
+        fetch->start(tile.url, fileOf(index));
+    } catch (const std::exception &error) {
+        fetch->deleteLater();
+        tile.holdsPlace = false;
+        m_scheduler->release(tile.host, m_lane);
+        finish(index, false, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void WallRefresher::finish(int index, bool success, const QString &failureText)
+{
+    Tile &tile = m_tiles[size_t(index)];
+    tile.inFlight = false;
+    if (success) {
+        tile.failures = 0;
+        tile.failureText.clear();
+        tile.pictureAtMs = m_clock.elapsed();
+        tile.due.setRemainingTime(qint64(tile.intervalSeconds) * 1000);
+    } else {
+        ++tile.failures;
+        tile.failureText = failureText.isEmpty() ? QStringLiteral("Download failed") : failureText;
+        tile.due.setRemainingTime(qint64(retrySeconds(tile.failures)) * 1000);
+    }
+    Q_EMIT tileChanged(index);
+    rearm();
+}
+
+QString WallRefresher::fileOf(int index) const
+{
+    return m_folder->filePath(QStringLiteral("tile-%1.jpg").arg(index));
+}

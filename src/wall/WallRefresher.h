@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class DownloadScheduler;
+class PictureDecodeWorker;
+class QTemporaryDir;
+class QTimer;
+
+// Keeps the pictures of a camera wall's tiles fresh. Each tile downloads its
+// camlet's picture again once its interval has run out, counted from the end
+// of its last download, as a viewer does; after failures it waits 2, 4, 8 ...
+// up to 60 seconds. Downloads go through a scheduler shared by all walls, so
+// the walls together keep to its limits per host and in all; a tile never has
+// two requests in flight. A hidden tile (its wall minimised, or scrolled out
+// of view) starts nothing; one that came due meanwhile starts as soon as it
+// is shown again. Pictures are decoded on the decoding thread only as large
+// as the tile needs, and a tile keeps that one picture and nothing more.
+class WallRefresher final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WallRefresher)
+
+public:
+    static constexpr int MaxRetrySeconds = 60;
+    static constexpr int PerHost = 2;
+    static constexpr int Total = 8;
+
+    // The downloads queue in the scheduler's lane, which all walls share (it
+    // bounds the walls' transfers in all and per host). A scheduler that goes
+    // first takes the places of running downloads with it.
+    WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent = nullptr);
+    ~WallRefresher() override;
+
+    // A tile for a picture address refreshed every updateSeconds (the value
+    // as the catalogue stores it); returns its index.
+    int addTile(const QString &url, qint64 storedUpdate);
+    int tileCount() const { return int(m_tiles.size()); }
+
+    // Starts the first downloads of the tiles that are shown.
+    void start();
+    void setTileVisible(int tile, bool visible);
+    // The whole wall minimised or covered: as if every tile were hidden.
+    void setWallHidden(bool hidden);
+    bool isWallHidden() const { return m_wallHidden; }
+    // The picture size a tile shows; later pictures are decoded to cover it.
+    void setTileSize(QSize pictureSize) { m_cover = pictureSize; }
+
+    struct Tile
+    {
+        QString url;
+        QString host;
+        qint32 intervalSeconds = 0;
+        QImage picture;          // the last good picture, scaled down to cover the tile
+        QString failureText;     // the last try's failure; empty after a good one
+        int failures = 0;        // failures in a row
+        qint64 pictureAtMs = -1; // when the picture arrived, on the monotonic clock
+        QDeadlineTimer due;      // the next try
+        bool visible = true;
+        bool inFlight = false;   // queued, downloading or decoding
+        bool holdsPlace = false; // downloading: holds a place of the scheduler
+        quint64 ticket = 0;
+    };
+    const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
+    // The picture's age in seconds now; -1 before the first one.
+    qint64 pictureAgeSeconds(int index) const;
+    // The wait after this many failures in a row: 2, 4, 8 ... MaxRetrySeconds.
+    static int retrySeconds(int failures);
+
+    // Downloads begun since the start (for tests and the benchmark).
+    int startedCount() const { return m_begun; }
+
+Q_SIGNALS:
+    // A tile's picture, failure or state changed.
+    void tileChanged(int index);
+
+private:
+    void wake();
+    void rearm();
+    void queue(int index);
+    void begin(int index);
+    void finish(int index, bool success, const QString &failureText);
+    bool shown(const Tile &tile) const { return tile.visible && !m_wallHidden; }
+    QString fileOf(int index) const;
+
+    QPointer<DownloadScheduler> m_scheduler;
+    int m_lane;
+    QString m_settingsFile;
+    PictureDecodeWorker *m_decoder;
+    QTimer *m_timer;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::vector<Tile> m_tiles;
+    QSize m_cover = QSize(320, 180);
+    QElapsedTimer m_clock;
+    bool m_running = false;
+    bool m_wallHidden = false;
+    int m_begun = 0;
+};
