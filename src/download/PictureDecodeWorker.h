@@ -36,6 +36,8 @@ public:
     // background thread. Returns the ticket that the outcome will carry; a
     // later call's ticket is larger.
     quint64 decode(const QString &path, qint64 maxBytes);
+    // The same for a picture already in memory (a frame of a stream).
+    quint64 decodeData(const QByteArray &bytes);
 
     // Waits until the background thread is idle; for tests and shutdown.
     static bool waitForIdle(int ms);
