@@ -19,6 +19,8 @@
 //    progress texts, and the status text of a failure);
 //  - documentEnd: the whole body of a good response is in the file (flushed);
 //    at most once per download and never for an aborted one;
+//  - frameArrived: a picture of a stream, when every frame is asked for
+//    (see setStreamEveryFrame);
 //  - finished: the download has ended, after documentEnd if there was one.
 //    The unit is idle again by then, so the slot may start the next download
 //    or delete the unit.
@@ -91,11 +93,8 @@ public:
     static constexpr int DefaultStreamStallTimeoutMs = 30'000;
     void setStreamEveryFrame(bool everyFrame) { m_everyFrame = everyFrame; }
     void setStreamStallTimeout(int ms) { m_streamStallMs = ms; }
-    // True while the running download reads a stream.
-    bool isStreaming() const { return m_stream != nullptr; }
-    // The bytes the running stream holds for its parts.
-    qint64 heldStreamBytes() const { return m_stream ? m_stream->heldBytes() : 0; }
-    // The most it held at any time since the last start.
+    // The most bytes a stream held for its parts at any time since the last
+    // start: the part being read and one waiting, never the stream.
     qint64 peakStreamBytes() const { return m_streamPeak; }
     static QString streamEndedText();
 
