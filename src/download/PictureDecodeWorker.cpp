@@ -134,6 +134,25 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
     return ticket;
 }
 
+quint64 PictureDecodeWorker::decodeData(const QByteArray &bytes)
+{
+    const quint64 ticket = ++m_lastTicket;
+    std::shared_ptr<Mailbox> mailbox = m_mailbox;
+    decodeThread().start([mailbox, bytes, ticket] {
+        Outcome outcome;
+        outcome.ticket = ticket;
+        outcome.bytes = bytes;
+        outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+        std::lock_guard<std::mutex> lock(mailbox->mutex);
+        PictureDecodeWorker *owner = mailbox->owner;
+        if (!owner)
+            return;
+        QMetaObject::invokeMethod(
+            owner, [owner, outcome = std::move(outcome)] { Q_EMIT owner->decoded(outcome); }, Qt::QueuedConnection);
+    });
+    return ticket;
+}
+
 bool PictureDecodeWorker::waitForIdle(int ms)
 {
     return decodeThread().waitForDone(ms);

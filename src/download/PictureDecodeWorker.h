@@ -37,10 +37,12 @@ public:
     // later call's ticket is larger.
     quint64 decode(const QString &path, qint64 maxBytes);
     // The same for a small display: decoded only as large as needed to cover
-    // cover (see JpegDecoder::decodeCovering), then scaled down on the
+    // `cover` (see JpegDecoder::decodeCovering), then scaled down on the
     // background thread to fit within it, so that the window only copies it.
     // The bytes are not kept in the outcome.
     quint64 decodeCovering(const QString &path, qint64 maxBytes, QSize cover);
+    // The same for a picture already in memory (a frame of a stream).
+    quint64 decodeData(const QByteArray &bytes);
 
     // Waits until the background thread is idle; for tests and shutdown.
     static bool waitForIdle(int ms);

@@ -227,6 +227,8 @@ QByteArray basicCredentials(const QByteArray &user, const QByteArray &password)
 
 PictureFetch::PictureFetch(QObject *parent, const QString &settingsFile) : QObject(parent), m_settingsFile(settingsFile)
 {
+    m_streamStall.setSingleShot(true);
+    connect(&m_streamStall, &QTimer::timeout, this, &PictureFetch::streamStalled);
 }
 
 PictureFetch::~PictureFetch()
@@ -238,6 +240,11 @@ PictureFetch::~PictureFetch()
 QString PictureFetch::tooLargeText(qint64 maxBytes)
 {
     return QStringLiteral("Picture larger than ") + sizeText(maxBytes);
+}
+
+QString PictureFetch::streamEndedText()
+{
+    return QStringLiteral("The stream has ended");
 }
 
 QString PictureFetch::statusTextFor(const QString &failureText)
@@ -274,6 +281,7 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     m_failed = false;
     m_failureKind = FailureKind::None;
     m_removeFile = false;
+    m_streamPeak = 0;
     resetResponse();
 
     QPointer<PictureFetch> self(this);
@@ -310,6 +318,10 @@ void PictureFetch::resetResponse()
     m_retryAfter.clear();
     m_received = 0;
     m_contentLength = -1;
+    m_contentType.clear();
+    m_stream.reset();
+    m_firstFrameTaken = false;
+    m_streamStall.stop();
 }
 
 void PictureFetch::sendRequest(const QString &url)
@@ -412,6 +424,11 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
             return false;
         }
         m_verdict = Verdict::Body;
+        if (const std::optional<QByteArray> boundary = MultipartStreamParser::boundaryOf(m_contentType)) {
+            m_stream = std::make_unique<MultipartStreamParser>(*boundary, m_maxBodyBytes);
+            if (m_everyFrame)
+                m_streamStall.start(m_streamStallMs);
+        }
         return true;
     }
 
@@ -432,6 +449,8 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
         m_location = value.trimmed();
     } else if (name.compare("Retry-After", Qt::CaseInsensitive) == 0) {
         m_retryAfter = value.trimmed();
+    } else if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
+        m_contentType = value.trimmed();
     }
     return true;
 }
@@ -440,6 +459,8 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
 {
     if (m_verdict != Verdict::Body || !m_file)
         return false;
+    if (m_stream)
+        return onStreamData(data, size);
     if (size > m_maxBodyBytes - m_received) {
         failAs(FailureKind::TooLarge, tooLargeText(m_maxBodyBytes));
         m_removeFile = true;
@@ -461,6 +482,60 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
     return !m_aborted;
 }
 
+bool PictureFetch::onStreamData(const char *data, qsizetype size)
+{
+    if (m_everyFrame)
+        m_streamStall.start(m_streamStallMs);
+    while (size > 0) {
+        const qsizetype took = m_stream->feed(data, size);
+        data += took;
+        size -= took;
+        m_streamPeak = qMax(m_streamPeak, m_stream->heldBytes());
+        switch (m_stream->error()) {
+        case MultipartStreamParser::Error::None:
+            break;
+        case MultipartStreamParser::Error::PartTooLarge:
+            failAs(FailureKind::TooLarge, tooLargeText(m_maxBodyBytes));
+            return false;
+        case MultipartStreamParser::Error::HeaderTooLarge:
+            failAs(FailureKind::BadResponse, HeaderTooLargeText);
+            return false;
+        }
+        if (!m_stream->hasPart())
+            continue;
+        const MultipartStreamParser::Part part = m_stream->takePart();
+        // Some cameras send a text part now and then; only pictures count.
+        const QByteArray type = part.header("Content-Type").trimmed().toLower();
+        if (part.body.isEmpty() || (!type.isEmpty() && !type.startsWith("image/")))
+            continue;
+        if (!m_everyFrame) {
+            if (m_file->write(part.body) != part.body.size()) {
+                fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
+                return false;
+            }
+            m_received = part.body.size();
+            m_firstFrameTaken = true;
+            return false; // the first picture is all this download wants
+        }
+        QPointer<PictureFetch> self(this);
+        Q_EMIT frameArrived(part.body);
+        if (!self || m_aborted || !isRunning())
+            return false;
+    }
+    return true;
+}
+
+void PictureFetch::streamStalled()
+{
+    if (!isRunning() || !m_transfer || m_failed)
+        return;
+    if (m_driver)
+        m_driver->cancel(m_transfer);
+    m_transfer = 0;
+    failAs(FailureKind::TimedOut, QStringLiteral("No data from the server for %1").arg(durationText(m_streamStallMs)));
+    endLater(false);
+}
+
 void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
 {
     using Kind = CurlMultiDriver::Result::Kind;
@@ -468,12 +543,17 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
     if (!isRunning())
         return;
 
+    m_streamStall.stop();
     switch (result.kind) {
     case Kind::Ok:
         if (!m_statusLineSeen)
             failAs(FailureKind::BadResponse, InvalidResponseText);
+        else if (m_stream && !m_firstFrameTaken)
+            failAs(FailureKind::BadResponse, streamEndedText());
         break;
     case Kind::Stopped:
+        if (m_firstFrameTaken)
+            break;
         if (m_verdict == Verdict::Redirect) {
             if (++m_redirects > MaxRedirects) {
                 fail(TooManyRedirectsText.arg(MaxRedirects));
@@ -588,6 +668,8 @@ void PictureFetch::endLater(bool success)
 void PictureFetch::end(bool success)
 {
     m_endQueued = false;
+    m_streamStall.stop();
+    m_stream.reset();
     if (m_removeFile)
         m_file->remove(); // what came of an oversized body is no picture
     m_file->close();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "CurlMultiDriver.h"
+#include "MultipartStreamParser.h"
 #include "SettingsFile.h"
 
 #include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,6 +19,8 @@
 //    progress texts, and the status text of a failure);
 //  - documentEnd: the whole body of a good response is in the file (flushed);
 //    at most once per download and never for an aborted one;
+//  - frameArrived: a picture of a stream, when every frame is asked for
+//    (see setStreamEveryFrame);
 //  - finished: the download has ended, after documentEnd if there was one.
 //    The unit is idle again by then, so the slot may start the next download
 //    or delete the unit.
@@ -79,6 +83,21 @@ public:
     // those in this PEM file (for a private camera network, and for tests).
     void setExtraCertificateAuthorities(const QString &pemFile) { m_extraCaFile = pemFile; }
 
+    // A reply of type multipart/x-mixed-replace (an IP camera's MJPEG stream)
+    // is a stream of pictures. By default its first picture is the download's
+    // body: written to the file, then the transfer ends as a successful one.
+    // With every frame on, the connection stays open and each picture comes
+    // as frameArrived (no progress texts, nothing written to the file); the
+    // stream's end, a part beyond the size cap, or a silence of the stream
+    // stall time end the download as failed.
+    static constexpr int DefaultStreamStallTimeoutMs = 30'000;
+    void setStreamEveryFrame(bool everyFrame) { m_everyFrame = everyFrame; }
+    void setStreamStallTimeout(int ms) { m_streamStallMs = ms; }
+    // The most bytes a stream held for its parts at any time since the last
+    // start: the part being read and one waiting, never the stream.
+    qint64 peakStreamBytes() const { return m_streamPeak; }
+    static QString streamEndedText();
+
     // The text the status line shows for a failure text.
     static QString statusTextFor(const QString &failureText);
 
@@ -94,6 +113,8 @@ public:
 Q_SIGNALS:
     void statusText(const QString &text);
     void documentEnd();
+    // A picture of a stream, in every-frame mode; the download goes on.
+    void frameArrived(const QByteArray &jpeg);
     void finished(bool success, const QString &failureText);
 
 private:
@@ -104,6 +125,8 @@ private:
     void resetResponse();
     bool onHeaderLine(const QByteArray &line) override;
     bool onBodyData(const char *data, qsizetype size) override;
+    bool onStreamData(const char *data, qsizetype size);
+    void streamStalled();
     void onFinished(const CurlMultiDriver::Result &result) override;
     void fail(const QString &failureText);
     void failAs(FailureKind kind, const QString &failureText);
@@ -145,4 +168,13 @@ private:
     bool m_statusLineSeen = false;
     QByteArray m_retryAfter;
     FailureKind m_failureKind = FailureKind::None;
+
+    // The stream being read, when the reply is one.
+    QByteArray m_contentType;
+    std::unique_ptr<MultipartStreamParser> m_stream;
+    bool m_everyFrame = false;
+    bool m_firstFrameTaken = false;
+    qint64 m_streamPeak = 0;
+    int m_streamStallMs = DefaultStreamStallTimeoutMs;
+    QTimer m_streamStall;
 };

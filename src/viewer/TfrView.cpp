@@ -87,8 +87,16 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
         HttpRequestDone(success, failureText);
     });
     m_decoder = new PictureDecodeWorker(this);
-    connect(m_decoder, &PictureDecodeWorker::decoded, this,
-            [this](const PictureDecodeWorker::Outcome &outcome) { ErrorBox::guard([&] { pictureDecoded(outcome); }); });
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::Outcome &outcome) {
+        ErrorBox::guard([&] { pictureDecoded(outcome); });
+        streamDecodeDone(outcome.ticket);
+    });
+    // A stream's pictures come one by one over the open connection.
+    m_http->setStreamEveryFrame(true);
+    connect(m_http, &PictureFetch::frameArrived, this, &TfrView::streamFrameArrived);
+    m_streamTimer = named(new QTimer(this), "StreamTimer");
+    m_streamTimer->setSingleShot(true);
+    connect(m_streamTimer, &QTimer::timeout, this, &TfrView::decodeWaitingFrame);
     m_waveFile = named(new WavPlayer(this), "WaveFile1");
 
     FormCreate(table);
@@ -305,15 +313,23 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
     if (!unchanged)
         m_changedAt = m_arrivedAt;
     m_pictureState = unchanged ? RefreshRules::Picture::Unchanged : RefreshRules::Picture::New;
+    const bool streamFrame = m_streamTicket != 0 && outcome.ticket == m_streamTicket;
+    // A stream's later pictures of the same size leave the zoom as it is.
+    const bool sameSize = streamFrame && m_streamFramesShown > 0 && m_ui.Image1->hasPicture() &&
+                          decoded.image.size() == m_ui.Image1->picture().size();
     if (!m_ui.Image1->hasPicture())
         m_ui.Image1->resize(decoded.image.size()); // the first picture sizes the area
     m_ui.Image1->setPicture(decoded.image);
     m_ageTimer->start();
     showPictureAge();
     m_aspectRatio = double(m_ui.Image1->width()) / double(m_ui.Image1->height());
-    if (decoded.image.width() == m_ui.Image1->width())
+    if (decoded.image.width() == m_ui.Image1->width() && !sameSize)
         m_ui.pc[int(ZoomMath::Step::pc100)]->trigger();
 
+    if (streamFrame) {
+        streamPictureShown(unchanged, &problem);
+        return;
+    }
     try {
         const QString failed = AutosavePicture(unchanged);
         if (!failed.isEmpty())
@@ -342,6 +358,23 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
         close();
         return;
     }
+    if (std::exchange(m_streaming, false)) {
+        m_waitingFrame.clear();
+        m_streamTimer->stop();
+        if (m_updateCanceled)
+            return;
+        // A stream that ended or fell silent is opened again after the
+        // camlet's interval; its failure stays on the status line meanwhile.
+        m_retrying = true;
+        m_retryWait = qMax(1, currentUpdateSeconds());
+        m_failureStatus = PictureFetch::statusTextFor(failureText);
+        m_secondsWaited = 0;
+        m_timer->setInterval(1000);
+        m_timer->start();
+        m_ui.Stopupdate->setEnabled(true);
+        showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
+        return;
+    }
     // A wrong password stays wrong however often it is sent; a stop or a
     // close by the user is no failure to retry.
     const int code = m_http->statusCode();
@@ -356,6 +389,86 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
     m_timer->start();
     m_ui.Stopupdate->setEnabled(true);
     showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
+}
+
+void TfrView::streamFrameArrived(const QByteArray &jpeg)
+{
+    if (m_updateCanceled)
+        return;
+    if (!m_streaming) {
+        // The first picture of the connection: the countdown rests while
+        // the stream runs.
+        m_streaming = true;
+        m_updateSeconds = currentUpdateSeconds();
+        m_failures = 0;
+        m_retrying = false;
+        m_timer->stop();
+        m_streamFramesShown = 0;
+        m_frameRate = {};
+        m_ui.Zoom->setEnabled(true);
+        m_ui.Stopupdate->setEnabled(true);
+        m_ui.SavePicture->setEnabled(true);
+        showStatus(ViewerTexts::streaming());
+    }
+    m_waitingFrame = jpeg;
+    m_pacer.frameArrived();
+    decodeWaitingFrame();
+}
+
+void TfrView::decodeWaitingFrame()
+{
+    const qint64 now = m_clock.elapsed();
+    const std::optional<qint64> delay = m_pacer.decodeDelay(now);
+    if (!delay || m_waitingFrame.isEmpty())
+        return;
+    if (*delay > 0) {
+        if (!m_streamTimer->isActive())
+            m_streamTimer->start(int(*delay));
+        return;
+    }
+    m_pacer.decodeStarted(now);
+    m_decodeTicket = m_decoder->decodeData(std::exchange(m_waitingFrame, QByteArray()));
+    m_streamTicket = m_decodeTicket;
+}
+
+void TfrView::streamDecodeDone(quint64 ticket)
+{
+    if (ticket != m_streamTicket)
+        return;
+    m_streamTicket = 0;
+    m_pacer.decodeFinished();
+    if (m_streaming)
+        decodeWaitingFrame();
+}
+
+void TfrView::streamPictureShown(bool unchanged, QString *problem)
+{
+    const qint64 now = m_clock.elapsed();
+    ++m_streamFramesShown;
+    m_frameRate.frameShown(now);
+    // Autosave and the sound keep the meaning they have for a camlet that
+    // is downloaded again: at most once per interval.
+    const qint64 intervalMs = qint64(qMax(1, m_updateSeconds)) * 1000;
+    try {
+        if (m_streamSound.allow(now, intervalMs))
+            PlayNewPictureSound();
+        if (m_streamSave.allow(now, intervalMs)) {
+            Registry registry(m_settingsFile);
+            const QString mask = registry.openKey(Settings::Mask.keyPath(), true).read(Settings::Mask);
+            const Outcome<QString> name =
+                PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
+            if (!name)
+                throw PictureFetchError(name.error());
+            m_pictureFileName = name.value();
+            const QString failed = AutosavePicture(unchanged);
+            if (!failed.isEmpty())
+                *problem = failed;
+        }
+    } catch (const std::exception &error) {
+        *problem = QString::fromUtf8(error.what());
+    }
+    if (m_streaming)
+        showStatus(problem->isEmpty() ? ViewerTexts::streaming(m_frameRate.perSecond(now)) : *problem);
 }
 
 void TfrView::TimerTimer()

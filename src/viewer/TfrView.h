@@ -3,6 +3,7 @@
 #include "DownloadClaim.h"
 #include "PictureDecodeWorker.h"
 #include "RefreshRules.h"
+#include "StreamRules.h"
 #include "ZoomMath.h"
 
 #include <QByteArray>
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void HttpDocEnd();
     void pictureDecoded(const PictureDecodeWorker::Outcome &outcome);
     void HttpRequestDone(bool success, const QString &failureText);
+    void streamFrameArrived(const QByteArray &jpeg);
     void StopupdateClick();
     void UpdateNowClick();
     void CloseWindowClick();
@@ -141,4 +143,19 @@ private:
     double m_aspectRatio = 1.0;
     qint32 m_wantedWidth = 0, m_wantedHeight = 0;
     QByteArray m_pictureBytes; // the picture on display, exactly as it came
+
+    // A camlet whose reply is a stream of pictures (an MJPEG camera): the
+    // connection stays open, and its pictures are decoded at the pace of
+    // StreamRules; the frame waiting for its turn is replaced by a later one.
+    void decodeWaitingFrame();
+    void streamDecodeDone(quint64 ticket);
+    void streamPictureShown(bool unchanged, QString *problem);
+    bool m_streaming = false;
+    QByteArray m_waitingFrame;
+    quint64 m_streamTicket = 0; // the decode of a stream frame that runs
+    quint64 m_streamFramesShown = 0;
+    QTimer *m_streamTimer = nullptr;
+    StreamRules::Pacer m_pacer;
+    StreamRules::Rate m_frameRate;
+    StreamRules::OncePer m_streamSave, m_streamSound;
 };

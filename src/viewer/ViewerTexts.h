@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What the viewer window tells the user on its status line and in its
 // messages, apart from the window.
 namespace ViewerTexts {
@@ -27,6 +29,15 @@ inline QString retryWait(const QString &failureStatus, int seconds)
 {
     // One pass: a "%" in the server's text is not a place for the number.
     return QStringLiteral("%1 (next try in %2 s)").arg(failureStatus, QString::number(seconds));
+}
+
+// The status line while a stream's pictures arrive, with the rate of those
+// shown once it is known.
+inline QString streaming(std::optional<double> framesPerSecond = std::nullopt)
+{
+    if (!framesPerSecond)
+        return QStringLiteral("Streaming");
+    return QStringLiteral("Streaming, %1 frames/s").arg(*framesPerSecond, 0, 'f', 1);
 }
 
 inline QString updateCanceled()

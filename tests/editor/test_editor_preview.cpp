@@ -12,6 +12,7 @@
 #include "TfrAdd.h"
 
 #include "ScopedSeam.h"
+#include "StreamReply.h"
 #include "TestApplication.h"
 
 #include <QApplication>
@@ -178,6 +179,22 @@ TEST_F(EditorPreview, aLargePictureIsFittedCentredAndItsScaleShown)
         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() & others, QFile::Permissions());
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
+TEST_F(EditorPreview, aStreamShowsItsFirstPictureAndIsThenClosed)
+{
+    const QByteArray first = jpeg(480, 360);
+    TestHttpServer::Reply reply;
+    reply.then(StreamReply::head() + StreamReply::part(first, false) + StreamReply::part(jpeg(100, 100), false));
+    reply.closeAtEnd = false; // a camera streams for ever
+    server.setReply(reply);
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("OK (Scale: 20%)"));
+    EXPECT_EQ(picture()->picture().size(), QSize(480, 360));
+    QFile saved(TfrAdd::previewFileName());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), first);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.closedCount() == server.connectionCount(); }, 5000));
 }
 
 TEST_F(EditorPreview, aSmallPictureIsStretchedOverTheWholeBox)

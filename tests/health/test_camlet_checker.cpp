@@ -4,6 +4,7 @@
 #include "HealthStore.h"
 #include "JpegEncoder.h"
 #include "Registry.h"
+#include "StreamReply.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -176,6 +177,22 @@ TEST_F(CamletCheckerTest, everyKindOfServerGetsItsStatusAndAFailureIsTriedTwice)
     EXPECT_EQ(results.at(QStringLiteral("ok")).hash,
               QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex());
     EXPECT_EQ(results.at(QStringLiteral("missing")).bytes, -1);
+}
+
+TEST_F(CamletCheckerTest, aStreamIsJudgedByItsFirstPicture)
+{
+    const QByteArray first = jpeg(100);
+    TestHttpServer::Reply reply;
+    reply.then(StreamReply::head() + StreamReply::part(first, true) + StreamReply::part(jpeg(200), true));
+    reply.closeAtEnd = false;
+    server.setReply(reply);
+    const auto results = check({{1, QStringLiteral("stream"), server.url(QStringLiteral("/video.cgi"))}});
+    const CamletHealth::Result &r = results.at(QStringLiteral("stream"));
+    EXPECT_EQ(CamletHealth::word(r.status), CamletHealth::word(Status::Ok)) << r.detail.toStdString();
+    EXPECT_EQ(r.bytes, first.size());
+    EXPECT_EQ(r.hash, QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(requestsFor("/video.cgi"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server.closedCount() == server.connectionCount(); }, 5000));
 }
 
 TEST_F(CamletCheckerTest, theSameBytesForOverAnHourAreAFrozenCamera)
