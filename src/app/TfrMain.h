@@ -140,9 +140,11 @@ private:
     QList<QPointer<TfrView>> m_viewers;
     QPointer<TfrICQ> m_icqDialog;
     std::unique_ptr<Registry> m_registry;
-    TfrMove *m_move = nullptr;   // one move dialog serves the run
+    TfrMove *m_move = nullptr; // one move dialog serves the run
     bool m_moveShown = false;
     TfrCheck *m_check = nullptr; // made at its first use, then kept for the run
+    // A new category view is on its way to the list: its first row becomes current.
+    bool m_firstRowOnReload = false;
     // The check window's commands on camlets it lists, which may lie outside
     // the category on show.
     void showCamlet(qint64 id);
