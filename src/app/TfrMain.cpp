@@ -376,11 +376,12 @@ void TfrMain::connectUi()
                 [this, handler = handlers[i]] { ErrorBox::guard([&] { (this->*handler)(); }); });
 
     connect(m_table, &CatalogTable::dataChanged, this, [this] {
-        m_listModel->reload();
         // A new category view starts on its first row in list order; chosen
         // here, so that a command that announces the view later (a post and
         // a switch held back together) gets the same.
-        if (std::exchange(m_firstRowOnReload, false) && m_listModel->rowCount() > 0)
+        const bool firstRow = std::exchange(m_firstRowOnReload, false);
+        m_listModel->reload();
+        if (firstRow && m_listModel->rowCount() > 0)
             m_ui.Camlets->setCurrentIndex(m_listModel->index(0, CamletListModel::NameColumn));
         showCurrentRow();
     });
