@@ -47,6 +47,21 @@ void report(const char *what, double ms, double floorMs)
     std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %6.1f\n", what, ms, floorMs, floorMs > 0 ? ms / floorMs : 0.0);
 }
 
+// A command of the main window: its median time, and how often it read the
+// view from the file and reset the list (the same on every run).
+struct Command
+{
+    double ms = 0;
+    int reads = 0;
+    int resets = 0;
+};
+
+void report(const char *what, const Command &command, double floorMs, double goal)
+{
+    std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %5.2f (goal %.1f)   list reads %d, resets %d\n", what,
+                command.ms, floorMs, floorMs > 0 ? command.ms / floorMs : 0.0, goal, command.reads, command.resets);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -213,12 +228,45 @@ int main(int argc, char *argv[])
             for (int c = 0; c < 10; ++c)
                 (void)q.value(c);
     });
-    int flip = 0;
-    const double category = medianMs(9, [&] {
-        (flip++ % 2 ? world : people)->click();
-        app.processEvents();
+    // The same rows in the list's order (by name, any case), for comparison.
+    const double sortedFloor = medianMs(9, [&] {
+        SqliteStatement q(floorDb,
+                          "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
+                          " FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY Name COLLATE NOCASE, ID");
+        q.bind(1, QStringLiteral("World"));
+        while (q.step())
+            for (int c = 0; c < 10; ++c)
+                (void)q.value(c);
     });
-    report("category switch (list of ~14,000)", category, listFloor);
+    std::printf("%-34s %9.2f ms   (the floor of the ratios below: %.2f ms, in ID order)\n",
+                "bare list query in name order", sortedFloor, listFloor);
+    auto *easyTable = w.findChild<CatalogTable *>(QStringLiteral("EasyTable1"));
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    // Runs a command nine times after its set-up, timing only the command.
+    const auto command = [&](const std::function<void(int)> &setUp, const std::function<void()> &run) {
+        std::vector<double> times;
+        Command result;
+        for (int i = 0; i < 9; ++i) {
+            setUp(i);
+            app.processEvents();
+            const int readsBefore = easyTable->viewReads();
+            const int resetsBefore = resets;
+            QElapsedTimer t;
+            t.start();
+            run();
+            app.processEvents();
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+            result.reads = easyTable->viewReads() - readsBefore;
+            result.resets = resets - resetsBefore;
+        }
+        std::sort(times.begin(), times.end());
+        result.ms = times[times.size() / 2];
+        return result;
+    };
+    int flip = 0;
+    report("category switch (list of ~14,000)", command([](int) {}, [&] { (flip++ % 2 ? world : people)->click(); }),
+           listFloor, 1.3);
     bool ascending = true;
     const double sort = medianMs(9, [&] {
         model->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
@@ -243,49 +291,37 @@ int main(int argc, char *argv[])
     }
     auto *favourites = w.findChild<FlatButton *>(QStringLiteral("bFavourite"));
     auto *moveDialog = w.findChild<TfrMove *>();
-    const auto timed = [&](FlatButton *view, QAction *command) {
-        std::vector<double> times;
-        for (int i = 0; i < 9; ++i) {
+    const auto action = [&](const char *name) { return w.findChild<QAction *>(QLatin1String(name)); };
+    const auto onRowOf = [&](FlatButton *view) {
+        return [&, view](int i) {
             view->click();
             camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
-            app.processEvents();
-            QElapsedTimer t;
-            t.start();
-            command->trigger();
-            app.processEvents();
-            times.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
+        };
     };
-    const auto action = [&](const char *name) { return w.findChild<QAction *>(QLatin1String(name)); };
-    report("delete (World view)", timed(world, action("DeleteCamlet")), listFloor);
-    report("add to favourites (shows Favorites)", timed(world, action("AddtoFavourites1")), listFloor);
-    report("remove from favourites (Favorites)", timed(favourites, action("RemovefromFavorites")), listFloor);
-    const double moving = [&] {
-        std::vector<double> times;
-        for (int i = 0; i < 9; ++i) {
-            world->click();
-            camlets->setCurrentIndex(model->index(100 + 37 * i, 0));
-            app.processEvents();
-            QTimer::singleShot(0, moveDialog, [moveDialog] {
-                auto *categoryBox = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
-                categoryBox->setCurrentIndex(categoryBox->findText(QStringLiteral("Animals")));
-                moveDialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
-            });
-            QElapsedTimer t;
-            t.start();
-            action("MoveCamlet")->trigger();
-            app.processEvents();
-            times.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }();
-    report("move to Animals (shows Animals)", moving, listFloor);
+    const auto trigger = [&](const char *name) { return [&, name] { action(name)->trigger(); }; };
+    // A write with nothing to read: what the disk's commit costs, part of every command below.
+    const double commit = medianMs(9, [&] {
+        SqliteStatement q(floorDb, "UPDATE Glimdeck SET Favorites = Favorites WHERE ID = 1");
+        q.step();
+    });
+    std::printf("%-34s %9.2f ms\n", "commit of one row (no read)", commit);
+    report("delete (World view)", command(onRowOf(world), trigger("DeleteCamlet")), listFloor, 1.5);
+    report("add to favourites (shows Favorites)", command(onRowOf(world), trigger("AddtoFavourites1")), listFloor, 1.5);
+    report("remove from favourites (Favorites)", command(onRowOf(favourites), trigger("RemovefromFavorites")),
+           listFloor, 1.5);
+    const auto moveToAnimals = [&] {
+        // Answered as soon as the dialog's own event loop runs.
+        QTimer::singleShot(0, moveDialog, [moveDialog] {
+            auto *categoryBox = moveDialog->findChild<QComboBox *>(QStringLiteral("Category"));
+            categoryBox->setCurrentIndex(categoryBox->findText(QStringLiteral("Animals")));
+            moveDialog->findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+        });
+        action("MoveCamlet")->trigger();
+    };
+    report("move to Animals (shows Animals)", command(onRowOf(world), moveToAnimals), listFloor, 1.5);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
-    w.findChild<CatalogTable *>(QStringLiteral("EasyTable1"))->setFiltered(false);
+    easyTable->setFiltered(false);
     const double all = medianMs(3, [&] {
         model->reload();
         app.processEvents();

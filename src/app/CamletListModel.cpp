@@ -8,6 +8,8 @@
 #include <QColor>
 #include <algorithm>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -202,9 +204,15 @@ void CamletListModel::indexRows()
     m_position.resize(n);
     for (size_t i = 0; i < n; ++i)
         m_position[size_t(m_order[i])] = int(i);
+    // Sorted as (ID, index) pairs side by side: far fewer cache misses than
+    // comparing through the rows themselves.
+    std::vector<std::pair<qint64, int>> byId(n);
+    for (size_t i = 0; i < n; ++i)
+        byId[i] = {m_rows[i].id, int(i)};
+    std::sort(byId.begin(), byId.end());
     m_byId.resize(n);
-    std::iota(m_byId.begin(), m_byId.end(), 0);
-    std::sort(m_byId.begin(), m_byId.end(), [&](int a, int b) { return m_rows[size_t(a)].id < m_rows[size_t(b)].id; });
+    for (size_t i = 0; i < n; ++i)
+        m_byId[i] = byId[i].second;
 }
 
 int CamletListModel::rowOfId(qint64 id) const

@@ -59,6 +59,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <utility>
 
 namespace {
 
@@ -387,7 +388,13 @@ void TfrMain::connectUi()
                 [this, handler = handlers[i]] { ErrorBox::guard([&] { (this->*handler)(); }); });
 
     connect(m_table, &CatalogTable::dataChanged, this, [this] {
+        // A new category view starts on its first row in list order; chosen
+        // here, so that a command that announces the view later (a post and
+        // a switch held back together) gets the same.
+        const bool firstRow = std::exchange(m_firstRowOnReload, false);
         m_listModel->reload();
+        if (firstRow && m_listModel->rowCount() > 0)
+            m_ui.Camlets->setCurrentIndex(m_listModel->index(0, CamletListModel::NameColumn));
         showCurrentRow();
     });
     connect(m_table, &CatalogTable::currentChanged, this, &TfrMain::showCurrentRow);
@@ -537,6 +544,7 @@ void TfrMain::selectCategory(std::size_t index)
     const bool newView = m_shownCategory != int(index);
     m_shownCategory = int(index);
     const qint64 current = newView ? -1 : m_table->currentId();
+    m_firstRowOnReload = newView && m_table->isOpen();
     {
         // The list hears of the new filter once, not once per setting.
         m_table->disableControls();
@@ -547,8 +555,6 @@ void TfrMain::selectCategory(std::size_t index)
         if (!newView && current >= 0)
             m_table->moveToId(current);
     }
-    if (newView && m_listModel->rowCount() > 0)
-        m_ui.Camlets->setCurrentIndex(m_listModel->index(0, CamletListModel::NameColumn));
     m_ui.Camlets->setFocus();
     RefreshCommandState();
 }
@@ -878,6 +884,10 @@ void TfrMain::moveCheckedCamlets(const QList<qint64> &ids, const QString &catego
 void TfrMain::AddtoFavourites1Click()
 {
     if (confirmed(Settings::OnAdd, &CatalogQuestions::addToFavoritesQuestion)) {
+        // The view after the post is never shown: held back, so that only the
+        // Favorites view is read and listed.
+        m_table->disableControls();
+        const auto resume = qScopeGuard([this] { m_table->enableControls(); });
         storeFavorites(QStringLiteral("True"));
         bFavouriteClick();
     }

@@ -151,6 +151,8 @@ private:
     // downloads share one scheduler, so all walls together keep its limits.
     QHash<QString, QPointer<TfrWall>> m_walls;
     int m_wallLane = -1; // in the program's scheduler, made with the first wall
+    // A new category view is on its way to the list: its first row becomes current.
+    bool m_firstRowOnReload = false;
     // The check window's commands on camlets it lists, which may lie outside
     // the category on show.
     void showCamlet(qint64 id);

@@ -2,6 +2,7 @@
 
 #include "CatalogError.h"
 #include "CatalogSchema.h"
+#include "ListTextPool.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 
@@ -82,6 +83,8 @@ void CatalogTable::open(const QString &folder, const QString &table)
     // Read when first needed and announced by the first filter setting.
     m_ids.clear();
     m_viewPending = true;
+    m_pendingKeepId = -1;
+    m_pendingKeepPos = 0;
     m_pos = -1;
 }
 
@@ -166,6 +169,9 @@ void CatalogTable::viewChanged()
     // controls disabled gets one query.
     const qint64 before = m_viewPending ? -1 : currentId();
     m_viewPending = true;
+    // Another filter is another view: it starts on its first row.
+    m_pendingKeepId = -1;
+    m_pendingKeepPos = 0;
     notifyData();
     if (controlsDisabled())
         m_pendingCurrent = true;
@@ -187,13 +193,14 @@ void CatalogTable::loadView() const
     m_currentLoadedId = -1;
     m_ids = queryIds();
     m_viewPending = false;
-    m_pos = m_ids.empty() ? -1 : 0;
+    placeCurrent(m_pendingKeepId, m_pendingKeepPos);
 }
 
 std::vector<qint64> CatalogTable::queryIds() const
 {
     std::vector<qint64> ids;
     const QString filter = filterClause(1);
+    ++m_viewReads;
     translated([&] {
         SqliteStatement query(*m_db,
                               QStringLiteral("SELECT \"ID\" FROM \"%1\"%2 ORDER BY \"ID\"").arg(m_table, filter));
@@ -212,10 +219,21 @@ bool CatalogTable::listened() const
 
 void CatalogTable::reloadView(qint64 keepId)
 {
-    // A new view starts on its first row.
+    // A pending view starts where it was told to (a new filter: on its first row).
     const bool fresh = m_viewPending;
-    const qint64 previous = keepId >= 0 ? keepId : fresh ? -1 : currentId();
-    const int previousPos = fresh ? 0 : m_pos;
+    const qint64 previous = keepId >= 0 ? keepId : fresh ? m_pendingKeepId : currentId();
+    const int previousPos = fresh ? m_pendingKeepPos : m_pos;
+    m_currentLoadedId = -1;
+    m_rows.clear();
+    if (controlsDisabled()) {
+        // Read when the change is announced or the view first asked for: a
+        // command that changes a row and then shows another category reads
+        // only the view it shows.
+        m_viewPending = true;
+        m_pendingKeepId = previous;
+        m_pendingKeepPos = previousPos;
+        return;
+    }
     if (listened()) {
         // One query gives the view and the rows the list will ask for when
         // it hears of the change.
@@ -231,18 +249,35 @@ void CatalogTable::reloadView(qint64 keepId)
         m_ids = queryIds();
     }
     m_viewPending = false;
+    placeCurrent(previous, previousPos);
+}
+
+void CatalogTable::placeCurrent(qint64 id, int pos) const
+{
     // Stay on the same row where it is still in the view, else near where it was.
     m_pos = -1;
-    if (previous >= 0) {
-        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), previous);
-        if (it != m_ids.end() && *it == previous) {
+    if (id >= 0) {
+        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
+        if (it != m_ids.end() && *it == id)
             m_pos = int(it - m_ids.begin());
-        }
     }
     if (m_pos < 0 && !m_ids.empty())
-        m_pos = std::clamp(previousPos, 0, int(m_ids.size()) - 1);
+        m_pos = std::clamp(pos, 0, int(m_ids.size()) - 1);
     m_currentLoadedId = -1;
     m_rows.clear();
+}
+
+void CatalogTable::afterWrite(qint64 keepId)
+{
+    // A view left pending (controls disabled) is not read here to compare
+    // the current row: the change of row is told on enabling.
+    const qint64 before = m_viewPending ? -1 : currentId();
+    reloadView(keepId);
+    notifyData();
+    if (m_viewPending)
+        m_pendingCurrent = true;
+    else if (currentId() != before)
+        notifyCurrent();
 }
 
 QString CatalogTable::filterClause(int parameter) const
@@ -275,8 +310,12 @@ void CatalogTable::setListOrder(const QString &field, Qt::SortOrder order)
 std::vector<CamletListRow> CatalogTable::queryListRows() const
 {
     std::vector<CamletListRow> rows;
-    rows.reserve(m_ids.size());
+    // After a write the view keeps its size give or take a row; a new filter
+    // may give any size, so the vector grows and is trimmed to it below.
+    if (!m_viewPending)
+        rows.reserve(m_ids.size() + 1);
     const QString filter = filterClause(1);
+    ++m_viewReads;
     // An empty field sorts as the empty text it is shown as.
     const QString order = m_listOrderField < 0
                               ? QString()
@@ -291,13 +330,14 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
         SqliteStatement query(*m_db, sql);
         if (!filter.isEmpty())
             query.bind(1, converted(m_filterField, m_filterValue));
+        ListTextPool repeated;
         while (query.step()) {
             CamletListRow row;
             row.id = query.integer(0);
             row.name = query.text(1);
-            row.country = query.text(2);
-            row.continent = query.text(3);
-            row.type = query.text(4);
+            row.country = repeated.text(query, 2);
+            row.continent = repeated.text(query, 3);
+            row.type = repeated.text(query, 4);
             row.favorites = query.integer(5) != 0;
             row.bold = query.integer(6) != 0;
             row.italic = query.integer(7) != 0;
@@ -306,6 +346,9 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
             rows.push_back(std::move(row));
         }
     });
+    // The list keeps these for as long as the view is shown.
+    if (rows.capacity() > rows.size() + rows.size() / 8)
+        rows.shrink_to_fit();
     return rows;
 }
 
@@ -530,11 +573,7 @@ void CatalogTable::post()
     }); // a refused post leaves the row in edit or insert state
     m_state = State::Browse;
     m_buffer.clear();
-    const qint64 before = currentId();
-    reloadView(id);
-    notifyData();
-    if (currentId() != before)
-        notifyCurrent();
+    afterWrite(id);
 }
 
 void CatalogTable::cancel()
@@ -553,11 +592,8 @@ void CatalogTable::deleteRow(qint64 id)
         remove.bind(1, id);
         remove.step();
     });
-    const qint64 before = currentId();
-    reloadView(before == id ? -1 : before);
-    notifyData();
-    if (currentId() != before)
-        notifyCurrent();
+    // Where the deleted row was, or on the row that was current.
+    afterWrite(-1);
 }
 
 QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const
@@ -668,11 +704,7 @@ void CatalogTable::insertRows(const std::vector<QVariantList> &rows)
             throw;
         }
     });
-    const qint64 before = currentId();
-    reloadView(before);
-    notifyData();
-    if (currentId() != before)
-        notifyCurrent();
+    afterWrite(-1);
 }
 
 void CatalogTable::disableControls()

@@ -105,8 +105,15 @@ public:
     Bookmark bookmark() const { return currentId(); }
     void gotoBookmark(Bookmark bookmark) { moveToId(bookmark); }
 
+    // While controls are disabled, changes are held back and announced once
+    // on enabling; the view is read then (or when first asked for), so that a
+    // post followed by a new filter reads only the new view.
     void disableControls();
     void enableControls();
+
+    // How many times the view has been read from the file so far: each
+    // reading of a view counts, whether for the list or for navigation.
+    int viewReads() const { return m_viewReads; }
 
 Q_SIGNALS:
     // The rows of the view or their content changed; views reload.
@@ -128,6 +135,9 @@ private:
     int requireField(const QString &field) const;
     QVariant converted(int field, const QVariant &value) const;
     void reloadView(qint64 keepId);
+    void placeCurrent(qint64 id, int pos) const;
+    // The view after a write, staying on keepId (else near the current row).
+    void afterWrite(qint64 keepId);
     void viewChanged();
     QString filterClause(int parameter) const;
     void loadCurrent() const;
@@ -158,6 +168,10 @@ private:
     mutable std::vector<qint64> m_ids;
     mutable bool m_viewPending = false;
     mutable int m_pos = -1;
+    // Where the current row goes when the pending view is read.
+    mutable qint64 m_pendingKeepId = -1;
+    mutable int m_pendingKeepPos = 0;
+    mutable int m_viewReads = 0;
     // The rows the view's query read, handed to the list while it is announced.
     mutable std::vector<CamletListRow> m_announcedRows;
     mutable bool m_haveAnnouncedRows = false;

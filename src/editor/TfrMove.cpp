@@ -9,17 +9,21 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 
-void MoveUi::setupUi(QDialog *dialog)
+void MoveUi::setupWindow(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frMove"));
     dialog->setWindowTitle(QStringLiteral("Move Camlet"));
     WindowFont::apply(dialog);
     dialog->setFixedSize(TfrMove::ClientWidth, TfrMove::ClientHeight);
+}
 
+void MoveUi::setupUi(QDialog *dialog)
+{
     Label1 = new QLabel(QStringLiteral("Select another category:"), dialog);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = Label1->font();
@@ -58,6 +62,23 @@ TfrMove::TfrMove(CatalogTable *table, CategorySelection selectCategory, QWidget 
                           Qt::WindowCloseButtonHint),
       m_table(table), m_selectCategory(std::move(selectCategory))
 {
+    // The window itself now, so that it can be placed before it is shown;
+    // its widgets when it is first shown (one dialog serves the run, and
+    // many runs never move a camlet).
+    m_ui.setupWindow(this);
+}
+
+TfrMove::~TfrMove() = default;
+
+void TfrMove::setVisible(bool visible)
+{
+    if (visible && !m_ui.Category)
+        buildForm();
+    QDialog::setVisible(visible);
+}
+
+void TfrMove::buildForm()
+{
     m_ui.setupUi(this);
     connect(m_ui.bOK, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bOKClick(); }); });
     connect(m_ui.bCancel, &QPushButton::clicked, this, [this] { ErrorBox::guard([this] { bCancelClick(); }); });
@@ -65,8 +86,6 @@ TfrMove::TfrMove(CatalogTable *table, CategorySelection selectCategory, QWidget 
     // F1 opens the same topic as the Help button.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &TfrMove::bHelpClick);
 }
-
-TfrMove::~TfrMove() = default;
 
 void TfrMove::showEvent(QShowEvent *event)
 {
@@ -90,6 +109,10 @@ void TfrMove::bOKClick()
         const QString category = MoveRules::categoryToStore(m_ui.Category->currentIndex(),
                                                             m_table->fieldAsString(QStringLiteral("Category")));
         m_table->setFieldValue(QStringLiteral("Category"), category);
+        // The view after the post is held back with the switch that follows,
+        // so the list reads only the view of the new category.
+        m_table->disableControls();
+        const auto resume = qScopeGuard([this] { m_table->enableControls(); });
         m_table->post();
         if (const auto selection = MoveRules::selectionFor(category))
             m_selectCategory(*selection);

@@ -12,12 +12,15 @@ class QPushButton;
 // The move dialog's widgets, under their design names.
 struct MoveUi
 {
-    QLabel *Label1;
-    QComboBox *Category;
-    QPushButton *bOK;
-    QPushButton *bCancel;
-    QPushButton *bHelp;
+    QLabel *Label1 = nullptr;
+    QComboBox *Category = nullptr;
+    QPushButton *bOK = nullptr;
+    QPushButton *bCancel = nullptr;
+    QPushButton *bHelp = nullptr;
 
+    // The window's name, caption, font and size.
+    void setupWindow(QDialog *dialog);
+    // The widgets in it.
     void setupUi(QDialog *dialog);
 };
 
@@ -40,6 +43,8 @@ public:
 
     // Closing in any way ends the row's edit state.
     void done(int result) override;
+    // Builds the widgets at the first showing.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +56,7 @@ private Q_SLOTS:
     void bHelpClick();
 
 private:
+    void buildForm();
     void FormClose();
 
     MoveUi m_ui;

@@ -28,7 +28,7 @@ QLineEdit *fieldRow(QDialog *dialog, const char *name, const QString &label, int
 
 } // namespace
 
-void IcqUi::setupUi(QDialog *dialog)
+void IcqUi::setupWindow(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frICQ"));
     dialog->setWindowTitle(QStringLiteral("Send ICQ Message"));
@@ -37,7 +37,10 @@ void IcqUi::setupUi(QDialog *dialog)
     font.setPixelSize(11);
     dialog->setFont(font);
     dialog->setFixedSize(319, 356);
+}
 
+void IcqUi::setupUi(QDialog *dialog)
+{
     lInfo = new QLabel(QStringLiteral("Info"), dialog);
     lInfo->setObjectName(QStringLiteral("lInfo"));
     lInfo->setTextFormat(Qt::PlainText); // it carries a camlet's name
@@ -84,20 +87,37 @@ TfrICQ::TfrICQ(QWidget *parent)
                           Qt::WindowCloseButtonHint),
       m_icqpager(new Ticqpager(this))
 {
-    m_ui.setupUi(this);
+    // The window now; its widgets when a message is first prepared or the
+    // dialog first shown: most runs never send one.
+    m_ui.setupWindow(this);
     m_icqpager->setObjectName(QStringLiteral("icqpager"));
     connect(m_icqpager, &Ticqpager::finished, this, &TfrICQ::icqpagerFinished);
+}
+
+TfrICQ::~TfrICQ() = default;
+
+void TfrICQ::setVisible(bool visible)
+{
+    if (visible)
+        buildForm();
+    QDialog::setVisible(visible);
+}
+
+void TfrICQ::buildForm()
+{
+    if (m_ui.lInfo)
+        return;
+    m_ui.setupUi(this);
     DigitKeyFilter::attach(m_ui.ToUIN);
     DigitKeyFilter::attach(m_ui.FromUIN);
     connect(m_ui.bSend, &QPushButton::clicked, this, &TfrICQ::bSendClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TfrICQ::~TfrICQ() = default;
-
 void TfrICQ::prepare(const QString &fromUin, const QString &fromEmail, const QString &viewerCaption,
                      const QString &toUin)
 {
+    buildForm();
     m_ui.FromUIN->setText(fromUin);
     m_ui.Frommail->setText(fromEmail);
     m_ui.lInfo->setText(IcqTexts::infoLine(viewerCaption));

@@ -11,15 +11,18 @@ class Ticqpager;
 
 struct IcqUi
 {
-    QLabel *lInfo;
-    QLineEdit *ToUIN;
-    QLineEdit *FromUIN;
-    QLineEdit *Frommail;
-    QLineEdit *Subj;
-    QPlainTextEdit *MessageText;
-    QPushButton *bSend;
-    QPushButton *bCancel;
+    QLabel *lInfo = nullptr;
+    QLineEdit *ToUIN = nullptr;
+    QLineEdit *FromUIN = nullptr;
+    QLineEdit *Frommail = nullptr;
+    QLineEdit *Subj = nullptr;
+    QPlainTextEdit *MessageText = nullptr;
+    QPushButton *bSend = nullptr;
+    QPushButton *bCancel = nullptr;
 
+    // The window's name, caption, font and size.
+    void setupWindow(QDialog *dialog);
+    // The widgets in it.
     void setupUi(QDialog *dialog);
 };
 
@@ -42,6 +45,8 @@ public:
     // sender's ICQ number and e-mail address, the caption of the viewer it is
     // opened from, and the recipient's ICQ number.
     void prepare(const QString &fromUin, const QString &fromEmail, const QString &viewerCaption, const QString &toUin);
+    // Builds the widgets at the first showing.
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void icqpagerFinished(bool sent);
 
 private:
+    void buildForm();
+
     IcqUi m_ui;
     Ticqpager *m_icqpager;
     QPointer<QWidget> m_focusBeforeSend;

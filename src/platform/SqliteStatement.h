@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
@@ -29,6 +30,9 @@ public:
 
     bool isNull(int column) const;
     QString text(int column) const;
+    // The column's text as SQLite holds it (UTF-8), valid until the next
+    // step or reset; a null view for NULL.
+    QByteArrayView utf8(int column) const;
     qint64 integer(int column) const;
     QVariant value(int column) const;
 

@@ -305,6 +305,79 @@ TEST_F(CatalogCommands, moveFromFavoritesToAnimalsShowsTheAnimalsView)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+TEST_F(CatalogCommands, eachCommandReadsAndResetsTheListOnce)
+{
+    start(QStringLiteral("World"), false, false, false);
+    int resets = 0;
+    QObject::connect(model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    const auto moveToAnimals = [this] {
+        withDialog<TfrMove>(action("MoveCamlet"), [](TfrMove &move) {
+            auto *category = move.findChild<QComboBox *>(QStringLiteral("Category"));
+            category->setCurrentIndex(category->findText(QStringLiteral("Animals")));
+            move.findChild<QPushButton *>(QStringLiteral("bOK"))->click();
+        });
+    };
+    struct Step
+    {
+        const char *view; // the category button pressed first, if any
+        const char *row;  // the row picked first, if any
+        std::function<void()> command;
+        const char *shown; // the view afterwards, on its first row where it is new
+        QStringList listed;
+        const char *current;
+    };
+    const Step steps[] = {
+        {nullptr,
+         nullptr,
+         [this] { categoryButton("bAnimals")->click(); },
+         "Animals",
+         {QStringLiteral("otters")},
+         "otters"},
+        {"bWorld",
+         "Harbour",
+         [this] { triggerAction("AddtoFavourites1"); },
+         "Favourite",
+         {QStringLiteral("Captain's deck"), QStringLiteral("Flagged elsewhere"), QStringLiteral("Harbour")},
+         "Captain's deck"},
+        {nullptr,
+         "Flagged elsewhere",
+         [this] { triggerAction("RemovefromFavorites"); },
+         "Favourite",
+         {QStringLiteral("Captain's deck"), QStringLiteral("Harbour")},
+         "Captain's deck"},
+        {"bWorld",
+         "Harbour",
+         moveToAnimals,
+         "Animals",
+         {QStringLiteral("Harbour"), QStringLiteral("otters")},
+         "Harbour"},
+        {nullptr,
+         "Harbour",
+         [this] { triggerAction("DeleteCamlet"); },
+         "Animals",
+         {QStringLiteral("otters")},
+         "otters"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.shown);
+        if (step.view)
+            categoryButton(step.view)->click();
+        if (step.row)
+            pick(QString::fromLatin1(step.row));
+        const int reads = table()->viewReads();
+        resets = 0;
+        step.command();
+        EXPECT_EQ(table()->viewReads() - reads, 1);
+        EXPECT_EQ(resets, 1);
+        EXPECT_EQ(shownCategory(), QLatin1String(step.shown));
+        EXPECT_EQ(listed(), step.listed);
+        EXPECT_EQ(currentName(), QString::fromLatin1(step.current));
+        EXPECT_EQ(table()->fieldAsString(QStringLiteral("Name")), QString::fromLatin1(step.current));
+        EXPECT_TRUE(browsing());
+    }
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+}
+
 TEST_F(CatalogCommands, searchKeepsTheCurrentRowAndADoubleClickGoesToTheResult)
 {
     start(QStringLiteral("World"), false, false, false);

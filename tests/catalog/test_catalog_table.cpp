@@ -274,6 +274,84 @@ TEST_F(Catalog, disabledControlsHearOfChangesOnceWhenEnabled)
     EXPECT_EQ(data.count(), 1);
 }
 
+// A list that reloads on each announcement, as the main window's does.
+struct ListeningList
+{
+    explicit ListeningList(CatalogTable &table)
+    {
+        QObject::connect(&table, &CatalogTable::dataChanged, [this, &table] {
+            ++announcements;
+            names.clear();
+            for (const CamletListRow &row : table.listRows())
+                names << row.name;
+        });
+    }
+    int announcements = 0;
+    QStringList names;
+};
+
+TEST_F(Catalog, aWriteThenAnotherViewHeldBackReadOnlyTheNewView)
+{
+    ListeningList list(table);
+    filter("Category", "World");
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Square")));
+    const int reads = table.viewReads();
+    const int announced = list.announcements;
+
+    table.disableControls();
+    table.edit();
+    table.setFieldValue(QStringLiteral("Category"), QStringLiteral("Animals"));
+    table.post();
+    filter("Category", "Animals");
+    EXPECT_EQ(table.viewReads(), reads); // nothing read while held back
+    table.enableControls();
+
+    EXPECT_EQ(table.viewReads() - reads, 1);
+    EXPECT_EQ(list.announcements - announced, 1);
+    EXPECT_EQ(list.names, (QStringList{QStringLiteral("Otters"), QStringLiteral("Square")}));
+    // Another filter is another view: it starts on its first row.
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Otters"));
+    EXPECT_EQ(table.viewReads() - reads, 1);
+}
+
+TEST_F(Catalog, eachWriteReadsItsViewOnceAndAHeldBackOneStaysOnItsRow)
+{
+    ListeningList list(table);
+    filter("Category", "User Cams");
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Garden")));
+    const qint64 garden = table.currentId();
+    QSignalSpy current(&table, &CatalogTable::currentChanged);
+
+    int reads = table.viewReads();
+    table.edit();
+    table.setFieldValue(QStringLiteral("Name"), QStringLiteral("Garden gate"));
+    table.post();
+    EXPECT_EQ(table.viewReads() - reads, 1);
+    EXPECT_EQ(list.names, (QStringList{QStringLiteral("Desk"), QStringLiteral("Garden gate")}));
+
+    reads = table.viewReads();
+    table.disableControls();
+    table.edit();
+    table.setFieldValue(QStringLiteral("Name"), QStringLiteral("Garden"));
+    table.post();
+    table.enableControls();
+    EXPECT_EQ(table.viewReads() - reads, 1);
+    EXPECT_EQ(table.currentId(), garden);
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Garden"));
+    EXPECT_EQ(list.names, (QStringList{QStringLiteral("Desk"), QStringLiteral("Garden")}));
+
+    // A held-back delete of the current row lands on the row in its place.
+    table.first();
+    reads = table.viewReads();
+    table.disableControls();
+    table.deleteRow(table.currentId());
+    table.enableControls();
+    EXPECT_EQ(table.viewReads() - reads, 1);
+    EXPECT_EQ(list.names, QStringList{QStringLiteral("Garden")});
+    EXPECT_EQ(table.currentId(), garden);
+    EXPECT_GE(current.count(), 1);
+}
+
 TEST_F(Catalog, postSurvivesAKillRightAfterIt)
 {
     table.close();
