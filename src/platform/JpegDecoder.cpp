@@ -71,7 +71,8 @@ void cmykToRgb32(const JSAMPLE *cmyk, QRgb *out, JDIMENSION width, bool inverted
 // Returns false with manager.message set on failure. Only plain C objects and
 // the preallocated image live across the setjmp.
 bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorManager &manager, bool *tooLarge,
-            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1)
+            JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1,
+            const JpegDecoder::SpareFor *spareFor = nullptr)
 {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&manager.base);
@@ -107,7 +108,13 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
     cinfo.scale_denom = scaleDenominator;
     jpeg_start_decompress(&cinfo);
 
-    *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    const QSize outputSize(int(cinfo.output_width), int(cinfo.output_height));
+    if (spareFor && *spareFor)
+        *image = (*spareFor)(outputSize);
+    // Written over only when no one else holds it: scanLine() would copy a
+    // shared picture, line by line, and the other holder keeps its pixels.
+    if (image->size() != outputSize || image->format() != QImage::Format_RGB32 || !image->isDetached())
+        *image = QImage(outputSize, QImage::Format_RGB32);
     if (image->isNull()) {
         std::snprintf(manager.message, sizeof manager.message, "Not enough memory for a %ux%u picture",
                       cinfo.output_width, cinfo.output_height);
@@ -143,7 +150,17 @@ JpegDecoder::Result JpegDecoder::decodeData(const QByteArray &jpegBytes)
     return decodeScaled(jpegBytes, 1);
 }
 
+JpegDecoder::Result JpegDecoder::decodeData(const QByteArray &jpegBytes, const SpareFor &spareFor)
+{
+    return decodeWith(jpegBytes, 1, &spareFor);
+}
+
 JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator)
+{
+    return decodeWith(jpegBytes, denominator, nullptr);
+}
+
+JpegDecoder::Result JpegDecoder::decodeWith(const QByteArray &jpegBytes, int denominator, const SpareFor *spareFor)
 {
     Result result;
     ErrorManager manager;
@@ -152,7 +169,7 @@ JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int d
     QImage image;
     const bool ok = decode(reinterpret_cast<const unsigned char *>(jpegBytes.constData()),
                            static_cast<unsigned long>(jpegBytes.size()), &image, manager, &tooLarge, &width, &height,
-                           static_cast<unsigned int>(denominator));
+                           static_cast<unsigned int>(denominator), spareFor);
     result.declaredSize = QSize(int(width), int(height));
     if (tooLarge) {
         result.error = QStringLiteral("Picture too large: %1 x %2 pixels").arg(width).arg(height);
