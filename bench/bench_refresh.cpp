@@ -40,6 +40,7 @@
 #include <curl/curl.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -111,7 +112,7 @@ bool bareDecode(const unsigned char *data, size_t size, QImage &into)
 class FloorWindow final : public QWidget
 {
 public:
-    FloorWindow(const QByteArray &url, int *pictures) : m_url(url), m_pictures(pictures)
+    FloorWindow(const QByteArray &url, int *pictures, int *shown) : m_url(url), m_pictures(pictures), m_shown(shown)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         m_curl = curl_easy_init();
@@ -147,13 +148,20 @@ private:
             if (size() != m_image.size())
                 setFixedSize(m_image.size());
             repaint();
+            if (++m_own == 1)
+                ++*m_shown;
             ++*m_pictures;
         }
-        m_cycle.start(1000);
+        // The viewer's countdown ticks once a second and starts the next
+        // download at the tick after the interval has run out: two seconds
+        // from picture to picture at an interval of one.
+        m_cycle.start(2000);
     }
 
     QByteArray m_url;
     int *m_pictures;
+    int *m_shown;
+    int m_own = 0;
     CURL *m_curl = nullptr;
     QByteArray m_body;
     QImage m_image;
@@ -190,11 +198,11 @@ int runChild(const QStringList &args)
     RunResult r;
     r.idleKb = rssKb();
 
-    int pictures = 0;
+    int pictures = 0, shown = 0; // shown: windows with a picture
     std::vector<std::unique_ptr<QWidget>> opened;
     if (floor) {
         for (int i = 0; i < windows; ++i) {
-            auto w = std::make_unique<FloorWindow>(url.toUtf8(), &pictures);
+            auto w = std::make_unique<FloorWindow>(url.toUtf8(), &pictures, &shown);
             w->show();
             opened.push_back(std::move(w));
         }
@@ -205,7 +213,11 @@ int runChild(const QStringList &args)
             v->setAttribute(Qt::WA_DeleteOnClose, false);
             v->show();
             QObject::connect(v->findChild<PictureFetch *>(QStringLiteral("Http")), &PictureFetch::documentEnd,
-                             [&pictures] { ++pictures; });
+                             [&pictures, &shown, own = std::make_shared<int>(0)] {
+                                 ++pictures;
+                                 if (++*own == 1)
+                                     ++shown;
+                             });
             opened.push_back(std::move(v));
         }
     }
@@ -214,21 +226,31 @@ int runChild(const QStringList &args)
     double cpuAtStart = 0;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { r.maxKb = std::max(r.maxKb, rssKb()); });
-    QTimer::singleShot(WarmUpMs, [&] {
-        picturesAtStart = pictures;
-        cpuAtStart = cpuSeconds();
-        r.startKb = rssKb();
-        sampler.start(1000);
+    // Measured from when every window has had its first picture and a few
+    // seconds more have passed, so the start-up is not counted.
+    QElapsedTimer sinceOpen;
+    sinceOpen.start();
+    QTimer warmUp;
+    QObject::connect(&warmUp, &QTimer::timeout, [&] {
+        if (sinceOpen.elapsed() < WarmUpMs || (shown < windows && sinceOpen.elapsed() < 30000))
+            return;
+        warmUp.stop();
+        QTimer::singleShot(WarmUpMs, [&] {
+            picturesAtStart = pictures;
+            cpuAtStart = cpuSeconds();
+            r.startKb = rssKb();
+            sampler.start(1000);
+            QTimer::singleShot(int(seconds * 1000), &app, [] { QCoreApplication::exit(0); });
+        });
     });
-    QTimer::singleShot(WarmUpMs + int(seconds * 1000), &app, [] { QCoreApplication::exit(0); });
+    warmUp.start(100);
     app.exec();
     const double cpu = cpuSeconds() - cpuAtStart;
     r.pictures = pictures - picturesAtStart;
     r.endKb = rssKb();
     r.maxKb = std::max(r.maxKb, r.endKb);
     r.cpuMsPerPicture = r.pictures ? cpu * 1000 / r.pictures : 0;
-    std::printf("RESULT %f %d %ld %ld %ld %ld\n", r.cpuMsPerPicture, r.pictures, r.idleKb, r.startKb, r.endKb,
-                r.maxKb);
+    std::printf("RESULT %f %d %ld %ld %ld %ld\n", r.cpuMsPerPicture, r.pictures, r.idleKb, r.startKb, r.endKb, r.maxKb);
     std::fflush(stdout);
     opened.clear();
     curl_global_cleanup();
@@ -242,14 +264,19 @@ double decodeOnlyMs(const QByteArray &jpeg)
     QImage image;
     const auto *data = reinterpret_cast<const unsigned char *>(jpeg.constData());
     bareDecode(data, size_t(jpeg.size()), image);
+    // CPU time of this thread, as the runs count theirs: the machine is shared.
+    const auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
-        QElapsedTimer t;
-        t.start();
+        const double start = cpuNow();
         constexpr int Decodes = 40;
         for (int i = 0; i < Decodes; ++i)
             bareDecode(data, size_t(jpeg.size()), image);
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6 / Decodes);
+        best = std::min(best, (cpuNow() - start) / Decodes);
     }
     return best;
 }
@@ -266,7 +293,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), m_platform);
         child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The offscreen platform warns about every window's size hints.
+        child.setStandardErrorFile(QProcess::nullDevice());
         child.start(m_self, {QStringLiteral("--child"), side, QString::number(windows), QString::number(seconds), url,
                              settings, data});
         child.waitForFinished(int(seconds * 1000) + 120000);
@@ -299,8 +327,8 @@ double perWindowMb(const RunResult &r, int windows)
 void row(const char *measure, double now, double floor, const char *unit, double goal)
 {
     const double ratio = floor > 0 ? now / floor : 0;
-    std::printf("%s: now %.2f %s, floor %.2f %s, ratio %.2f (goal <= %.2f)%s\n", measure, now, unit, floor, unit,
-                ratio, goal, ratio <= goal ? "" : "  NOT MET");
+    std::printf("%s: now %.2f %s, floor %.2f %s, ratio %.2f (goal <= %.2f)%s\n", measure, now, unit, floor, unit, ratio,
+                goal, ratio <= goal ? "" : "  NOT MET");
 }
 
 } // namespace
@@ -329,7 +357,8 @@ int main(int argc, char *argv[])
         screen.close();
         platform = QStringLiteral("offscreen:configfile=") + config;
     }
-    std::printf("platform %s; each run %.0f s after %d s of warm-up; the long run %.1f min\n",
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("platform %s; each run %.0f s, %d s after every window's first picture; the long run %.1f min\n",
                 qPrintable(platform.section(u':', 0, 0)), seconds, WarmUpMs / 1000, longMinutes);
 
     const QByteArray small = makePicture(640, 480), hd = makePicture(1920, 1080);
@@ -343,9 +372,10 @@ int main(int argc, char *argv[])
     BenchSettings::writeQuietViewers(settings);
 
     const double smallDecode = decodeOnlyMs(small), hdDecode = decodeOnlyMs(hd);
-    std::printf("decode only (in memory, kept buffer): 640 x 480 (%lld bytes) %.2f ms, 1920 x 1080 (%lld bytes) "
-                "%.2f ms\n",
-                qint64(small.size()), smallDecode, qint64(hd.size()), hdDecode);
+    std::printf(
+        "decode only (in memory, kept buffer, CPU time): 640 x 480 (%lld bytes) %.2f ms, 1920 x 1080 (%lld bytes) "
+        "%.2f ms\n",
+        qint64(small.size()), smallDecode, qint64(hd.size()), hdDecode);
 
     const Runner runner(QCoreApplication::applicationFilePath(), platform);
     struct Config
