@@ -18,6 +18,7 @@
 #include "CatalogTable.h"
 #include "JpegEncoder.h"
 #include "PictureFetch.h"
+#include "Registry.h"
 #include "TfrView.h"
 
 #include <QApplication>
@@ -191,7 +192,12 @@ int runChild(const QStringList &args)
     QApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::unique_ptr<CatalogTable> table;
+    // As the main window's does, a store open for the whole run keeps the
+    // process's one connection to the settings file (and its copy) alive
+    // between the viewers' accesses.
+    std::unique_ptr<Registry> settingsStore;
     if (!floor) {
+        settingsStore = std::make_unique<Registry>(settings);
         table = std::make_unique<CatalogTable>();
         table->open(data, QStringLiteral("Glimdeck"));
     }

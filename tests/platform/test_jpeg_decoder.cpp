@@ -239,7 +239,7 @@ TEST(JpegDecoder, strayBytesBeforeAMarkerAreAWarningNotAnError)
 
 TEST(JpegDecoder, aSparePictureIsWrittenOverOnlyWhenItFitsAndIsNotShared)
 {
-    const QByteArray small = quadrantPicture(64, 48), large = quadrantPicture(96, 80);
+    const QByteArray large = quadrantPicture(96, 80);
     const QImage fresh = JpegDecoder::decodeData(large).image;
 
     struct Case
@@ -269,7 +269,8 @@ TEST(JpegDecoder, aSparePictureIsWrittenOverOnlyWhenItFitsAndIsNotShared)
         EXPECT_EQ(r.image.size(), QSize(96, 80)) << c.what;
         EXPECT_EQ(r.image, fresh) << c.what;
         EXPECT_EQ(r.image.constBits() == spareBits, c.reused) << c.what;
-        if (c.shared) // the other holder keeps its own pixels
+        if (c.shared) { // the other holder keeps its own pixels
             EXPECT_EQ(holder.pixel(10, 10), qRgb(0, 0, 0)) << c.what;
+        }
     }
 }
