@@ -17,6 +17,7 @@
 #include "BenchSettings.h"
 #include "CatalogTable.h"
 #include "JpegEncoder.h"
+#include "PictureArea.h"
 #include "PictureFetch.h"
 #include "Registry.h"
 #include "TfrView.h"
@@ -256,6 +257,20 @@ int runChild(const QStringList &args)
     r.endKb = rssKb();
     r.maxKb = std::max(r.maxKb, r.endKb);
     r.cpuMsPerPicture = r.pictures ? cpu * 1000 / r.pictures : 0;
+    if (!floor) {
+        // What the viewers show at the end: a memory figure is only as good as this.
+        int showing = 0;
+        qint64 pixelBytes = 0;
+        for (const auto &w : opened) {
+            const auto *area = w->findChild<PictureArea *>(QStringLiteral("Image1"));
+            if (area && area->hasPicture()) {
+                ++showing;
+                pixelBytes += area->picture().sizeInBytes();
+            }
+        }
+        std::printf("NOTE viewers showing a picture: %d of %d, %.0f MB of pixels\n", showing, windows,
+                    double(pixelBytes) / 1048576.0);
+    }
     std::printf("RESULT %f %d %ld %ld %ld %ld\n", r.cpuMsPerPicture, r.pictures, r.idleKb, r.startKb, r.endKb, r.maxKb);
     std::fflush(stdout);
     opened.clear();
@@ -306,6 +321,8 @@ public:
         child.waitForFinished(int(seconds * 1000) + 120000);
         RunResult r;
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("NOTE "))
+                std::printf("   %s\n", line.mid(5).constData());
             if (!line.startsWith("RESULT "))
                 continue;
             const QList<QByteArray> f = line.split(' ');
