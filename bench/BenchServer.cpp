@@ -58,7 +58,9 @@ private:
         auto known = m_answers.find(path);
         if (known != m_answers.end())
             return known->second;
-        if (path.find("..") != std::string::npos)
+        // A client that closes before its request arrives leaves an empty
+        // path: the folder itself, which is no file to answer with.
+        if (path.find("..") != std::string::npos || path.empty() || path.back() == '/')
             return nullptr;
         std::ifstream file(m_folder + path, std::ios::binary);
         if (!file)

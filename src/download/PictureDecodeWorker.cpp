@@ -10,7 +10,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,12 +31,56 @@ struct PictureDecodeWorker::Mailbox
 
 namespace {
 
+// Pictures that went off display, waiting to be decoded into. The decoding
+// thread takes them one at a time, so a few cover every size of picture that
+// is coming in; more would only hold memory.
+struct SparePictures
+{
+    static constexpr size_t Most = 2;
+    std::mutex mutex;
+    std::deque<QImage> pictures;
+
+    static SparePictures &instance()
+    {
+        static SparePictures spares;
+        return spares;
+    }
+
+    QImage take(const QSize &size)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = pictures.begin(); it != pictures.end(); ++it) {
+            if (it->size() == size) {
+                QImage found = std::move(*it);
+                pictures.erase(it);
+                return found;
+            }
+        }
+        return {};
+    }
+};
+
+// glibc serves a freed picture's memory to later allocations instead of
+// giving it back, and after the first large free raises the size from which
+// it maps blocks of their own; with many viewers the heap then grows with
+// every picture size seen. A fixed threshold keeps every picture in a mapping
+// of its own, returned when the picture goes; the spares above spare the
+// cost of mapping anew for each picture.
+void keepPicturesInTheirOwnMappings()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 // One background thread for all windows: pictures are decoded one after the
 // other, which keeps the memory of several large pictures from adding up.
 QThreadPool &decodeThread()
 {
     static QPointer<QThreadPool> pool;
     if (!pool) {
+        static const bool tuned = (keepPicturesInTheirOwnMappings(), true);
+        Q_UNUSED(tuned)
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setMaxThreadCount(1);
     }
@@ -116,7 +165,8 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
                         image = image.scaled(cover, Qt::KeepAspectRatio, Qt::SmoothTransformation);
                 } else {
                     outcome.bytes = std::move(read).value();
-                    outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+                    outcome.picture = JpegDecoder::decodeData(
+                        outcome.bytes, [](const QSize &size) { return SparePictures::instance().take(size); });
                 }
             } else {
                 outcome.readError = read.error();
@@ -142,7 +192,8 @@ quint64 PictureDecodeWorker::decodeData(const QByteArray &bytes)
         Outcome outcome;
         outcome.ticket = ticket;
         outcome.bytes = bytes;
-        outcome.picture = JpegDecoder::decodeData(outcome.bytes);
+        outcome.picture = JpegDecoder::decodeData(
+            outcome.bytes, [](const QSize &size) { return SparePictures::instance().take(size); });
         std::lock_guard<std::mutex> lock(mailbox->mutex);
         PictureDecodeWorker *owner = mailbox->owner;
         if (!owner)
@@ -156,4 +207,15 @@ quint64 PictureDecodeWorker::decodeData(const QByteArray &bytes)
 bool PictureDecodeWorker::waitForIdle(int ms)
 {
     return decodeThread().waitForDone(ms);
+}
+
+void PictureDecodeWorker::recycle(QImage picture)
+{
+    if (picture.isNull() || !picture.isDetached() || picture.format() != QImage::Format_RGB32)
+        return;
+    SparePictures &spares = SparePictures::instance();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    spares.pictures.push_back(std::move(picture));
+    if (spares.pictures.size() > SparePictures::Most)
+        spares.pictures.pop_front();
 }

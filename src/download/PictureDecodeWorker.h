@@ -47,6 +47,10 @@ public:
     // Waits until the background thread is idle; for tests and shutdown.
     static bool waitForIdle(int ms);
 
+    // A picture that went off display, for a later picture of the same size
+    // to be decoded into; kept only when nothing else holds it.
+    static void recycle(QImage picture);
+
 Q_SIGNALS:
     void decoded(const PictureDecodeWorker::Outcome &outcome);
 

@@ -72,7 +72,7 @@ void cmykToRgb32(const JSAMPLE *cmyk, QRgb *out, JDIMENSION width, bool inverted
 // the preallocated image live across the setjmp.
 bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorManager &manager, bool *tooLarge,
             JDIMENSION *declaredWidth, JDIMENSION *declaredHeight, unsigned int scaleDenominator = 1,
-            QSize cover = QSize())
+            QSize cover = QSize(), const JpegDecoder::SpareFor *spareFor = nullptr)
 {
     jpeg_decompress_struct cinfo;
     cinfo.err = jpeg_std_error(&manager.base);
@@ -117,7 +117,13 @@ bool decode(const unsigned char *data, unsigned long size, QImage *image, ErrorM
     }
     jpeg_start_decompress(&cinfo);
 
-    *image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    const QSize outputSize(int(cinfo.output_width), int(cinfo.output_height));
+    if (spareFor && *spareFor)
+        *image = (*spareFor)(outputSize);
+    // Written over only when no one else holds it: scanLine() would copy a
+    // shared picture, line by line, and the other holder keeps its pixels.
+    if (image->size() != outputSize || image->format() != QImage::Format_RGB32 || !image->isDetached())
+        *image = QImage(outputSize, QImage::Format_RGB32);
     if (image->isNull()) {
         std::snprintf(manager.message, sizeof manager.message, "Not enough memory for a %ux%u picture",
                       cinfo.output_width, cinfo.output_height);
@@ -166,15 +172,21 @@ int JpegDecoder::coveringDenominator(QSize picture, QSize cover)
 
 JpegDecoder::Result JpegDecoder::decodeCovering(const QByteArray &jpegBytes, QSize cover)
 {
-    return decodeScaled(jpegBytes, 1, cover.isValid() ? cover : QSize(1, 1));
+    return decodeWith(jpegBytes, 1, cover.isValid() ? cover : QSize(1, 1), nullptr);
+}
+
+JpegDecoder::Result JpegDecoder::decodeData(const QByteArray &jpegBytes, const SpareFor &spareFor)
+{
+    return decodeWith(jpegBytes, 1, QSize(), &spareFor);
 }
 
 JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator)
 {
-    return decodeScaled(jpegBytes, denominator, QSize());
+    return decodeWith(jpegBytes, denominator, QSize(), nullptr);
 }
 
-JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int denominator, QSize cover)
+JpegDecoder::Result JpegDecoder::decodeWith(const QByteArray &jpegBytes, int denominator, QSize cover,
+                                             const SpareFor *spareFor)
 {
     Result result;
     ErrorManager manager;
@@ -183,7 +195,7 @@ JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int d
     QImage image;
     const bool ok = decode(reinterpret_cast<const unsigned char *>(jpegBytes.constData()),
                            static_cast<unsigned long>(jpegBytes.size()), &image, manager, &tooLarge, &width, &height,
-                           static_cast<unsigned int>(denominator), cover);
+                           static_cast<unsigned int>(denominator), cover, spareFor);
     result.declaredSize = QSize(int(width), int(height));
     if (tooLarge) {
         result.error = QStringLiteral("Picture too large: %1 x %2 pixels").arg(width).arg(height);

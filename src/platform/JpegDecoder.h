@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // Turns a downloaded JPEG picture into an image for display. Colour, greyscale
 // and CMYK pictures all come out as QImage::Format_RGB32. A broken picture
 // gives the JPEG library's own message; a picture whose declared size would
@@ -27,6 +29,13 @@ public:
     };
 
     static Result decodeData(const QByteArray &jpegBytes);
+    // Gives, for the size a picture comes out at, an image to decode into:
+    // one of that size in Format_RGB32 that nothing else shares is written
+    // over, any other is left alone and a new one made.
+    using SpareFor = std::function<QImage(const QSize &size)>;
+    // As decodeData, into a spare picture where there is one, so that a
+    // stream of pictures of one size needs no new memory for each.
+    static Result decodeData(const QByteArray &jpegBytes, const SpareFor &spareFor);
     // Decodes at 1/denominator of the size (1, 2, 4 or 8): enough to prove a
     // picture whole at a fraction of the cost.
     static Result decodeScaled(const QByteArray &jpegBytes, int denominator);
@@ -40,5 +49,5 @@ public:
     static int coveringDenominator(QSize picture, QSize cover);
 
 private:
-    static Result decodeScaled(const QByteArray &jpegBytes, int denominator, QSize cover);
+    static Result decodeWith(const QByteArray &jpegBytes, int denominator, QSize cover, const SpareFor *spareFor);
 };

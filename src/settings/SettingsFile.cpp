@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QHash>
+
 #include <map>
+#include <set>
 
 #include <cerrno>
 #include <cstring>
@@ -91,7 +94,23 @@ QString systemText(int error)
 // another process changes the schema.
 struct SettingsFile::Statements
 {
-    std::unique_ptr<SqliteStatement> keyExists, insertKey, readValue, upsert, valueNames;
+    std::unique_ptr<SqliteStatement> keyExists, insertKey, readValue, upsert, valueNames, dataVersion;
+};
+
+// What this process has read or written, valid for as long as no other
+// connection has committed to the file. SQLite's data version moves with
+// every commit of another connection (and never with this connection's own),
+// so one look at it before a read tells whether the copy is still the file.
+struct SettingsFile::Cache
+{
+    qint64 dataVersion = -1;
+    std::set<QString> keys; // folded paths known to exist
+    QHash<QString, std::optional<SettingsFile::Value>> values;
+
+    static QString valueKey(const QString &foldedKey, const QString &foldedName)
+    {
+        return foldedKey + QChar(0) + foldedName;
+    }
 };
 
 // One connection to a settings file, shared by every store of this process
@@ -102,6 +121,7 @@ struct SettingsFile::Connection
     explicit Connection(const QString &path) : db(path, SqliteDatabase::Mode::ReadWriteExisting) {}
     SqliteDatabase db;
     Statements statements; // after the connection: they go first
+    Cache cache;
     bool schemaReady = false;
     pid_t process = ::getpid(); // a connection never crosses a fork
 };
@@ -181,12 +201,19 @@ bool SettingsFile::keyExists(const QString &key) const
 {
     if (!connect(false))
         return false;
+    const QString foldedKey = folded(normalisedKey(key));
+    Cache &cache = freshCache();
+    if (cache.keys.count(foldedKey))
+        return true;
     SqliteStatement *query = statement(&Statements::keyExists, "SELECT 1 FROM keys WHERE folded = ?1");
     if (!query)
         return false;
     const Finished done{*query};
-    query->bind(1, folded(normalisedKey(key)));
-    return query->step();
+    query->bind(1, foldedKey);
+    const bool exists = query->step();
+    if (exists)
+        cache.keys.insert(foldedKey);
+    return exists;
 }
 
 void SettingsFile::createKey(const QString &key)
@@ -212,22 +239,35 @@ void SettingsFile::createKey(const QString &key)
         db->exec("ROLLBACK");
         throw;
     }
+    // Our own commit leaves the data version as it was: the copy learns it here.
+    QString path;
+    for (const QString &part : parts) {
+        path = path.isEmpty() ? part : path + u'\\' + part;
+        m_connection->cache.keys.insert(folded(path));
+    }
 }
 
 std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, const QString &name) const
 {
     if (!connect(false))
         return std::nullopt;
+    const QString foldedKey = folded(normalisedKey(key)), foldedName = folded(name);
+    const QString cacheKey = Cache::valueKey(foldedKey, foldedName);
+    Cache &cache = freshCache();
+    if (const auto known = cache.values.constFind(cacheKey); known != cache.values.constEnd())
+        return *known;
     SqliteStatement *query =
         statement(&Statements::readValue, "SELECT type, data FROM entries WHERE key = ?1 AND folded = ?2");
     if (!query)
         return std::nullopt;
     const Finished done{*query};
-    query->bind(1, folded(normalisedKey(key)));
-    query->bind(2, folded(name));
-    if (!query->step())
-        return std::nullopt;
-    return Value{Type(query->integer(0)), query->value(1)};
+    query->bind(1, foldedKey);
+    query->bind(2, foldedName);
+    std::optional<Value> value;
+    if (query->step())
+        value = Value{Type(query->integer(0)), query->value(1)};
+    cache.values.insert(cacheKey, value);
+    return value;
 }
 
 void SettingsFile::writeValue(const QString &key, const QString &name, const Value &value)
@@ -237,16 +277,41 @@ void SettingsFile::writeValue(const QString &key, const QString &name, const Val
         statement(&Statements::upsert, "INSERT INTO entries (key, folded, name, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
                                        " ON CONFLICT (key, folded) DO UPDATE SET type = excluded.type,"
                                        " data = excluded.data");
-    const Finished done{*upsert};
-    upsert->bind(1, folded(normalisedKey(key)));
-    upsert->bind(2, folded(name));
-    upsert->bind(3, name);
-    upsert->bind(4, qint64(value.type));
-    if (value.type == Type::Flag)
-        upsert->bind(5, qint64(value.data.toLongLong()));
-    else
-        upsert->bind(5, value.data.toString());
-    upsert->step();
+    const QString foldedKey = folded(normalisedKey(key)), foldedName = folded(name);
+    {
+        const Finished done{*upsert};
+        upsert->bind(1, foldedKey);
+        upsert->bind(2, foldedName);
+        upsert->bind(3, name);
+        upsert->bind(4, qint64(value.type));
+        if (value.type == Type::Flag)
+            upsert->bind(5, qint64(value.data.toLongLong()));
+        else
+            upsert->bind(5, value.data.toString());
+        upsert->step();
+    }
+    // As SQLite gives it back: a flag as a number, anything else as text.
+    const QVariant stored =
+        value.type == Type::Flag ? QVariant(qint64(value.data.toLongLong())) : QVariant(value.data.toString());
+    m_connection->cache.values.insert(Cache::valueKey(foldedKey, foldedName), Value{value.type, stored});
+}
+
+SettingsFile::Cache &SettingsFile::freshCache() const
+{
+    SqliteStatement *query = statement(&Statements::dataVersion, "PRAGMA data_version");
+    Cache &cache = m_connection->cache;
+    if (!query) {
+        cache = Cache();
+        return cache;
+    }
+    const Finished done{*query};
+    query->step();
+    const qint64 version = query->integer(0);
+    if (version != cache.dataVersion) {
+        cache = Cache();
+        cache.dataVersion = version;
+    }
+    return cache;
 }
 
 QStringList SettingsFile::valueNames(const QString &key) const

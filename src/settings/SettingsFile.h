@@ -10,9 +10,10 @@ class SqliteStatement;
 
 // The file that holds the user's settings tree: keys and typed values, names
 // compared without regard to case. The store keeps one connection to the file
-// for its whole life (shared with the process's other stores of the same file),
-// but nothing is cached: SQLite answers every query from the file as it is
-// committed on disk, so another process's write is seen at the next read. Each write is one durable transaction, and
+// for its whole life (shared with the process's other stores of the same file)
+// and a copy of the values it has read or written, which every read first
+// checks against the file's data version: another process's write is seen at
+// the next read, and a read of an unchanged file costs no query. Each write is one durable transaction, and
 // several processes may use the file at once (a writer waits a few seconds for another's lock).
 class SettingsFile final
 {
@@ -56,6 +57,10 @@ public:
 
 private:
     struct Statements;
+    struct Cache;
+    // The process's copy of what it read and wrote, emptied first when another
+    // connection has committed since the last look.
+    Cache &freshCache() const;
     SqliteDatabase *connect(bool forWriting) const;
     // A prepared statement of the open connection, or nullptr while the file
     // has no tables yet (an empty file that no one has written to).

@@ -22,7 +22,6 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -305,10 +304,10 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
         showStatus(ViewerTexts::notAPicture(decoded.error));
         return;
     }
+    // The bytes on display are kept anyway (for saving): comparing with them
+    // costs less than hashing each picture.
+    const bool unchanged = outcome.bytes == m_pictureBytes;
     m_pictureBytes = outcome.bytes;
-    const QByteArray hash = QCryptographicHash::hash(m_pictureBytes, QCryptographicHash::Sha256);
-    const bool unchanged = hash == m_pictureHash;
-    m_pictureHash = hash;
     m_arrivedAt = m_clock.elapsed();
     if (!unchanged)
         m_changedAt = m_arrivedAt;
@@ -319,7 +318,9 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
                           decoded.image.size() == m_ui.Image1->picture().size();
     if (!m_ui.Image1->hasPicture())
         m_ui.Image1->resize(decoded.image.size()); // the first picture sizes the area
+    QImage previous = m_ui.Image1->picture();
     m_ui.Image1->setPicture(decoded.image);
+    PictureDecodeWorker::recycle(std::move(previous));
     m_ageTimer->start();
     showPictureAge();
     m_aspectRatio = double(m_ui.Image1->width()) / double(m_ui.Image1->height());
@@ -640,6 +641,9 @@ bool TfrView::keepTrying() const
 
 void TfrView::showStatus(const QString &text)
 {
+    // Most texts of a cycle repeat the one on display: nothing to lay out then.
+    if (text == m_ui.Status->text())
+        return;
     m_ui.Status->setText(text);
     placeStatusTexts();
 }
@@ -648,14 +652,16 @@ void TfrView::showPictureAge()
 {
     // The whole text is kept as the label's tool tip, which also shows it
     // where the label has room for the brief one only.
-    QString text;
-    m_briefAge.clear();
+    QString text, brief;
     if (m_ui.Image1->hasPicture()) {
         const qint64 since = m_pictureState == RefreshRules::Picture::Unchanged ? m_changedAt : m_arrivedAt;
         const qint64 seconds = (m_clock.elapsed() - since) / 1000;
         text = RefreshRules::ageText(m_pictureState, seconds);
-        m_briefAge = RefreshRules::briefAgeText(m_pictureState, seconds);
+        brief = RefreshRules::briefAgeText(m_pictureState, seconds);
     }
+    if (text == m_ui.PictureAge->toolTip() && brief == m_briefAge)
+        return;
+    m_briefAge = brief;
     m_ui.PictureAge->setToolTip(text);
     placeStatusTexts();
 }

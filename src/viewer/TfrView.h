@@ -130,12 +130,11 @@ private:
     qint32 m_retryWait = 0;
     QString m_failureStatus;
     // The picture's age: what it is, when it arrived and when its bytes last
-    // changed, in milliseconds of m_clock. Only the hash of the bytes is
-    // kept to compare the next picture with.
+    // changed, in milliseconds of m_clock. The next picture is compared with
+    // m_pictureBytes.
     QElapsedTimer m_clock;
     RefreshRules::Picture m_pictureState = RefreshRules::Picture::New;
     qint64 m_arrivedAt = 0, m_changedAt = 0;
-    QByteArray m_pictureHash;
     QString m_briefAge; // the age in brief, for a narrow status line
     QString m_pictureFileName, m_tempFileName;
     bool m_updateCanceled = false;

@@ -10,12 +10,16 @@ PictureArea::PictureArea(QWidget *parent) : QWidget(parent)
 void PictureArea::setPicture(const QImage &picture)
 {
     m_picture = picture;
+    // A picture without transparency covers the whole area: nothing beneath
+    // it needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_picture.isNull() && !m_picture.hasAlphaChannel());
     update();
 }
 
 void PictureArea::clear()
 {
     m_picture = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -235,3 +236,41 @@ TEST(JpegDecoder, strayBytesBeforeAMarkerAreAWarningNotAnError)
 }
 
 } // namespace
+
+TEST(JpegDecoder, aSparePictureIsWrittenOverOnlyWhenItFitsAndIsNotShared)
+{
+    const QByteArray large = quadrantPicture(96, 80);
+    const QImage fresh = JpegDecoder::decodeData(large).image;
+
+    struct Case
+    {
+        const char *what;
+        QSize spareSize;
+        bool shared;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"same size, not shared", {96, 80}, false, true},
+        {"another size", {64, 48}, false, false},
+        {"same size, also held elsewhere", {96, 80}, true, false},
+    };
+    for (const Case &c : cases) {
+        QImage spare(c.spareSize, QImage::Format_RGB32);
+        spare.fill(Qt::black);
+        const uchar *spareBits = spare.constBits();
+        QImage holder = c.shared ? spare : QImage();
+        QSize asked;
+        const JpegDecoder::Result r = JpegDecoder::decodeData(large, [&](const QSize &size) {
+            asked = size;
+            return std::exchange(spare, QImage());
+        });
+        ASSERT_TRUE(r.ok()) << c.what;
+        EXPECT_EQ(asked, QSize(96, 80)) << c.what;
+        EXPECT_EQ(r.image.size(), QSize(96, 80)) << c.what;
+        EXPECT_EQ(r.image, fresh) << c.what;
+        EXPECT_EQ(r.image.constBits() == spareBits, c.reused) << c.what;
+        if (c.shared) { // the other holder keeps its own pixels
+            EXPECT_EQ(holder.pixel(10, 10), qRgb(0, 0, 0)) << c.what;
+        }
+    }
+}

@@ -253,6 +253,49 @@ TEST_F(SettingsStore, nothingIsCachedAcrossProcesses)
             EXPECT_EQ(reader.readString(QStringLiteral("W%1_%2").arg(writer).arg(i)), QString::number(i));
 }
 
+TEST_F(SettingsStore, aChangeByAnotherConnectionIsSeenAtTheNextRead)
+{
+    Registry registry(path);
+    Registry::Key options = registry.openKey(Options, true);
+    options.writeString(QStringLiteral("Category"), QStringLiteral("World"));
+    options.writeString(QStringLiteral("Country"), QStringLiteral("Chile"));
+    // Read once, so that the process holds its copy of each, also of a missing one.
+    EXPECT_EQ(options.readString(QStringLiteral("category")), QStringLiteral("World"));
+    EXPECT_EQ(options.readString(QStringLiteral("country")), QStringLiteral("Chile"));
+    EXPECT_EQ(options.readString(QStringLiteral("Language")), QString());
+
+    SqliteDatabase other(path, SqliteDatabase::Mode::ReadWriteExisting);
+    const QString key = Options.toCaseFolded();
+    struct Case
+    {
+        QString sql;
+        const char *name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("UPDATE entries SET data = 'Animals' WHERE folded = 'category'"), "Category",
+         QStringLiteral("Animals")},
+        {QStringLiteral("DELETE FROM entries WHERE folded = 'country'"), "Country", QString()},
+        {QStringLiteral("INSERT INTO entries VALUES ('%1', 'language', 'Language', 1, 'Latin')").arg(key), "Language",
+         QStringLiteral("Latin")},
+    };
+    for (const Case &c : cases) {
+        other.exec(c.sql.toUtf8().constData());
+        EXPECT_EQ(options.readString(QLatin1String(c.name)), c.expected) << c.sql.toStdString();
+    }
+
+    // This connection's own writes leave the file's data version alone; they
+    // are seen at once all the same, also through another store of the file.
+    options.writeString(QStringLiteral("Category"), QStringLiteral("Space"));
+    options.writeBool(QStringLiteral("Splash"), true);
+    Registry elsewhere(path);
+    const Registry::Key again = elsewhere.openKey(Options, false);
+    EXPECT_EQ(again.readString(QStringLiteral("Category")), QStringLiteral("Space"));
+    EXPECT_TRUE(again.readBool(QStringLiteral("Splash")));
+    elsewhere.openKey(Options, false).writeBool(QStringLiteral("Splash"), false);
+    EXPECT_FALSE(options.readBool(QStringLiteral("Splash")));
+}
+
 TEST_F(SettingsStore, damagedStoreIsKeptAsideAndStartsAnew)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
