@@ -86,12 +86,38 @@ inline constexpr FlagSetting LimitFolder{SettingsKeys::Multimedia, "LimitFolder"
 inline constexpr TextSetting KeepDays{SettingsKeys::Multimedia, "KeepDays", "30", "30"};
 inline constexpr TextSetting KeepMegabytes{SettingsKeys::Multimedia, "KeepMegabytes", "1000", "1000"};
 
+// The certificates the user has trusted for a host and port (see
+// CertificatePins): none in a new file, nor in one from before them.
+inline constexpr TextSetting TrustedCertificates{SettingsKeys::Options, "TrustedCertificates", "", ""};
+
 // In the order a first start writes them, which is the order the store lists
 // each key's values in.
-inline constexpr std::array<AnySetting, 24> All = {
-    &Category, &OnDelete,  &OnRemove, &OnAdd,      &Splash,          &UseProxy,    &Server,   &Port,
-    &User,     &Password,  &Name,     &Homepage,   &Email,           &Icq,         &Autosave, &Directory,
-    &Mask,     &PlaySound, &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes,
+inline constexpr std::array<AnySetting, 25> All = {
+    &Category,
+    &OnDelete,
+    &OnRemove,
+    &OnAdd,
+    &Splash,
+    &UseProxy,
+    &Server,
+    &Port,
+    &User,
+    &Password,
+    &Name,
+    &Homepage,
+    &Email,
+    &Icq,
+    &Autosave,
+    &Directory,
+    &Mask,
+    &PlaySound,
+    &WavFile,
+    &KeepTrying,
+    &SaveChangedOnly,
+    &LimitFolder,
+    &KeepDays,
+    &KeepMegabytes,
+    &TrustedCertificates,
 };
 
 } // namespace Settings
