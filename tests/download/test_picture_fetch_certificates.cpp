@@ -110,4 +110,63 @@ TEST_F(CertificateTest, aTrustedCertificateIsAcceptedAndNoOther)
     EXPECT_EQ(secure.requests().size(), 1);
 }
 
+// A certificate from an authority the download trusts, but for another name:
+// the name is checked also when the address has a pin (for another certificate).
+TEST_F(CertificateTest, aCertificateForAnotherNameIsRejectedWithOrWithoutAPin)
+{
+    const QString folder = dir.path();
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    const auto run = [&](const QStringList &arguments) {
+        QProcess tool;
+        tool.start(openssl, arguments);
+        return tool.waitForFinished(60000) && tool.exitCode() == 0;
+    };
+    const auto at = [&](const char *name) { return folder + u'/' + QLatin1String(name); };
+    QFile extensions(at("ext.cnf"));
+    ASSERT_TRUE(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=DNS:camera.invalid\n");
+    extensions.close();
+    const QStringList ec = {QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:P-256"), QStringLiteral("-nodes")};
+    ASSERT_TRUE(run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+                    QStringList{QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                                QStringLiteral("/CN=Test Authority"), QStringLiteral("-keyout"), at("ca.key"),
+                                QStringLiteral("-out"), at("ca.pem")}));
+    ASSERT_TRUE(run(QStringList{QStringLiteral("req")} + ec +
+                    QStringList{QStringLiteral("-subj"), QStringLiteral("/CN=camera.invalid"),
+                                QStringLiteral("-keyout"), at("leaf.key"), QStringLiteral("-out"), at("leaf.csr")}));
+    ASSERT_TRUE(run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), at("leaf.csr"),
+                     QStringLiteral("-CA"), at("ca.pem"), QStringLiteral("-CAkey"), at("ca.key"),
+                     QStringLiteral("-CAcreateserial"), QStringLiteral("-days"), QStringLiteral("2"),
+                     QStringLiteral("-extfile"), at("ext.cnf"), QStringLiteral("-out"), at("leaf.pem")}));
+    QFile key(at("leaf.key"));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(at("leaf.pem")).value(0));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+    ASSERT_FALSE(tls.localCertificate().isNull());
+
+    TestHttpServer secure;
+    secure.useTls(tls);
+    ASSERT_TRUE(secure.listen());
+    const QString url = secure.url(QStringLiteral("/pic.jpg"));
+    for (const bool pinned : {false, true}) {
+        if (pinned) {
+            CertificatePins pins;
+            pins.trust(QStringLiteral("127.0.0.1"), secure.port(), QByteArray(32, '\x11'));
+            pins.save(settings);
+        }
+        auto fetch = makeFetch();
+        fetch->setExtraCertificateAuthorities(at("ca.pem"));
+        Observer seen;
+        seen.watch(*fetch);
+        fetch->start(url, path(QStringLiteral("pic.jpg")));
+        ASSERT_TRUE(waitFor([&] { return seen.ended; }));
+        EXPECT_FALSE(seen.success) << pinned;
+        EXPECT_EQ(fetch->untrustedCertificate().problem, CertificateProblem::WrongName) << pinned;
+        EXPECT_EQ(fetch->untrustedCertificate().sha256, sha256Of(tls)) << pinned;
+    }
+    EXPECT_TRUE(secure.requests().isEmpty());
+}
+
 } // namespace
