@@ -1,11 +1,16 @@
 #include "PictureFetch.h"
 
+#include "AuthChallenge.h"
+#include "CertificatePins.h"
 #include "PictureFetchError.h"
 #include "ReadableText.h"
 #include "Registry.h"
+#include "SettingsError.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QPointer>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -223,6 +228,29 @@ QByteArray basicCredentials(const QByteArray &user, const QByteArray &password)
     return "Basic " + (user + ':' + password).toBase64();
 }
 
+// The hosts (host:port) that have asked for a Digest login in this run: later
+// downloads from them answer the challenge at once instead of sending Basic
+// credentials first. Downloads run on more than one thread.
+QMutex digestHostsLock;
+QSet<QString> digestHosts;
+
+bool wantsDigest(const QString &hostPort)
+{
+    const QMutexLocker lock(&digestHostsLock);
+    return digestHosts.contains(hostPort);
+}
+
+void rememberDigest(const QString &hostPort)
+{
+    const QMutexLocker lock(&digestHostsLock);
+    digestHosts.insert(hostPort);
+}
+
+int portOf(const SplitUrl &u)
+{
+    return u.port.isEmpty() ? (u.scheme == "https" ? 443 : 80) : u.port.toInt();
+}
+
 } // namespace
 
 PictureFetch::PictureFetch(QObject *parent, const QString &settingsFile) : QObject(parent), m_settingsFile(settingsFile)
@@ -282,6 +310,7 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     m_failureKind = FailureKind::None;
     m_removeFile = false;
     m_streamPeak = 0;
+    m_untrusted = {};
     resetResponse();
 
     QPointer<PictureFetch> self(this);
@@ -322,6 +351,7 @@ void PictureFetch::resetResponse()
     m_stream.reset();
     m_firstFrameTaken = false;
     m_streamStall.stop();
+    m_digestOffered = false;
 }
 
 void PictureFetch::sendRequest(const QString &url)
@@ -350,14 +380,39 @@ void PictureFetch::sendRequest(const QString &url)
     const bool plainProxy = !m_proxyServer.isEmpty() && u.scheme == "http";
     request.target = plainProxy ? origin + path : path;
     m_sentTarget = request.target;
+    const QString host = QString::fromUtf8(u.host).toLower();
+    m_loginHost = host + QLatin1Char(':') + QString::number(portOf(u));
+    m_hasCredentials = u.hasUser;
+    m_digestLogin = u.hasUser && wantsDigest(m_loginHost);
+    m_challenges = 0;
     request.headers = {
         "Accept: " + AcceptText,
         "User-Agent: " + AgentText,
         "Host: " + u.host,
         QByteArrayLiteral("Pragma: no-cache"),
     };
-    if (u.hasUser)
+    if (u.hasUser && !m_digestLogin)
         request.headers += "Authorization: " + basicCredentials(u.user, u.password);
+    if (m_digestLogin) {
+        // libcurl computes the Digest answer over the address's path, not
+        // over the request line: hand it the path where libcurl keeps it as
+        // written (plain ASCII), so that the two agree.
+        bool plain = !plainProxy;
+        for (char c : path)
+            plain = plain && c > ' ' && c < 0x7F;
+        if (plain)
+            request.url = origin + path;
+        request.digestLogin = true;
+        request.user = u.user;
+        request.password = u.password;
+    }
+    if (u.scheme == "https") {
+        try {
+            request.pinnedCertificateSha256 = CertificatePins::load(m_settingsFile).pinFor(host, portOf(u));
+        } catch (const SettingsError &) {
+            // Without the pins the usual check alone decides, which is safe.
+        }
+    }
     if (!m_proxyServer.isEmpty()) {
         const QByteArray port = m_proxyPort.toUtf8();
         if (!validPort(port)) {
@@ -403,6 +458,13 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
         m_statusCode = code.toInt();
         m_reason = QString::fromLatin1(line.mid(13));
         m_statusLineSeen = true;
+        if (m_verdict == Verdict::Challenge) { // the answer to libcurl's login
+            m_verdict = Verdict::Pending;
+            m_digestOffered = false;
+            m_location.clear();
+            m_retryAfter.clear();
+            m_contentLength = -1;
+        }
         return true;
     }
     if (m_verdict != Verdict::Pending)
@@ -414,6 +476,21 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
             m_location.clear();
             m_contentLength = -1;
             return true;
+        }
+        if (m_statusCode == 401 && m_digestOffered && m_hasCredentials) {
+            if (!m_digestLogin) {
+                m_verdict = Verdict::DigestRetry;
+                return false;
+            }
+            // libcurl answers this first challenge on a new request. Another
+            // one means the credentials are wrong: that is the failure,
+            // never a loop.
+            if (m_challenges++ == 0) {
+                m_verdict = Verdict::Challenge;
+                m_challengeReason = m_reason;
+                m_statusLineSeen = false;
+                return true;
+            }
         }
         if (m_statusCode >= 400) {
             failAs(FailureKind::HttpStatus, m_reason); // possibly empty: a status line without a reason phrase
@@ -451,12 +528,16 @@ bool PictureFetch::onHeaderLine(const QByteArray &raw)
         m_retryAfter = value.trimmed();
     } else if (name.compare("Content-Type", Qt::CaseInsensitive) == 0) {
         m_contentType = value.trimmed();
+    } else if (name.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0) {
+        m_digestOffered = m_digestOffered || AuthChallenge::offersDigest(value);
     }
     return true;
 }
 
 bool PictureFetch::onBodyData(const char *data, qsizetype size)
 {
+    if (m_verdict == Verdict::Challenge)
+        return true; // the text of a login challenge is no picture
     if (m_verdict != Verdict::Body || !m_file)
         return false;
     if (m_stream)
@@ -546,7 +627,9 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
     m_streamStall.stop();
     switch (result.kind) {
     case Kind::Ok:
-        if (!m_statusLineSeen)
+        if (m_verdict == Verdict::Challenge) // libcurl did not take the challenge up
+            failAs(FailureKind::HttpStatus, m_challengeReason);
+        else if (!m_statusLineSeen)
             failAs(FailureKind::BadResponse, InvalidResponseText);
         else if (m_stream && !m_firstFrameTaken)
             failAs(FailureKind::BadResponse, streamEndedText());
@@ -554,6 +637,11 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
     case Kind::Stopped:
         if (m_firstFrameTaken)
             break;
+        if (m_verdict == Verdict::DigestRetry) {
+            rememberDigest(m_loginHost);
+            sendRequest(m_currentUrl);
+            return;
+        }
         if (m_verdict == Verdict::Redirect) {
             if (++m_redirects > MaxRedirects) {
                 fail(TooManyRedirectsText.arg(MaxRedirects));
@@ -588,6 +676,11 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         failAs(FailureKind::Tls, (result.certificateRejected ? QStringLiteral("Server certificate not accepted: ")
                                                              : QStringLiteral("Secure connection failed: ")) +
                                      result.message);
+        if (!result.certificateSha256.isEmpty()) {
+            const SplitUrl u = splitUrl(m_currentUrl);
+            m_untrusted = {QString::fromUtf8(u.host).toLower(), portOf(u), result.certificateProblem,
+                           result.certificateSha256};
+        }
         break;
     case Kind::NetworkError:
         failAs(FailureKind::Unreachable, result.systemError ? socketErrorText(result.systemError) : result.message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CertificateProblem.h"
 #include "CurlMultiDriver.h"
 #include "MultipartStreamParser.h"
 #include "SettingsFile.h"
@@ -97,6 +98,18 @@ public:
     // start: the part being read and one waiting, never the stream.
     qint64 peakStreamBytes() const { return m_streamPeak; }
     static QString streamEndedText();
+    // A server certificate the usual check rejected in the last download:
+    // what the user needs to decide whether to trust it for the address.
+    struct UntrustedCertificate
+    {
+        QString host; // as the address names it, lower case
+        int port = 0;
+        CertificateProblem problem = CertificateProblem::None;
+        QByteArray sha256; // empty when no certificate was rejected
+
+        bool isValid() const { return !sha256.isEmpty(); }
+    };
+    UntrustedCertificate untrustedCertificate() const { return m_untrusted; }
 
     // The text the status line shows for a failure text.
     static QString statusTextFor(const QString &failureText);
@@ -118,12 +131,15 @@ Q_SIGNALS:
     void finished(bool success, const QString &failureText);
 
 private:
-    enum class Verdict { Pending, Body, Redirect, Failed };
+    // Challenge: a login challenge libcurl answers itself on a new request.
+    // DigestRetry: the server wants Digest; the download starts again with it.
+    enum class Verdict { Pending, Body, Redirect, Challenge, DigestRetry, Failed };
 
     void applyProxySettings();
     void sendRequest(const QString &url);
     void resetResponse();
     bool onHeaderLine(const QByteArray &line) override;
+    bool onHeadersEnd();
     bool onBodyData(const char *data, qsizetype size) override;
     bool onStreamData(const char *data, qsizetype size);
     void streamStalled();
@@ -177,4 +193,12 @@ private:
     qint64 m_streamPeak = 0;
     int m_streamStallMs = DefaultStreamStallTimeoutMs;
     QTimer m_streamStall;
+    // Logins and certificates.
+    bool m_digestLogin = false;    // the request answers a Digest challenge
+    bool m_digestOffered = false;  // the response offers a Digest login
+    bool m_hasCredentials = false; // the address carries a user name
+    int m_challenges = 0;          // login challenges libcurl took up in this request
+    QString m_challengeReason;
+    QString m_loginHost; // host:port, for the memory of hosts that want Digest
+    UntrustedCertificate m_untrusted;
 };

@@ -15,6 +15,7 @@
 #include "PreviewFit.h"
 #include "PrivateTempFolder.h"
 #include "SettingsFile.h"
+#include "TrustQuestion.h"
 #include "WindowFont.h"
 
 #include <QApplication>
@@ -236,7 +237,8 @@ TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWid
 {
     m_ui.setupUi(this);
     setWindowTitle(mode == Mode::Add ? AddCaption : EditCaption);
-    m_prHttp = new PictureFetch(this, settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile);
+    m_settingsFile = settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile;
+    m_prHttp = new PictureFetch(this, m_settingsFile);
     m_prHttp->setObjectName(QStringLiteral("PrHttp"));
 
     DigitKeyFilter::attach(m_ui.Update);
@@ -525,6 +527,7 @@ void TfrAdd::PrHttpRequestDone(bool success)
     if (!success) {
         // The failure's status text is already on the status line.
         m_ui.chbPreview->setChecked(false);
+        askToTrustCertificate();
         return;
     }
     m_ui.ShowPreview->clear();
@@ -553,6 +556,23 @@ void TfrAdd::PrHttpRequestDone(bool success)
     m_ui.ShowPreview->setPicture(decoded.image);
     m_ui.chbPreview->setChecked(false);
     m_ui.PreStatus->setText(AddTexts::previewShown(fit.scale));
+}
+
+// A certificate the preview's download rejected is put to the user once per
+// dialog; trusting it shows the preview again.
+void TfrAdd::askToTrustCertificate()
+{
+    const PictureFetch::UntrustedCertificate certificate = m_prHttp->untrustedCertificate();
+    if (m_afterAbort || !certificate.isValid() || m_askedCertificates.contains(certificate.sha256))
+        return;
+    m_askedCertificates.insert(certificate.sha256);
+    QPointer<TfrAdd> self(this);
+    bool trusted = false;
+    ErrorBox::guard([&] { trusted = TrustQuestion::ask(this, certificate, m_settingsFile); });
+    if (!self || !trusted || m_prHttp->isRunning())
+        return;
+    m_ui.chbPreview->setChecked(true);
+    chbPreviewClick();
 }
 
 void TfrAdd::afterPreviewAborted(std::function<void()> next)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -107,6 +108,7 @@ private:
     void setOkState();
     void afterPreviewAborted(std::function<void()> next);
     void previewAbortEnded();
+    void askToTrustCertificate();
     void storeAndClose();
     void cancelAndClose();
     bool isPending() const;
@@ -119,9 +121,11 @@ private:
     Mode m_mode;
     CatalogTable *m_table;
     PictureFetch *m_prHttp;
-    QString m_loadedUrl;            // the row's picture address when an edit began
-    QVariantList m_storedRow;       // the edited row as read when the dialog opened
-    CamletFormValues m_shownValues; // the controls as they came up, read back from them
+    QString m_settingsFile;
+    QSet<QByteArray> m_askedCertificates; // SHA-256 digests already put to the user
+    QString m_loadedUrl;                  // the row's picture address when an edit began
+    QVariantList m_storedRow;             // the edited row as read when the dialog opened
+    CamletFormValues m_shownValues;       // the controls as they came up, read back from them
     QColor m_lastChosenColor = Qt::black;
     bool m_shown = false;
     QString m_warnedUrl; // the address the user was last warned about

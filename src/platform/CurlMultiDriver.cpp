@@ -1,5 +1,7 @@
 #include "CurlMultiDriver.h"
 
+#include "TlsPeerCheck.h"
+
 #include <functional>
 
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -30,6 +33,7 @@ struct CurlMultiDriver::Transfer
     bool done = false;      // libcurl has finished with it; waiting to be reported
     bool cancelled = false; // the caller wants nothing more from it
     bool stoppedByHandler = false;
+    std::unique_ptr<TlsPeerCheck> tlsCheck; // for https
 
     ~Transfer()
     {
@@ -176,6 +180,25 @@ CurlMultiDriver::TransferId CurlMultiDriver::start(const Request &request, Handl
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.extraCaFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, request.extraCaFile.constData()); // the folder of the system's stays
+    if (request.url.startsWith("https:")) {
+        const QByteArray host = QUrl(QString::fromUtf8(request.url)).host().toUtf8();
+        t->tlsCheck = std::make_unique<TlsPeerCheck>(host, request.pinnedCertificateSha256);
+        if (curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &CurlMultiDriver::sslContextTrampoline) == CURLE_OK) {
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t->tlsCheck.get());
+            // The check above holds the name too; for a pinned certificate the
+            // pin stands in for it.
+            if (!request.pinnedCertificateSha256.isEmpty())
+                curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        }
+        // A resumed session skips the certificate check, and a pin the user
+        // has removed since must not live on in one.
+        curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+    }
+    if (request.digestLogin) {
+        curl_easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_DIGEST));
+        curl_easy_setopt(e, CURLOPT_USERNAME, request.user.constData()); // copied by libcurl
+        curl_easy_setopt(e, CURLOPT_PASSWORD, request.password.constData());
+    }
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(request.connectTimeoutMs));
     // The settings decide about proxies, never the environment.
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");
@@ -459,6 +482,11 @@ CurlMultiDriver::Result CurlMultiDriver::classify(Transfer *t, int code) const
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         r.kind = Kind::TlsFailed;
         r.certificateRejected = true;
+        if (t->tlsCheck && !t->tlsCheck->peerSha256().isEmpty()) {
+            r.certificateSha256 = t->tlsCheck->peerSha256();
+            r.certificateProblem =
+                t->tlsCheck->problem() == CertificateProblem::None ? CertificateProblem::Other : t->tlsCheck->problem();
+        }
         break;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -528,4 +556,10 @@ int CurlMultiDriver::prereqTrampoline(void *user, char *, char *, int, int)
     if (t->stallTimeoutMs > 0)
         t->stallTimer->start(t->stallTimeoutMs);
     return CURL_PREREQFUNC_OK;
+}
+
+int CurlMultiDriver::sslContextTrampoline(void *, void *sslContext, void *user)
+{
+    static_cast<TlsPeerCheck *>(user)->install(sslContext);
+    return CURLE_OK;
 }

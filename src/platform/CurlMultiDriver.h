@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CertificateProblem.h"
+
 #include <functional>
 
 #include <QByteArray>
@@ -50,6 +52,15 @@ public:
         int stallTimeoutMs = 60000;
         // A PEM file of certificate authorities trusted besides the system's.
         QByteArray extraCaFile;
+        // The SHA-256 digest of a certificate the user trusts for this
+        // address: accepted as it is, whatever the usual check says of it.
+        QByteArray pinnedCertificateSha256;
+        // Set: the server's login challenge is answered with Digest
+        // credentials (the request goes out without any, as the challenge
+        // must come first).
+        bool digestLogin = false;
+        QByteArray user;
+        QByteArray password;
     };
 
     struct Result
@@ -70,6 +81,10 @@ public:
         Kind kind = Kind::Ok;
         int systemError = 0; // errno of the failed socket call, when known
         bool certificateRejected = false;
+        // For a rejected certificate: why, and which one (its SHA-256
+        // digest), when the handshake got as far as the server's certificate.
+        CertificateProblem certificateProblem = CertificateProblem::None;
+        QByteArray certificateSha256;
         QString message; // libcurl's explanation of the failure
     };
 
@@ -121,6 +136,7 @@ private:
     static size_t headerTrampoline(char *data, size_t size, size_t count, void *user);
     static size_t bodyTrampoline(char *data, size_t size, size_t count, void *user);
     static int prereqTrampoline(void *user, char *, char *, int, int);
+    static int sslContextTrampoline(void *easy, void *sslContext, void *user);
 
     void socketAction(qintptr fd, int events);
     void afterCurl();

@@ -1,6 +1,7 @@
 #include "TfrPreferences.h"
 
 #include "BrowseEdit.h"
+#include "CertificatePins.h"
 #include "DigitKeyFilter.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
@@ -8,6 +9,7 @@
 #include "HelpSystem.h"
 #include "PreferencesRules.h"
 #include "Registry.h"
+#include "TrustTexts.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
 
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -98,6 +101,7 @@ TfrPreferences::TfrPreferences(const QString &programFolder, WavPlayer *waveFile
     connect(m_ui.bTest, &QPushButton::clicked, this, &TfrPreferences::bTestClick);
     connect(m_ui.bOK, &QPushButton::clicked, this, &TfrPreferences::bOKClick);
     connect(m_ui.bCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui.bRemoveCertificate, &QPushButton::clicked, this, &TfrPreferences::bRemoveCertificateClick);
     // The dialog has no Help button; F1 opens its topic.
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
             [] { HelpSystem::showContext(HelpContext); });
@@ -194,6 +198,10 @@ void PreferencesUi::setupUi(QDialog *dialog)
     lKeepDays = label(QStringLiteral("days /"), o, "lKeepDays", 166, 60);
     eKeepMegabytes = edit(o, "eKeepMegabytes", 206, 56, 60);
     lKeepMegabytes = label(QStringLiteral("MB"), o, "lKeepMegabytes", 272, 60);
+    lCertificates = label(TrustTexts::trustedCertificates(), o, "lCertificates", 8, 82);
+    lbCertificates = place(new QListWidget(o), "lbCertificates", 8, 97, 274, 34);
+    lCertificates->setBuddy(lbCertificates);
+    bRemoveCertificate = place(new QPushButton(TrustTexts::remove(), o), "bRemoveCertificate", 288, 97, 60, 23);
 
     bOK = place(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
     bOK->setDefault(true);
@@ -287,6 +295,19 @@ void TfrPreferences::FormShow()
             (this->*field.switchFields)();
         m_shown.insert(field.control, shownValue(field.control));
     }
+    m_removedPins.clear();
+    m_ui.lbCertificates->clear();
+    const CertificatePins pins = CertificatePins::load(m_registry->file().path());
+    for (const CertificatePins::Pin &pin : pins.pins()) {
+        const QString fingerprint = QString::fromLatin1(CertificateProblems::fingerprintText(pin.sha256));
+        auto *item = new QListWidgetItem(pin.address() + QStringLiteral("  ") + fingerprint, m_ui.lbCertificates);
+        item->setToolTip(pin.address() + u'\n' + fingerprint);
+        item->setData(Qt::UserRole, pin.host);
+        item->setData(Qt::UserRole + 1, pin.port);
+    }
+    if (m_ui.lbCertificates->count() > 0)
+        m_ui.lbCertificates->setCurrentRow(0);
+    m_ui.bRemoveCertificate->setEnabled(m_ui.lbCertificates->count() > 0);
 }
 
 void TfrPreferences::showText(QWidget *control, const QString &text, const QString &settingName)
@@ -373,6 +394,16 @@ void TfrPreferences::bTestClick()
         m_waveFile->play(m_ui.fSound->text());
 }
 
+void TfrPreferences::bRemoveCertificateClick()
+{
+    QListWidgetItem *item = m_ui.lbCertificates->currentItem();
+    if (!item)
+        return;
+    m_removedPins.append({item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toInt()});
+    delete item;
+    m_ui.bRemoveCertificate->setEnabled(m_ui.lbCertificates->count() > 0);
+}
+
 void TfrPreferences::bOKClick()
 {
     // A write the store refuses stops here with its error: the dialog stays
@@ -393,6 +424,13 @@ void TfrPreferences::bOKClick()
                         key.write(*setting, textToStore(field.control));
                 },
                 field.setting);
+        }
+        if (!m_removedPins.isEmpty()) {
+            // Pins trusted elsewhere while the dialog was open stay.
+            CertificatePins pins = CertificatePins::load(m_registry->file().path());
+            for (const auto &[host, port] : m_removedPins)
+                pins.remove(host, port);
+            pins.save(m_registry->file().path());
         }
     });
     if (written)

@@ -16,6 +16,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QTabWidget;
 class Registry;
@@ -47,6 +48,9 @@ struct PreferencesUi
     QCheckBox *chbKeepTrying, *chbSaveChangedOnly, *chbLimitFolder;
     QLineEdit *eKeepDays, *eKeepMegabytes;
     QLabel *lKeepDays, *lKeepMegabytes;
+    QLabel *lCertificates;
+    QListWidget *lbCertificates;
+    QPushButton *bRemoveCertificate;
 
     QPushButton *bOK, *bCancel;
 
@@ -85,6 +89,7 @@ private Q_SLOTS:
     void chbLimitFolderClick();
     void bTestClick();
     void bOKClick();
+    void bRemoveCertificateClick();
 
 private:
     // A control and the setting it shows; a check box may switch other fields.
@@ -112,4 +117,7 @@ private:
     QString m_programFolder;
     WavPlayer *m_waveFile;
     std::unique_ptr<Registry> m_registry;
+    // The trusted certificates the user removed: host and port of each,
+    // taken out of the store's list as it stands when OK is pressed.
+    QList<std::pair<QString, int>> m_removedPins;
 };

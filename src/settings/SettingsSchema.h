@@ -88,12 +88,16 @@ inline constexpr TextSetting KeepMegabytes{SettingsKeys::Multimedia, "KeepMegaby
 // Where each category's camera wall was last, and whether it filled the screen.
 inline constexpr TextSetting WallPlaces{SettingsKeys::Options, "WallPlaces", "", ""};
 
+// The certificates the user has trusted for a host and port (see
+// CertificatePins): none in a new file, nor in one from before them.
+inline constexpr TextSetting TrustedCertificates{SettingsKeys::Options, "TrustedCertificates", "", ""};
+
 // In the order a first start writes them, which is the order the store lists
 // each key's values in.
 inline constexpr std::array<AnySetting, 25> All = {
     &Category, &OnDelete,   &OnRemove,        &OnAdd,       &Splash,   &UseProxy,      &Server,     &Port, &User,
     &Password, &Name,       &Homepage,        &Email,       &Icq,      &Autosave,      &Directory,  &Mask, &PlaySound,
-    &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes, &WallPlaces,
+    &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes, &WallPlaces, &TrustedCertificates,
 };
 
 } // namespace Settings

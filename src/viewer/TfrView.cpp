@@ -16,6 +16,7 @@
 #include "ProgramIcons.h"
 #include "Registry.h"
 #include "SavePictureDialog.h"
+#include "TrustQuestion.h"
 #include "ViewerTexts.h"
 #include "WavPlayer.h"
 #include "WindowFont.h"
@@ -376,6 +377,8 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
         showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
         return;
     }
+    if (!success && askToTrustCertificate())
+        return;
     // A wrong password stays wrong however often it is sent; a stop or a
     // close by the user is no failure to retry.
     const int code = m_http->statusCode();
@@ -470,6 +473,21 @@ void TfrView::streamPictureShown(bool unchanged, QString *problem)
     }
     if (m_streaming)
         showStatus(problem->isEmpty() ? ViewerTexts::streaming(m_frameRate.perSecond(now)) : *problem);
+bool TfrView::askToTrustCertificate()
+{
+    const PictureFetch::UntrustedCertificate certificate = m_http->untrustedCertificate();
+    if (!certificate.isValid() || m_askedCertificates.contains(certificate.sha256))
+        return false;
+    m_askedCertificates.insert(certificate.sha256);
+    QPointer<TfrView> self(this);
+    bool trusted = false;
+    ErrorBox::guard([&] { trusted = TrustQuestion::ask(this, certificate, m_settingsFile); });
+    if (!self)
+        return true;
+    if (!trusted || m_closeRequested)
+        return false;
+    ErrorBox::guard([this] { DownloadPicture(); });
+    return true;
 }
 
 void TfrView::TimerTimer()

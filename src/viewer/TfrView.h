@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 
 class CatalogTable;
@@ -85,6 +86,10 @@ private Q_SLOTS:
 private:
     void FormCreate(CatalogTable *table);
     void DownloadPicture();
+    // A certificate the download rejected is put to the user once per window;
+    // true when the window is done with this failure (trusted and downloading
+    // again, or gone meanwhile).
+    bool askToTrustCertificate();
     void zoomClick(ZoomMath::Step step);
     void FitPictureToScreen();
     void PlayNewPictureSound();
@@ -117,6 +122,7 @@ private:
     WavPlayer *m_waveFile = nullptr;
 
     QString m_settingsFile;
+    QSet<QByteArray> m_askedCertificates; // SHA-256 digests already put to the user
     QString m_camUrl, m_camName, m_camIcq, m_camEmail, m_camHomepage;
     qint32 m_updateSeconds = 0;
     qint32 m_secondsWaited = 0;

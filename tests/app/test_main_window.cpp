@@ -87,7 +87,7 @@ TEST_F(MainWindow, firstStartWritesTheDefaultsAndShowsTheSplash)
     SettingsFile file(SettingsFile::defaultPath());
     auto names = [&](const char *k) { return file.valueNames(key(k)).join(u','); };
     EXPECT_EQ(names(SettingsKeys::Options),
-              QStringLiteral("Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying,WallPlaces"));
+              QStringLiteral("Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying,WallPlaces,TrustedCertificates"));
     EXPECT_EQ(names(SettingsKeys::Proxy), QStringLiteral("UseProxy,Server,Port,User,Password"));
     EXPECT_EQ(names(SettingsKeys::UserInformation), QStringLiteral("Name,Homepage,Email,ICQ"));
     EXPECT_EQ(names(SettingsKeys::Multimedia),

@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
+#include "CertificatePins.h"
 #include "ErrorBox.h"
 #include "JpegEncoder.h"
 #include "PictureArea.h"
@@ -8,6 +9,7 @@
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SqliteDatabase.h"
+#include "TestCertificate.h"
 #include "TestHttpServer.h"
 #include "TfrAdd.h"
 
@@ -18,14 +20,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <ostream>
@@ -406,4 +411,36 @@ TEST_F(EditorPreview, connectingIsShownBeforeTheServerAnswers)
     showPreview()->click();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !fetch()->isRunning(); }, 20000));
     EXPECT_EQ(status(), QStringLiteral("Connection aborted"));
+}
+
+TEST_F(EditorPreview, aTrustedCertificateShowsThePreview)
+{
+    QTemporaryDir certificateDir;
+    const QSslConfiguration tls = selfSignedTls(certificateDir.path());
+    if (tls.localCertificate().isNull())
+        GTEST_SKIP() << "no test certificate could be made (openssl)";
+    TestHttpServer secure;
+    secure.useTls(tls);
+    ASSERT_TRUE(secure.listen());
+    secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(100, 100)));
+    url()->setText(secure.url(QStringLiteral("/cam.jpg")));
+
+    // The question comes up inside the download's end: a watcher answers it.
+    QStringList questions;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            box->findChild<QPushButton *>(QStringLiteral("Trust"))->click();
+        }
+    });
+    answerer.start();
+    ASSERT_TRUE(preview());
+    EXPECT_EQ(status(), QStringLiteral("OK (Scale: 393%)"));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("127.0.0.1:%1").arg(secure.port()))) << questions[0].toStdString();
+    EXPECT_EQ(CertificatePins::load(settings).pinFor(QStringLiteral("127.0.0.1"), secure.port()),
+              tls.localCertificate().digest(QCryptographicHash::Sha256));
+    EXPECT_EQ(secure.requests().size(), 1);
 }

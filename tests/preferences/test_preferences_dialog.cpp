@@ -1,4 +1,5 @@
 #include "BrowseEdit.h"
+#include "CertificatePins.h"
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -757,6 +759,37 @@ TEST_F(PreferencesDialog, nothingOverlapsOrIsCutOffOnAnyTab)
     const QRect buttons = find<QPushButton>(*d, "bOK")->geometry().united(find<QPushButton>(*d, "bCancel")->geometry());
     EXPECT_FALSE(buttons.intersects(tabs->geometry()));
     EXPECT_TRUE(d->rect().contains(buttons));
+}
+
+TEST_F(PreferencesDialog, theOptionsPageListsTrustedCertificatesAndOkRemovesThem)
+{
+    firstRunStore();
+    const QString file = SettingsFile::defaultPath();
+    CertificatePins pins;
+    pins.trust(QStringLiteral("cam.example"), 443, QByteArray(32, '\x11'));
+    pins.trust(QStringLiteral("[::1]"), 8443, QByteArray(32, '\x22'));
+    pins.save(file);
+
+    auto d = open();
+    auto *list = find<QListWidget>(*d, "lbCertificates");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(1)->text().startsWith(QStringLiteral("[::1]:8443  22:22:22:")))
+        << list->item(1)->text().toStdString();
+    list->setCurrentRow(0);
+    find<QPushButton>(*d, "bRemoveCertificate")->click();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(CertificatePins::load(file).pins().size(), 2) << "nothing is removed before OK";
+
+    // A certificate trusted elsewhere while the dialog is open stays.
+    CertificatePins meanwhile = CertificatePins::load(file);
+    meanwhile.trust(QStringLiteral("new.example"), 443, QByteArray(32, '\x33'));
+    meanwhile.save(file);
+    ok(*d);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    const CertificatePins after = CertificatePins::load(file);
+    EXPECT_TRUE(after.pinFor(QStringLiteral("cam.example"), 443).isEmpty());
+    EXPECT_EQ(after.pinFor(QStringLiteral("[::1]"), 8443), QByteArray(32, '\x22'));
+    EXPECT_EQ(after.pinFor(QStringLiteral("new.example"), 443), QByteArray(32, '\x33'));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     store.writeDefaults();
 
     const std::pair<const char *, const char *> keys[] = {
-        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying,WallPlaces"},
+        {SettingsKeys::Options, "Category,OnDelete,OnRemove,OnAdd,Splash,KeepTrying,WallPlaces,TrustedCertificates"},
         {SettingsKeys::Proxy, "UseProxy,Server,Port,User,Password"},
         {SettingsKeys::UserInformation, "Name,Homepage,Email,ICQ"},
         {SettingsKeys::Multimedia,
@@ -72,6 +72,7 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     EXPECT_FALSE(multimedia.readBool(QStringLiteral("LimitFolder")));
     EXPECT_EQ(multimedia.readString(QStringLiteral("KeepDays")), QStringLiteral("30"));
     EXPECT_EQ(multimedia.readString(QStringLiteral("KeepMegabytes")), QStringLiteral("1000"));
+    EXPECT_EQ(options.readString(QStringLiteral("TrustedCertificates")), QString());
 }
 
 TEST_F(SettingsSchema, aStoreFromBeforeANewSettingReadsWhatItMeantThen)

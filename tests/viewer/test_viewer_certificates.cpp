@@ -1,0 +1,107 @@
+// A viewer whose camera has a certificate of its own: it asks once whether to
+// trust it, and shows the picture once trusted.
+#include "CertificatePins.h"
+#include "PictureArea.h"
+#include "PictureFetch.h"
+#include "TestCertificate.h"
+#include "ViewerTest.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class ViewerCertificates : public ViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        tls = selfSignedTls(certificateDir.path());
+        if (tls.localCertificate().isNull())
+            GTEST_SKIP() << "no test certificate could be made (openssl)";
+        secure.useTls(tls);
+        ASSERT_TRUE(secure.listen());
+        secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(64, 48)));
+    }
+
+    QPointer<TfrView> open()
+    {
+        return openViewer({QStringLiteral("Gate"), secure.url(QStringLiteral("/cam.jpg")), QString(), qint64(600),
+                           QStringLiteral("World"), QStringLiteral("Europe"), QString(), false, QString(), QString(),
+                           0});
+    }
+    // Answers every trust question with the named button and keeps what it
+    // asked. The question comes up inside the download's end, so a step
+    // started before it cannot wait for it: a watcher looks for it instead.
+    void answer(const char *button)
+    {
+        answerer.setInterval(20);
+        QObject::disconnect(&answerer, nullptr, nullptr, nullptr);
+        QObject::connect(&answerer, &QTimer::timeout, [this, button] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            questions << box->text();
+            auto *choice = box->findChild<QPushButton *>(QLatin1String(button));
+            if (choice)
+                choice->click();
+            else
+                box->reject();
+        });
+        answerer.start();
+    }
+    static QString status(TfrView *v) { return v->findChild<QLabel *>(QStringLiteral("Status"))->text(); }
+    QByteArray sha256() const { return tls.localCertificate().digest(QCryptographicHash::Sha256); }
+
+    QTemporaryDir certificateDir;
+    QSslConfiguration tls;
+    TestHttpServer secure;
+    QStringList questions;
+    QTimer answerer;
+};
+
+TEST_F(ViewerCertificates, trustingTheCertificateShowsThePictureAndPinsIt)
+{
+    answer("Trust");
+    QPointer<TfrView> v = open();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return v->findChild<PictureArea *>(QStringLiteral("Image1"))->hasPicture(); }, 20000));
+    ASSERT_EQ(questions.size(), 1);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(secure.port());
+    EXPECT_TRUE(questions[0].contains(address)) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QLatin1String("self-signed"))) << questions[0].toStdString();
+    EXPECT_TRUE(questions[0].contains(QString::fromLatin1(sha256().toHex(':').toUpper())));
+    EXPECT_EQ(CertificatePins::load(settings).pinFor(QStringLiteral("127.0.0.1"), secure.port()), sha256());
+    EXPECT_EQ(secure.requests().size(), 1);
+}
+
+TEST_F(ViewerCertificates, aCancelledQuestionIsNotAskedAgainByTheWindow)
+{
+    answer("Cancel");
+    QPointer<TfrView> v = open();
+    int ends = 0;
+    QObject::connect(v->findChild<PictureFetch *>(QStringLiteral("Http")), &PictureFetch::finished,
+                     [&](bool ok, const QString &failure) {
+                         EXPECT_FALSE(ok);
+                         EXPECT_TRUE(failure.startsWith(QLatin1String("Server certificate not accepted")))
+                             << failure.toStdString();
+                         ++ends;
+                     });
+    // A question comes up inside the download's end, so it has been asked
+    // and answered before the wait sees the end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 20000));
+    ASSERT_EQ(questions.size(), 1);
+
+    viewerAction(v, "UpdateNow")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 2; }, 20000));
+    EXPECT_EQ(questions.size(), 1) << "asked again";
+    EXPECT_TRUE(status(v).startsWith(QLatin1String("Server certificate not accepted"))) << status(v).toStdString();
+    EXPECT_TRUE(CertificatePins::load(settings).pins().isEmpty());
+}
+
+} // namespace
