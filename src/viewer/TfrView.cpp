@@ -473,6 +473,8 @@ void TfrView::streamPictureShown(bool unchanged, QString *problem)
     }
     if (m_streaming)
         showStatus(problem->isEmpty() ? ViewerTexts::streaming(m_frameRate.perSecond(now)) : *problem);
+}
+
 bool TfrView::askToTrustCertificate()
 {
     const PictureFetch::UntrustedCertificate certificate = m_http->untrustedCertificate();
