@@ -186,7 +186,7 @@ JpegDecoder::Result JpegDecoder::decodeScaled(const QByteArray &jpegBytes, int d
 }
 
 JpegDecoder::Result JpegDecoder::decodeWith(const QByteArray &jpegBytes, int denominator, QSize cover,
-                                             const SpareFor *spareFor)
+                                            const SpareFor *spareFor)
 {
     Result result;
     ErrorManager manager;

@@ -95,9 +95,32 @@ inline constexpr TextSetting TrustedCertificates{SettingsKeys::Options, "Trusted
 // In the order a first start writes them, which is the order the store lists
 // each key's values in.
 inline constexpr std::array<AnySetting, 26> All = {
-    &Category, &OnDelete,   &OnRemove,        &OnAdd,       &Splash,   &UseProxy,      &Server,     &Port, &User,
-    &Password, &Name,       &Homepage,        &Email,       &Icq,      &Autosave,      &Directory,  &Mask, &PlaySound,
-    &WavFile,  &KeepTrying, &SaveChangedOnly, &LimitFolder, &KeepDays, &KeepMegabytes, &WallPlaces, &TrustedCertificates,
+    &Category,
+    &OnDelete,
+    &OnRemove,
+    &OnAdd,
+    &Splash,
+    &UseProxy,
+    &Server,
+    &Port,
+    &User,
+    &Password,
+    &Name,
+    &Homepage,
+    &Email,
+    &Icq,
+    &Autosave,
+    &Directory,
+    &Mask,
+    &PlaySound,
+    &WavFile,
+    &KeepTrying,
+    &SaveChangedOnly,
+    &LimitFolder,
+    &KeepDays,
+    &KeepMegabytes,
+    &WallPlaces,
+    &TrustedCertificates,
 };
 
 } // namespace Settings
