@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -106,7 +107,13 @@ TEST_F(SaveDialog, theRealDialogAsksBeforeReplacingAndShowsTheJpegFilter)
             seen.confirmsOverwrite = !d->testOption(QFileDialog::DontConfirmOverwrite);
             seen.folder = d->directory().absolutePath();
             seen.typedName = QFileInfo(d->selectedFiles().value(0)).fileName();
-            d->selectFile(QDir(images).filePath(QStringLiteral("mine")));
+            // Typed as the user does: selectFile() leaves the name field alone
+            // once that field has the focus, which depends on the timing.
+            auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name)
+                name->setText(QStringLiteral("mine"));
+            else
+                ADD_FAILURE() << "the dialog has no file name field";
             static_cast<QDialog *>(d)->accept(); // as the Save button does
         }
     });
