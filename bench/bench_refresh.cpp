@@ -8,6 +8,7 @@
 // GLIM_BENCH_SECONDS: the measured time of each run (default 10).
 // GLIM_BENCH_MINUTES: the length of the run at 50 HD windows that watches
 //                     memory over time (default 0.5; the figure is 10).
+// GLIM_BENCH_ONLY:    one of the runs ("640x50", "1920x10", "1920x50").
 // GLIM_BENCH_PLATFORM: the Qt platform of the runs; default an offscreen
 //                      screen of 3840 x 2160, so no picture is scaled down.
 //                      "xcb" uses $DISPLAY (e.g. Xvfb with openbox).
@@ -20,6 +21,7 @@
 #include "PictureArea.h"
 #include "PictureFetch.h"
 #include "Registry.h"
+#include "SettingsKeys.h"
 #include "TfrView.h"
 
 #include <QApplication>
@@ -199,6 +201,9 @@ int runChild(const QStringList &args)
     std::unique_ptr<Registry> settingsStore;
     if (!floor) {
         settingsStore = std::make_unique<Registry>(settings);
+        // The connection opens at the first access, as the main window's does
+        // at its start.
+        (void)settingsStore->openKey(QString::fromLatin1(SettingsKeys::Product), false);
         table = std::make_unique<CatalogTable>();
         table->open(data, QStringLiteral("Glimdeck"));
     }
@@ -407,7 +412,11 @@ int main(int argc, char *argv[])
         double seconds;
     };
     const Config configs[] = {{640, 50, seconds}, {1920, 10, seconds}, {1920, 50, longMinutes * 60}};
+    // GLIM_BENCH_ONLY: one run, named as "640x50", "1920x10" or "1920x50".
+    const QString only = qEnvironmentVariable("GLIM_BENCH_ONLY");
     for (const Config &c : configs) {
+        if (!only.isEmpty() && only != QStringLiteral("%1x%2").arg(c.width).arg(c.windows))
+            continue;
         const bool isHd = c.width == 1920;
         const QString url = server.url(isHd ? QStringLiteral("/hd.jpg") : QStringLiteral("/small.jpg"));
         const QString data = dir.filePath(QStringLiteral("Data-%1-%2").arg(c.width).arg(c.windows));

@@ -717,7 +717,6 @@ void TfrView::zoomClick(ZoomMath::Step step)
 {
     if (!m_ui.Image1->hasPicture())
         return;
-    m_ui.Image1->move(0, 0);
     const QSize wanted = ZoomMath::zoomedSize(m_ui.Image1->picture().size(), step);
     m_wantedWidth = wanted.width();
     m_wantedHeight = wanted.height();
@@ -734,7 +733,9 @@ void TfrView::FitPictureToScreen()
         move(0, 0);
     m_ui.Image1->resize(fit.area);
     applySizeRule();
-    m_ui.Image1->move(ZoomMath::centredAreaPosition(m_ui.Image1->pos(), m_ui.Image1->size(), specClientSize()));
+    // Placed from the top left corner, in one move: a picture that keeps its
+    // place is not moved away and back, which would copy it twice.
+    m_ui.Image1->move(ZoomMath::centredAreaPosition(QPoint(0, 0), m_ui.Image1->size(), specClientSize()));
 }
 
 QSize TfrView::frameSize() const
