@@ -696,19 +696,31 @@ void TfrView::placeStatusTexts()
     const int right = width() - RightMargin;
     const QFontMetrics status(m_ui.Status->font());
     const QFontMetrics age(m_ui.PictureAge->font());
-    const int statusEnd = Left + status.horizontalAdvance(m_ui.Status->text());
+    const int statusEnd = Left + m_statusWidth.of(status, m_ui.Status->text());
     const QString full = m_ui.PictureAge->toolTip();
     const int room = right - statusEnd - Gap;
     QString shown;
-    if (!full.isEmpty() && room >= age.horizontalAdvance(full))
+    int ageWidth = 0;
+    if (!full.isEmpty() && room >= m_ageWidth.of(age, full)) {
         shown = full;
-    else if (!m_briefAge.isEmpty() && room >= age.horizontalAdvance(m_briefAge))
+        ageWidth = m_ageWidth.width;
+    } else if (!m_briefAge.isEmpty() && room >= m_briefAgeWidth.of(age, m_briefAge)) {
         shown = m_briefAge;
+        ageWidth = m_briefAgeWidth.width;
+    }
     m_ui.PictureAge->setText(shown);
-    const int ageWidth = shown.isEmpty() ? 0 : age.horizontalAdvance(shown);
     m_ui.PictureAge->setGeometry(right - ageWidth, top, ageWidth, 13);
     m_ui.PictureAge->setVisible(!shown.isEmpty());
     m_ui.Status->setGeometry(Left, top, qMax(0, (shown.isEmpty() ? width() : right - ageWidth - Gap) - Left), 13);
+}
+
+int TfrView::MeasuredText::of(const QFontMetrics &metrics, const QString &shown)
+{
+    if (shown != text) {
+        text = shown;
+        width = metrics.horizontalAdvance(shown);
+    }
+    return width;
 }
 
 // --- zoom and the size rule -------------------------------------------------

@@ -17,6 +17,7 @@ class CatalogTable;
 class PictureArea;
 class PictureFetch;
 class QAction;
+class QFontMetrics;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -142,6 +143,15 @@ private:
     RefreshRules::Picture m_pictureState = RefreshRules::Picture::New;
     qint64 m_arrivedAt = 0, m_changedAt = 0;
     QString m_briefAge; // the age in brief, for a narrow status line
+    // A status text's width as last measured: placing the texts again (at
+    // each byte count, each second of age) shapes only a text that changed.
+    struct MeasuredText
+    {
+        QString text;
+        int width = 0;
+        int of(const QFontMetrics &metrics, const QString &shown);
+    };
+    MeasuredText m_statusWidth, m_ageWidth, m_briefAgeWidth;
     QString m_pictureFileName, m_tempFileName;
     bool m_updateCanceled = false;
     bool m_closeRequested = false;
