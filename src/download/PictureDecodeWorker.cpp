@@ -31,14 +31,16 @@ struct PictureDecodeWorker::Mailbox
 
 namespace {
 
-// Pictures that went off display, waiting to be decoded into. The decoding
-// thread takes them one at a time, so a few cover every size of picture that
-// is coming in; more would only hold memory.
+// Pictures that went off display, waiting to be decoded into. Viewers on the
+// same beat hand in their pictures in bursts, so the spares are bounded by
+// their bytes, not their count: as much as two full-HD pictures take, which
+// is two of those or a dozen of 640 x 480.
 struct SparePictures
 {
-    static constexpr size_t Most = 2;
+    static constexpr qsizetype MostBytes = 2 * qsizetype(1920) * 1080 * 4;
     std::mutex mutex;
     std::deque<QImage> pictures;
+    qsizetype bytes = 0;
 
     static SparePictures &instance()
     {
@@ -53,6 +55,7 @@ struct SparePictures
             if (it->size() == size) {
                 QImage found = std::move(*it);
                 pictures.erase(it);
+                bytes -= found.sizeInBytes();
                 return found;
             }
         }
@@ -215,7 +218,12 @@ void PictureDecodeWorker::recycle(QImage picture)
         return;
     SparePictures &spares = SparePictures::instance();
     const std::lock_guard<std::mutex> lock(spares.mutex);
+    if (picture.sizeInBytes() > SparePictures::MostBytes)
+        return;
+    spares.bytes += picture.sizeInBytes();
     spares.pictures.push_back(std::move(picture));
-    if (spares.pictures.size() > SparePictures::Most)
+    while (spares.bytes > SparePictures::MostBytes) {
+        spares.bytes -= spares.pictures.front().sizeInBytes();
         spares.pictures.pop_front();
+    }
 }
