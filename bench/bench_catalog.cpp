@@ -56,10 +56,15 @@ struct Command
     int resets = 0;
 };
 
-void report(const char *what, const Command &command, double floorMs, double goal)
+// sortedFloorMs, where given: the bare query in the list's order, which no
+// listing of the view can go below.
+void report(const char *what, const Command &command, double floorMs, double goal, double sortedFloorMs = 0)
 {
-    std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %5.2f (goal %.1f)   list reads %d, resets %d\n", what,
+    std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %5.2f (goal %.1f)   list reads %d, resets %d", what,
                 command.ms, floorMs, floorMs > 0 ? command.ms / floorMs : 0.0, goal, command.reads, command.resets);
+    if (sortedFloorMs > 0)
+        std::printf("; %.2f x the query in name order", command.ms / sortedFloorMs);
+    std::printf("\n");
 }
 
 } // namespace
@@ -266,7 +271,7 @@ int main(int argc, char *argv[])
     };
     int flip = 0;
     report("category switch (list of ~14,000)", command([](int) {}, [&] { (flip++ % 2 ? world : people)->click(); }),
-           listFloor, 1.3);
+           listFloor, 1.3, sortedFloor);
     bool ascending = true;
     const double sort = medianMs(9, [&] {
         model->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -85,8 +86,11 @@ int main(int argc, char *argv[])
 
     // A viewer's refresh of the same picture, without a window: the download
     // to a file and the full decode on the decoding thread, as a viewer does.
+    // The first refreshes load libcurl and start the decoding thread: they
+    // are left out of the measure.
+    constexpr int WarmUpRefreshes = 20, MeasuredRefreshes = 100;
     int viewerRefreshes = 0;
-    double viewerCpu = 0;
+    double viewerCpu = 0, viewerCpuAtStart = 0;
     {
         PictureFetch fetch(nullptr, settings);
         PictureDecodeWorker decoder;
@@ -95,17 +99,20 @@ int main(int argc, char *argv[])
             if (ok)
                 decoder.decode(file, PictureFetch::DefaultMaxBodyBytes);
         });
-        QObject::connect(&decoder, &PictureDecodeWorker::decoded, [&] {
-            ++viewerRefreshes;
-            if (viewerRefreshes < 100)
+        // The picture on show goes back to be decoded into, as a viewer's does.
+        QImage shown;
+        QObject::connect(&decoder, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::Outcome &outcome) {
+            PictureDecodeWorker::recycle(std::exchange(shown, outcome.picture.image));
+            if (++viewerRefreshes == WarmUpRefreshes)
+                viewerCpuAtStart = cpuSeconds();
+            if (viewerRefreshes < WarmUpRefreshes + MeasuredRefreshes)
                 fetch.start(server.url(QStringLiteral("/hd.jpg")), file);
             else
                 QCoreApplication::exit(0);
         });
-        const double before = cpuSeconds();
         fetch.start(server.url(QStringLiteral("/hd.jpg")), file);
         app.exec();
-        viewerCpu = (cpuSeconds() - before) * 1000 / viewerRefreshes;
+        viewerCpu = (cpuSeconds() - viewerCpuAtStart) * 1000 / MeasuredRefreshes;
     }
 
     const long rssIdle = rssKb();
