@@ -39,8 +39,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${GLIM_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The SVG icon engine is loaded by Qt, and libcurl by the program at its
-# first transfer: neither is linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4")
+# The SVG icon engine is loaded by Qt, libcurl by the program at its first
+# transfer and OpenSSL at the first certificate it checks: none is linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcurl4, libssl3")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

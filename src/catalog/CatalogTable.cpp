@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 using CamletRecord::Fields;
 using CamletRecord::FieldType;
@@ -326,6 +327,8 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
         QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
                        " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY %3\"ID\"")
             .arg(m_table, filter, order);
+    // The sort keys the query made are of no use after it.
+    const auto forgetKeys = qScopeGuard([this] { m_collation.forget(); });
     translated([&] {
         SqliteStatement query(*m_db, sql);
         if (!filter.isEmpty())

@@ -20,7 +20,7 @@ echo "package: $(basename "${deb[0]}")"
 
 depends=$(dpkg-deb -f "${deb[0]}" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libcurl4 libsqlite3-0 libjpeg62-turbo libsecret-1-0 libasound2 libqt6svg6; do
+for lib in libqt6widgets6 libcurl4 libssl3 libsqlite3-0 libjpeg62-turbo libsecret-1-0 libasound2 libqt6svg6; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib"
 done
 

@@ -1,5 +1,5 @@
-// libcurl is loaded at the first call into it, and every kind of value passes
-// through the loaded functions unchanged.
+// libcurl (and with it OpenSSL) is loaded at the first call into it, and every
+// kind of value passes through the loaded functions unchanged.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-bool curlIsMapped()
+bool isMapped(const char *library)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libcurl");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
 }
 
 size_t discard(char *, size_t size, size_t count, void *)
@@ -21,9 +21,10 @@ size_t discard(char *, size_t size, size_t count, void *)
 
 TEST(CurlLibrary, loadedAtTheFirstCallAndValuesOfEveryKindPassThrough)
 {
-    EXPECT_FALSE(curlIsMapped());
+    EXPECT_FALSE(isMapped("/libcurl"));
+    EXPECT_FALSE(isMapped("/libcrypto.so")); // nor OpenSSL, which the certificate check calls
     ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
-    EXPECT_TRUE(curlIsMapped());
+    EXPECT_TRUE(isMapped("/libcurl"));
     EXPECT_TRUE(QByteArray(curl_version()).startsWith("libcurl/"));
 
     CURL *easy = curl_easy_init();

@@ -1,0 +1,118 @@
+// The OpenSSL functions of the certificate check (TlsPeerCheck), loaded from
+// the libraries at their first call instead of at start, as libcurl is: they
+// run only inside a TLS handshake of libcurl's, which has loaded OpenSSL by
+// then, so a run that never opens an https address maps neither library.
+// Each function has OpenSSL's own name and signature; the program does not
+// link the libraries.
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+
+#include <QtGlobal>
+
+#include <cstring>
+#include <dlfcn.h>
+
+namespace {
+
+void *openLibrary(const char *name)
+{
+    void *opened = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!opened) // an installation without OpenSSL, which libcurl depends on
+        qFatal("Glimmerscope cannot load %s: %s", name, dlerror());
+    return opened;
+}
+
+void *cryptoLibrary()
+{
+    static void *const library = openLibrary("libcrypto.so.3");
+    return library;
+}
+
+void *sslLibrary()
+{
+    static void *const library = openLibrary("libssl.so.3");
+    return library;
+}
+
+template <typename Function> Function resolve(void *library, const char *name)
+{
+    void *symbol = dlsym(library, name);
+    if (!symbol)
+        qFatal("Glimmerscope cannot use OpenSSL: it has no %s", name);
+    Function function = nullptr;
+    static_assert(sizeof function == sizeof symbol);
+    std::memcpy(&function, &symbol, sizeof function);
+    return function;
+}
+
+} // namespace
+
+#define GLIM_CRYPTO_REAL(name) static const auto real = resolve<decltype(&::name)>(cryptoLibrary(), #name)
+#define GLIM_SSL_REAL(name) static const auto real = resolve<decltype(&::name)>(sslLibrary(), #name)
+
+extern "C" {
+
+void SSL_CTX_set_cert_verify_callback(SSL_CTX *context, int (*callback)(X509_STORE_CTX *, void *), void *argument)
+{
+    GLIM_SSL_REAL(SSL_CTX_set_cert_verify_callback);
+    real(context, callback, argument);
+}
+
+X509 *X509_STORE_CTX_get0_cert(const X509_STORE_CTX *context)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_get0_cert);
+    return real(context);
+}
+
+X509_VERIFY_PARAM *X509_STORE_CTX_get0_param(const X509_STORE_CTX *context)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_get0_param);
+    return real(context);
+}
+
+int X509_STORE_CTX_get_error(const X509_STORE_CTX *context)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_get_error);
+    return real(context);
+}
+
+void X509_STORE_CTX_set_error(X509_STORE_CTX *context, int error)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_set_error);
+    real(context, error);
+}
+
+int X509_VERIFY_PARAM_set1_host(X509_VERIFY_PARAM *param, const char *name, size_t length)
+{
+    GLIM_CRYPTO_REAL(X509_VERIFY_PARAM_set1_host);
+    return real(param, name, length);
+}
+
+int X509_VERIFY_PARAM_set1_ip_asc(X509_VERIFY_PARAM *param, const char *address)
+{
+    GLIM_CRYPTO_REAL(X509_VERIFY_PARAM_set1_ip_asc);
+    return real(param, address);
+}
+
+int X509_digest(const X509 *certificate, const EVP_MD *type, unsigned char *digest, unsigned int *length)
+{
+    GLIM_CRYPTO_REAL(X509_digest);
+    return real(certificate, type, digest, length);
+}
+
+int X509_verify_cert(X509_STORE_CTX *context)
+{
+    GLIM_CRYPTO_REAL(X509_verify_cert);
+    return real(context);
+}
+
+const EVP_MD *EVP_sha256(void)
+{
+    GLIM_CRYPTO_REAL(EVP_sha256);
+    return real();
+}
+
+} // extern "C"
