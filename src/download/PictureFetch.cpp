@@ -557,7 +557,7 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
                              ? QStringLiteral("%1 bytes recieved").arg(m_received)
                              : QStringLiteral("%1 bytes of total %2 recieved").arg(m_received).arg(m_contentLength);
     QPointer<PictureFetch> self(this);
-    Q_EMIT statusText(text);
+    Q_EMIT statusText(text, true);
     if (!self)
         return false;
     return !m_aborted;

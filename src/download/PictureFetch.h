@@ -17,7 +17,8 @@
 // live: the download unit of a viewer window and of the editor's preview.
 // Everything runs on the owner's thread; the events arrive as signals:
 //  - statusText: every text for the owner's status line ("Connecting...", the
-//    progress texts, and the status text of a failure);
+//    progress texts, and the status text of a failure); progress is true for
+//    the byte counts, which an owner may show less often than they come;
 //  - documentEnd: the whole body of a good response is in the file (flushed);
 //    at most once per download and never for an aborted one;
 //  - frameArrived: a picture of a stream, when every frame is asked for
@@ -124,7 +125,7 @@ public:
     QByteArray retryAfter() const { return m_retryAfter; }
 
 Q_SIGNALS:
-    void statusText(const QString &text);
+    void statusText(const QString &text, bool progress = false);
     void documentEnd();
     // A picture of a stream, in every-frame mode; the download goes on.
     void frameArrived(const QByteArray &jpeg);

@@ -78,6 +78,9 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_ageTimer->setInterval(1000);
     connect(m_ageTimer, &QTimer::timeout, this, &TfrView::showPictureAge);
     m_clock.start();
+    m_countTimer = named(new QTimer(this), "CountTimer");
+    m_countTimer->setSingleShot(true);
+    connect(m_countTimer, &QTimer::timeout, this, &TfrView::showWaitingCount);
 
     m_http = named(new PictureFetch(this, m_settingsFile), "Http");
     connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
@@ -250,9 +253,29 @@ void TfrView::DownloadPicture()
     m_hostPlace.take(m_camUrl);
 }
 
-void TfrView::HttpDocData(const QString &text)
+void TfrView::HttpDocData(const QString &text, bool progress)
 {
-    showStatus(text);
+    if (!progress) {
+        showStatus(text);
+        return;
+    }
+    // A picture from a near server comes in many pieces within a few
+    // milliseconds: their counts would only be laid out and painted, never read.
+    m_waitingCount = text;
+    const qint64 since = m_countShown.isValid() ? m_countShown.elapsed() : CountPause;
+    if (since >= CountPause)
+        showWaitingCount();
+    else if (!m_countTimer->isActive())
+        m_countTimer->start(int(CountPause - since));
+}
+
+void TfrView::showWaitingCount()
+{
+    if (m_waitingCount.isEmpty())
+        return;
+    m_countShown.start();
+    const QString count = m_waitingCount;
+    showStatus(count);
 }
 
 void TfrView::HttpDocEnd()
@@ -661,6 +684,9 @@ bool TfrView::keepTrying() const
 
 void TfrView::showStatus(const QString &text)
 {
+    // A byte count still waiting is out of date once any text is shown.
+    m_waitingCount.clear();
+    m_countTimer->stop();
     // Most texts of a cycle repeat the one on display: nothing to lay out then.
     if (text == m_ui.Status->text())
         return;

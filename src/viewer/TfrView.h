@@ -70,7 +70,7 @@ protected:
 private Q_SLOTS:
     void Timer_createTimer();
     void TimerTimer();
-    void HttpDocData(const QString &text);
+    void HttpDocData(const QString &text, bool progress);
     void HttpDocEnd();
     void pictureDecoded(const PictureDecodeWorker::Outcome &outcome);
     void HttpRequestDone(bool success, const QString &failureText);
@@ -152,6 +152,13 @@ private:
         int of(const QFontMetrics &metrics, const QString &shown);
     };
     MeasuredText m_statusWidth, m_ageWidth, m_briefAgeWidth;
+    // The byte counts of a download, shown at most every CountPause ms: the
+    // latest one waits for its turn, unless another text replaces it first.
+    static constexpr int CountPause = 100;
+    void showWaitingCount();
+    QString m_waitingCount;
+    QElapsedTimer m_countShown;
+    QTimer *m_countTimer = nullptr;
     QString m_pictureFileName, m_tempFileName;
     bool m_updateCanceled = false;
     bool m_closeRequested = false;

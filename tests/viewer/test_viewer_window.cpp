@@ -225,6 +225,44 @@ TEST_F(ViewerWindow, failuresAndBrokenPicturesLeaveTheOldPicture)
     delete v;
 }
 
+TEST_F(ViewerWindow, byteCountsAreShownInTurnAndNoneOutlivesTheTextAfterThem)
+{
+    // The picture in three pieces, each sent only once the count of the one
+    // before is on the status line: a count that came too soon after another
+    // waits for its turn, and the picture arrives only if it is shown then.
+    const qsizetype third = picture.size() / 3;
+    const auto count = [&](qsizetype bytes) {
+        return QStringLiteral("%1 bytes of total %2 recieved").arg(bytes).arg(picture.size());
+    };
+    QPointer<TfrView> v;
+    TestHttpServer::Reply reply;
+    reply
+        .then("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(picture.size()) +
+              "\r\n\r\n" + picture.left(third))
+        .thenWhen([&] { return v && status(v) == count(third); }, picture.mid(third, third))
+        .thenWhen([&] { return v && status(v) == count(2 * third); }, picture.mid(2 * third));
+    server.setReply(reply);
+    QStringList shown; // the texts of the status line, in turn, as often as they are looked at
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (v && (shown.isEmpty() || shown.last() != status(v)))
+            shown << status(v);
+    });
+    v = open({});
+    watch.start();
+    ASSERT_TRUE(waitFor([&] { return ui(v).Image1->hasPicture(); }));
+    EXPECT_EQ(savedPicture(v), picture);
+    // The text after the picture stays until the countdown: no count still
+    // waiting takes its place.
+    ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Please wait")); }));
+    const qsizetype done = shown.indexOf(QStringLiteral("OK"));
+    ASSERT_GE(done, 0) << shown.join(u'|').toStdString();
+    for (qsizetype i = done + 1; i < shown.size(); ++i)
+        EXPECT_FALSE(shown[i].endsWith(QLatin1String("recieved"))) << shown.join(u'|').toStdString();
+    delete v;
+}
+
 TEST_F(ViewerWindow, serverTextsShowAsPlainTextWithoutControlCharacters)
 {
     const struct
