@@ -13,6 +13,7 @@
 #include "PictureArea.h"
 #include "PictureFetch.h"
 #include "Registry.h"
+#include "SettingsKeys.h"
 #include "TfrView.h"
 
 #include <QApplication>
@@ -95,6 +96,9 @@ int main(int argc, char *argv[])
 
     const QString settings = dir.filePath(QStringLiteral("settings.sqlite"));
     BenchSettings::writeQuietViewers(settings);
+    // The main window's store keeps the settings connection open for the run.
+    Registry store(settings);
+    (void)store.openKey(QString::fromLatin1(SettingsKeys::Product), false);
     const QString data = dir.filePath(QStringLiteral("Data"));
     QList<BenchCatalog::Camlet> camlets;
     for (int i = 0; i < Viewers; ++i) {
