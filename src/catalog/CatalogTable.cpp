@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QScopeGuard>
+
+#include <algorithm>
+#include <numeric>
 
 using CamletRecord::Fields;
 using CamletRecord::FieldType;
@@ -317,8 +319,12 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
         rows.reserve(m_ids.size() + 1);
     const QString filter = filterClause(1);
     ++m_viewReads;
+    // The rows are sorted here, by each text's collation key made once, not
+    // by SQLite, which would call the collation for every comparison of its
+    // sort: in a locale other than C that is a collator's whole comparison.
+    const ListText sortText = listText(m_listOrderField);
     // An empty field sorts as the empty text it is shown as.
-    const QString order = m_listOrderField < 0
+    const QString order = m_listOrderField < 0 || sortText
                               ? QString()
                               : QStringLiteral("IFNULL(%1, '') COLLATE %2%3, ")
                                     .arg(quoted(m_listOrderField), QLatin1String(ListCollation::SqlName),
@@ -327,8 +333,6 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
         QStringLiteral("SELECT \"ID\", \"Name\", \"Country\", \"Continent\", \"Type\", \"Favorites\","
                        " \"Bold\", \"Italic\", \"Underline\", \"Color\" FROM \"%1\"%2 ORDER BY %3\"ID\"")
             .arg(m_table, filter, order);
-    // The sort keys the query made are of no use after it.
-    const auto forgetKeys = qScopeGuard([this] { m_collation.forget(); });
     translated([&] {
         SqliteStatement query(*m_db, sql);
         if (!filter.isEmpty())
@@ -349,10 +353,50 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
             rows.push_back(std::move(row));
         }
     });
+    if (sortText)
+        sortInListOrder(rows, sortText);
     // The list keeps these for as long as the view is shown.
     if (rows.capacity() > rows.size() + rows.size() / 8)
         rows.shrink_to_fit();
     return rows;
+}
+
+CatalogTable::ListText CatalogTable::listText(int field)
+{
+    if (field < 0)
+        return nullptr;
+    const QLatin1String name(Fields[field].name);
+    if (name == QLatin1String("Name"))
+        return [](const CamletListRow &row) -> const QString & { return row.name; };
+    if (name == QLatin1String("Country"))
+        return [](const CamletListRow &row) -> const QString & { return row.country; };
+    if (name == QLatin1String("Continent"))
+        return [](const CamletListRow &row) -> const QString & { return row.continent; };
+    if (name == QLatin1String("Type"))
+        return [](const CamletListRow &row) -> const QString & { return row.type; };
+    return nullptr; // a field the rows do not hold: SQLite sorts by it
+}
+
+void CatalogTable::sortInListOrder(std::vector<CamletListRow> &rows, ListText text) const
+{
+    // The rows come in ID order, which a stable sort keeps among equal texts,
+    // as the query's "ORDER BY text, ID" does; an empty field is an empty text.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(rows.size());
+    for (const CamletListRow &row : rows)
+        keys.push_back(m_collation.sortKey(text(row)));
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const bool descending = m_listOrderDescending;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<CamletListRow> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows.swap(sorted);
 }
 
 void CatalogTable::setPosition(int pos)

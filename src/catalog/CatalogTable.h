@@ -126,6 +126,11 @@ private:
     const std::vector<qint64> &ids() const;
     void loadView() const;
     std::vector<CamletListRow> queryListRows() const;
+    // The text of a list row that a field of the list order gives; none for
+    // a field the rows do not hold.
+    using ListText = const QString &(*)(const CamletListRow &);
+    static ListText listText(int field);
+    void sortInListOrder(std::vector<CamletListRow> &rows, ListText text) const;
     std::vector<qint64> queryIds() const;
     // Someone will list the view when it is announced.
     bool listened() const;

@@ -45,30 +45,8 @@ int ListCollation::compareUtf8(const char *a, int aSize, const char *b, int bSiz
             return c < 0 ? -1 : 1;
         return fa.size() == fb.size() ? 0 : fa.size() < fb.size() ? -1 : 1;
     }
-    // The sort keys, as the list sorts by them in memory: both orders agree.
-    // The kept keys are bounded; past the bound a sort starts afresh.
-    constexpr size_t MostKeys = 65536;
-    if (m_keys.size() + 2 > MostKeys)
-        m_keys.clear();
-    const QCollatorSortKey &ka = keyOf(std::string_view(a, size_t(aSize)));
-    const QCollatorSortKey &kb = keyOf(std::string_view(b, size_t(bSize)));
-    const int c = ka.compare(kb);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-const QCollatorSortKey &ListCollation::keyOf(std::string_view utf8) const
-{
-    auto known = m_keys.find(utf8);
-    if (known == m_keys.end()) {
-        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-        known = m_keys.emplace(std::string(utf8), sortKey(text)).first;
-    }
-    return known->second;
-}
-
-void ListCollation::forget() const
-{
-    m_keys = {};
+    // A locale's collator compares exactly as its sort keys do.
+    return m_collator.compare(QString::fromUtf8(a, aSize).toCaseFolded(), QString::fromUtf8(b, bSize).toCaseFolded());
 }
 
 void ListCollation::registerWith(sqlite3 *db) const
