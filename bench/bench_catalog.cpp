@@ -25,6 +25,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -272,6 +274,22 @@ int main(int argc, char *argv[])
     int flip = 0;
     report("category switch (list of ~14,000)", command([](int) {}, [&] { (flip++ % 2 ? world : people)->click(); }),
            listFloor, 1.3, sortedFloor);
+    // A category's rows read in the list's order, in the C locale and in one
+    // whose collation is a collator's (most users'), next to the bare query
+    // in name order.
+    for (const char *locale : {"C", "de_DE"}) {
+        QLocale::setDefault(QLocale(QLatin1String(locale)));
+        CatalogTable ordered; // its collation is the locale's at its making
+        ordered.open(data, QStringLiteral("Glimdeck"));
+        ordered.setListOrder(QStringLiteral("Name"), Qt::AscendingOrder);
+        ordered.setFilterCaseInsensitive(true);
+        ordered.setFilter(QStringLiteral("Category"), QStringLiteral("World"));
+        ordered.setFiltered(true);
+        const double read = medianMs(9, [&] { (void)ordered.listRows(); });
+        const QByteArray what = QByteArray("list rows of World, ") + locale + " locale";
+        report(what.constData(), read, sortedFloor);
+    }
+    QLocale::setDefault(QLocale::system());
     bool ascending = true;
     const double sort = medianMs(9, [&] {
         model->sort(CamletListModel::CountryColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
