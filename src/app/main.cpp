@@ -155,6 +155,14 @@ int main(int argc, char *argv[])
         shown->show();
         shown->raise();
         shown->activateWindow();
+        // A window manager may turn a program's own request to come forward
+        // into a mere hint (focus stealing prevention, judged on the time of
+        // the last event the program saw). This request answers the user's
+        // second start, so it is made as a task bar makes it.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            if (auto finder = WindowFinder::forDesktop())
+                finder->restoreAndActivate(WindowFinder::WindowId(shown->winId()));
+        }
     });
 
     // A program folder with a writable catalogue keeps everything beside the
