@@ -7,34 +7,17 @@
 #define CURL_DISABLE_TYPECHECK // the checking macros would rename the definitions below
 #include <curl/curl.h>
 
-#include <QtGlobal>
+#include "LoadedLibrary.h"
 
 #include <cstdarg>
-#include <cstring>
-#include <dlfcn.h>
 
 namespace {
 
+// The package depends on libcurl: a missing one is a broken installation.
 void *curlLibrary()
 {
-    static void *const library = [] {
-        void *opened = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!opened) // an installation without libcurl, which the package depends on
-            qFatal("Glimmerscope cannot load libcurl: %s", dlerror());
-        return opened;
-    }();
+    static void *const library = LoadedLibrary::open("libcurl.so.4");
     return library;
-}
-
-template <typename Function> Function resolve(const char *name)
-{
-    void *symbol = dlsym(curlLibrary(), name);
-    if (!symbol)
-        qFatal("Glimmerscope cannot use libcurl: it has no %s", name);
-    Function function = nullptr;
-    static_assert(sizeof function == sizeof symbol);
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
 }
 
 // The variadic option setters take one value whose type the option's number
@@ -52,7 +35,7 @@ Result setOption(Result (*real)(Handle *, Option, ...), Handle *handle, Option o
 
 } // namespace
 
-#define GLIM_CURL_REAL(name) static const auto real = resolve<decltype(&::name)>(#name)
+#define GLIM_CURL_REAL(name) static const auto real = LoadedLibrary::resolve<decltype(&::name)>(curlLibrary(), #name)
 
 extern "C" {
 

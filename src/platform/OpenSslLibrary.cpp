@@ -10,48 +10,28 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
-#include <QtGlobal>
-
-#include <cstring>
-#include <dlfcn.h>
+#include "LoadedLibrary.h"
 
 namespace {
 
-void *openLibrary(const char *name)
-{
-    void *opened = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (!opened) // an installation without OpenSSL, which libcurl depends on
-        qFatal("Glimmerscope cannot load %s: %s", name, dlerror());
-    return opened;
-}
-
+// libcurl depends on both: by the time a handshake calls in, they are loaded.
 void *cryptoLibrary()
 {
-    static void *const library = openLibrary("libcrypto.so.3");
+    static void *const library = LoadedLibrary::open("libcrypto.so.3");
     return library;
 }
 
 void *sslLibrary()
 {
-    static void *const library = openLibrary("libssl.so.3");
+    static void *const library = LoadedLibrary::open("libssl.so.3");
     return library;
-}
-
-template <typename Function> Function resolve(void *library, const char *name)
-{
-    void *symbol = dlsym(library, name);
-    if (!symbol)
-        qFatal("Glimmerscope cannot use OpenSSL: it has no %s", name);
-    Function function = nullptr;
-    static_assert(sizeof function == sizeof symbol);
-    std::memcpy(&function, &symbol, sizeof function);
-    return function;
 }
 
 } // namespace
 
-#define GLIM_CRYPTO_REAL(name) static const auto real = resolve<decltype(&::name)>(cryptoLibrary(), #name)
-#define GLIM_SSL_REAL(name) static const auto real = resolve<decltype(&::name)>(sslLibrary(), #name)
+#define GLIM_CRYPTO_REAL(name)                                                                                         \
+    static const auto real = LoadedLibrary::resolve<decltype(&::name)>(cryptoLibrary(), #name)
+#define GLIM_SSL_REAL(name) static const auto real = LoadedLibrary::resolve<decltype(&::name)>(sslLibrary(), #name)
 
 extern "C" {
 
