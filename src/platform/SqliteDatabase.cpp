@@ -31,6 +31,24 @@ void SqliteDatabase::exec(const char *sql)
         raise(rc);
 }
 
+std::optional<quint32> SqliteDatabase::fileChangeCounter() const
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return std::nullopt;
+    // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for a
+    // write-ahead log; bytes 24 to 27: the counter, big-endian. SQLite's own
+    // descriptor is used: closing another one of the same file would drop the
+    // locks SQLite holds.
+    unsigned char header[10] = {};
+    if (file->pMethods->xRead(file, header, int(sizeof header), 18) != SQLITE_OK)
+        return std::nullopt;
+    if (header[0] != 1 || header[1] != 1)
+        return std::nullopt;
+    return quint32(header[6]) << 24 | quint32(header[7]) << 16 | quint32(header[8]) << 8 | quint32(header[9]);
+}
+
 qint64 SqliteDatabase::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(m_db);

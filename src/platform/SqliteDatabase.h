@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 struct sqlite3;
 
 // One open SQLite connection. Opening never creates a file unless asked to, so
@@ -24,6 +26,13 @@ public:
     qint64 lastInsertRowId() const;
     int changes() const;
     sqlite3 *handle() const { return m_db; }
+
+    // The file's change counter, which every commit of any connection moves in
+    // a file with a rollback journal, read from the file as it is now without
+    // taking a lock: a system call instead of a read transaction. Nothing for a
+    // file in write-ahead-log mode (where commits leave it alone), an empty
+    // file, or when the read fails.
+    std::optional<quint32> fileChangeCounter() const;
 
     [[noreturn]] void raise(int code) const;
 

@@ -104,6 +104,10 @@ struct SettingsFile::Statements
 struct SettingsFile::Cache
 {
     qint64 dataVersion = -1;
+    // The file's change counter when the data version was last looked at. A
+    // commit of any connection moves it, so while it stands still the look
+    // at the data version (a read transaction) is spared.
+    std::optional<quint32> changeCounter;
     std::set<QString> keys; // folded paths known to exist
     QHash<QString, std::optional<SettingsFile::Value>> values;
 
@@ -298,8 +302,13 @@ void SettingsFile::writeValue(const QString &key, const QString &name, const Val
 
 SettingsFile::Cache &SettingsFile::freshCache() const
 {
-    SqliteStatement *query = statement(&Statements::dataVersion, "PRAGMA data_version");
     Cache &cache = m_connection->cache;
+    // Read before the data version: a commit between the two makes the next
+    // look go to the data version again, never the other way round.
+    const std::optional<quint32> counter = m_connection->db.fileChangeCounter();
+    if (counter && counter == cache.changeCounter)
+        return cache;
+    SqliteStatement *query = statement(&Statements::dataVersion, "PRAGMA data_version");
     if (!query) {
         cache = Cache();
         return cache;
@@ -311,6 +320,7 @@ SettingsFile::Cache &SettingsFile::freshCache() const
         cache = Cache();
         cache.dataVersion = version;
     }
+    cache.changeCounter = counter;
     return cache;
 }
 

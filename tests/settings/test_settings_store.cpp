@@ -283,6 +283,12 @@ TEST_F(SettingsStore, aChangeByAnotherConnectionIsSeenAtTheNextRead)
         other.exec(c.sql.toUtf8().constData());
         EXPECT_EQ(options.readString(QLatin1String(c.name)), c.expected) << c.sql.toStdString();
     }
+    // A file another program has turned to a write-ahead log: its commits
+    // leave the file's change counter alone, and are seen all the same.
+    other.exec("PRAGMA journal_mode = WAL");
+    EXPECT_EQ(options.readString(QStringLiteral("Category")), QStringLiteral("Animals"));
+    other.exec("UPDATE entries SET data = 'Rivers' WHERE folded = 'category'");
+    EXPECT_EQ(options.readString(QStringLiteral("Category")), QStringLiteral("Rivers"));
 
     // This connection's own writes leave the file's data version alone; they
     // are seen at once all the same, also through another store of the file.
@@ -427,12 +433,16 @@ TEST_F(SettingsStore, readsAndWritesWhileAnotherProgramHoldsTheStoreSaySo)
         }
         return QStringLiteral("(no error)");
     };
-    EXPECT_EQ(failure([&] { proxy.read(Settings::UseProxy); }), inUse);
+    // What the process already holds a copy of is the file as it was before
+    // the other program began: it is answered from the copy. Anything else,
+    // and every write, must wait for the file and say so.
+    EXPECT_EQ(failure([&] { proxy.read(Settings::UseProxy); }), QStringLiteral("(no error)"));
+    EXPECT_EQ(failure([&] { proxy.readString(QStringLiteral("Never written")); }), inUse);
     EXPECT_EQ(failure([&] { options.write(Settings::Splash, false); }), inUse);
-    // A key opened while the store is held cannot be opened at all.
-    const Registry::Key later = registry.openKey(Settings::Server.keyPath(), false);
+    // A key unknown to the copy cannot be opened while the store is held.
+    const Registry::Key later = registry.openKey(QStringLiteral("Software\\Elsewhere"), false);
     EXPECT_FALSE(later.isOpen());
-    EXPECT_EQ(failure([&] { later.read(Settings::Server); }), inUse);
+    EXPECT_EQ(failure([&] { later.readString(QStringLiteral("Server")); }), inUse);
     holder.exec("ROLLBACK");
     EXPECT_FALSE(proxy.read(Settings::UseProxy));
 }
