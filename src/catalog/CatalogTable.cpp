@@ -96,6 +96,7 @@ void CatalogTable::close()
     if (!m_db)
         return;
     m_rows.attach(nullptr, QString());
+    m_lookups.clear();
     m_db.reset();
     m_state = State::Inactive;
     m_ids.clear();
@@ -649,8 +650,20 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
     const int key = requireField(keyField);
     const int result = requireField(resultField);
     return translated([&]() -> QVariant {
-        SqliteStatement query(*m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 = ?1 ORDER BY \"ID\" LIMIT 1")
-                                         .arg(quoted(result), m_table, quoted(key)));
+        std::unique_ptr<SqliteStatement> &prepared = m_lookups[{key, result}];
+        if (!prepared) {
+            prepared = std::make_unique<SqliteStatement>(
+                *m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 = ?1 ORDER BY \"ID\" LIMIT 1")
+                           .arg(quoted(result), m_table, quoted(key)));
+        }
+        SqliteStatement &query = *prepared;
+        // Reset at once, also when a step fails: a statement left on its row
+        // would hold a read lock and keep other processes from writing.
+        struct Finished
+        {
+            SqliteStatement &statement;
+            ~Finished() { statement.reset(); }
+        } const done{query};
         query.bind(1, converted(key, keyValue));
         if (!query.step())
             return {};

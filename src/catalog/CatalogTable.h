@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -154,6 +155,9 @@ private:
 
     ListCollation m_collation; // known to the connection, so it outlives it
     std::unique_ptr<SqliteDatabase> m_db;
+    // Each lookup's statement, prepared at its first use (a viewer looks up its
+    // interval after every picture); after the connection: they go first.
+    mutable std::map<std::pair<int, int>, std::unique_ptr<SqliteStatement>> m_lookups;
     QString m_table;
     QString m_file;
     // The integrity check runs before the first write of a session rather
