@@ -301,6 +301,7 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
                 .arg(ReadableText::cut(QDir::toNativeSeparators(targetPath)), ReadableText::cut(file->errorString())));
     }
     m_file = std::move(file);
+    m_body = QByteArray();
     ++m_generation;
     m_endQueued = false;
     m_aborted = false;
@@ -346,6 +347,7 @@ void PictureFetch::resetResponse()
     m_location.clear();
     m_retryAfter.clear();
     m_received = 0;
+    m_body.clear();
     m_contentLength = -1;
     m_contentType.clear();
     m_stream.reset();
@@ -552,6 +554,14 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
         return false;
     }
     m_received += size;
+    if (m_keepBody) {
+        // Sized once from the announced length; a false one costs no more
+        // than address space, and never more than a few megabytes of it.
+        constexpr qint64 MostReserved = 16 * 1024 * 1024;
+        if (m_body.isEmpty() && m_contentLength > 0)
+            m_body.reserve(qsizetype(qMin(m_contentLength, qMin(m_maxBodyBytes, MostReserved))));
+        m_body.append(data, size);
+    }
     // "recieved" is spelled as the program has always shown it.
     const QString text = m_contentLength < 0
                              ? QStringLiteral("%1 bytes recieved").arg(m_received)
@@ -595,6 +605,8 @@ bool PictureFetch::onStreamData(const char *data, qsizetype size)
                 return false;
             }
             m_received = part.body.size();
+            if (m_keepBody)
+                m_body = part.body;
             m_firstFrameTaken = true;
             return false; // the first picture is all this download wants
         }
@@ -767,6 +779,7 @@ void PictureFetch::end(bool success)
         m_file->remove(); // what came of an oversized body is no picture
     m_file->close();
     m_file.reset();
+    m_body = QByteArray();
     const QString failure = success ? QString() : m_failureText;
     QPointer<PictureFetch> self(this);
     if (!success)

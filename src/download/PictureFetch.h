@@ -81,6 +81,14 @@ public:
     QByteArray sentTarget() const { return m_sentTarget; }
     QString targetNote() const { return m_targetNote; }
 
+    // With this on, the body is also kept in memory as it is written to the
+    // file, for an owner that takes the picture at the document end without
+    // reading the file back.
+    void setKeepBody(bool keep) { m_keepBody = keep; }
+    // The body written so far when kept; emptied by the next start and at the
+    // download's end.
+    const QByteArray &body() const { return m_body; }
+
     // https: certificates are checked against the system's authorities and
     // those in this PEM file (for a private camera network, and for tests).
     void setExtraCertificateAuthorities(const QString &pemFile) { m_extraCaFile = pemFile; }
@@ -170,6 +178,8 @@ private:
     QString m_currentUrl;
     int m_redirects = 0;
     qint64 m_received = 0;
+    bool m_keepBody = false;
+    QByteArray m_body;
     qint64 m_contentLength = -1;
     QString m_failureText;
     bool m_failed = false; // the failure text may be empty (a bare status line)

@@ -96,6 +96,9 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     });
     // A stream's pictures come one by one over the open connection.
     m_http->setStreamEveryFrame(true);
+    // The picture is decoded from the bytes as they were written to the
+    // temporary file, not read back from it.
+    m_http->setKeepBody(true);
     connect(m_http, &PictureFetch::frameArrived, this, &TfrView::streamFrameArrived);
     m_streamTimer = named(new QTimer(this), "StreamTimer");
     m_streamTimer->setSingleShot(true);
@@ -302,11 +305,11 @@ void TfrView::HttpDocEnd()
     showStatus(ViewerTexts::pictureShown());
 
     // Decoding a large picture takes long: it happens on the decoding thread
-    // and the rest of the document end follows when the picture is back. The
-    // file is opened now, so its deletion at the end of the download is no
-    // matter.
+    // and the rest of the document end follows when the picture is back. It
+    // is decoded from the bytes the download wrote to the temporary file, so
+    // the file's deletion at the end of the download is no matter.
     m_docEndProblem = problem;
-    m_decodeTicket = m_decoder->decode(m_tempFileName, m_http->maxBodySize());
+    m_decodeTicket = m_decoder->decodeData(m_http->body());
 }
 
 void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)

@@ -104,11 +104,13 @@ struct Observer
     bool ended = false;
     bool success = false;
     QString failure;
+    QByteArray keptBody; // the body in memory at the document end, when kept
 
     void watch(PictureFetch &fetch)
     {
         QObject::connect(&fetch, &PictureFetch::statusText, [this](const QString &t) { statuses << t; });
-        QObject::connect(&fetch, &PictureFetch::documentEnd, [this] {
+        QObject::connect(&fetch, &PictureFetch::documentEnd, [this, &fetch] {
+            keptBody = fetch.body();
             ++documentEnds;
             events << QStringLiteral("docEnd");
         });

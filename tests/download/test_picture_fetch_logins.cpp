@@ -105,9 +105,10 @@ TEST_F(PictureFetchTest, digestLoginsAreAnsweredAndTheHostIsRemembered)
         const QString url = camera.url(QStringLiteral("/snap.jpg?res=hi"))
                                 .replace(QStringLiteral("://"), QStringLiteral("://cam:s3cr%3Aet@"));
 
-        const Observer first = run(url);
+        const Observer first = run(url, [](PictureFetch &f) { f.setKeepBody(true); });
         EXPECT_TRUE(first.success) << first.failure.toStdString() << login.problems.join(u'|').toStdString();
         EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), login.picture);
+        EXPECT_EQ(first.keptBody, login.picture); // not the challenges' texts
         // The usual request with Basic credentials, then libcurl's Digest
         // exchange: its challenge and the answer.
         ASSERT_EQ(camera.requests().size(), 3);

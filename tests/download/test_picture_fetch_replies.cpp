@@ -4,6 +4,12 @@
 
 namespace {
 
+// The body kept in memory as well, as a viewer asks: the same bytes as the file.
+void keepBody(PictureFetch &fetch)
+{
+    fetch.setKeepBody(true);
+}
+
 TEST_F(PictureFetchTest, progressTextsFollowEachPiece)
 {
     const QByteArray half(1024, 'x');
@@ -50,10 +56,11 @@ TEST_F(PictureFetchTest, bodyRunsUntilTheServerCloses)
     for (const auto &c : cases) {
         server.setReply(
             TestHttpServer::Reply::http(200, "OK", {"Content-Length: " + QByteArray::number(c.announced)}, c.body));
-        const Observer seen = run(server.url(QStringLiteral("/p.jpg")));
+        const Observer seen = run(server.url(QStringLiteral("/p.jpg")), keepBody);
         EXPECT_TRUE(seen.success);
         EXPECT_EQ(seen.documentEnds, 1);
         EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), c.body);
+        EXPECT_EQ(seen.keptBody, c.body);
         EXPECT_EQ(seen.lastStatus(),
                   QStringLiteral("%1 bytes of total %2 recieved").arg(c.body.size()).arg(c.announced));
     }
@@ -153,9 +160,10 @@ TEST_F(PictureFetchTest, redirectIsFollowedAndOnlyTheFinalBodyWritten)
     server.setReply(TestHttpServer::Reply::http(302, "Found",
                                                 {"LOCATION: " + other.url(QStringLiteral("/hop")).toLatin1()},
                                                 "moved away, this is not the picture"));
-    const Observer seen = run(server.url(QStringLiteral("/pic.jpg")));
+    const Observer seen = run(server.url(QStringLiteral("/pic.jpg")), keepBody);
     EXPECT_TRUE(seen.success) << seen.failure.toStdString();
     EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray("final picture"));
+    EXPECT_EQ(seen.keptBody, QByteArray("final picture"));
     ASSERT_EQ(other.requests().size(), 2);
     EXPECT_EQ(other.requests().at(1), requestFor("/final.jpg", "127.0.0.1"));
     EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), QStringLiteral("13 bytes recieved")}));
