@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -112,11 +113,27 @@ bool bareDecode(const unsigned char *data, size_t size, QImage &into)
     return true;
 }
 
+// The pictures of a run as they arrive, with the windows that have shown one.
+struct PictureCount
+{
+    int pictures = 0, shown = 0;
+    std::function<void()> arrived; // after each count
+
+    void count(int &ownSoFar)
+    {
+        if (++ownSoFar == 1)
+            ++shown;
+        ++pictures;
+        if (arrived)
+            arrived();
+    }
+};
+
 // One window of the floor program.
 class FloorWindow final : public QWidget
 {
 public:
-    FloorWindow(const QByteArray &url, int *pictures, int *shown) : m_url(url), m_pictures(pictures), m_shown(shown)
+    FloorWindow(const QByteArray &url, PictureCount *count) : m_url(url), m_count(count)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         m_curl = curl_easy_init();
@@ -152,9 +169,7 @@ private:
             if (size() != m_image.size())
                 setFixedSize(m_image.size());
             repaint();
-            if (++m_own == 1)
-                ++*m_shown;
-            ++*m_pictures;
+            m_count->count(m_own);
         }
         // The viewer's countdown ticks once a second and starts the next
         // download at the tick after the interval has run out: two seconds
@@ -163,8 +178,7 @@ private:
     }
 
     QByteArray m_url;
-    int *m_pictures;
-    int *m_shown;
+    PictureCount *m_count;
     int m_own = 0;
     CURL *m_curl = nullptr;
     QByteArray m_body;
@@ -210,11 +224,11 @@ int runChild(const QStringList &args)
     RunResult r;
     r.idleKb = rssKb();
 
-    int pictures = 0, shown = 0; // shown: windows with a picture
+    PictureCount count;
     std::vector<std::unique_ptr<QWidget>> opened;
     if (floor) {
         for (int i = 0; i < windows; ++i) {
-            auto w = std::make_unique<FloorWindow>(url.toUtf8(), &pictures, &shown);
+            auto w = std::make_unique<FloorWindow>(url.toUtf8(), &count);
             w->show();
             opened.push_back(std::move(w));
         }
@@ -225,40 +239,55 @@ int runChild(const QStringList &args)
             v->setAttribute(Qt::WA_DeleteOnClose, false);
             v->show();
             QObject::connect(v->findChild<PictureFetch *>(QStringLiteral("Http")), &PictureFetch::documentEnd,
-                             [&pictures, &shown, own = std::make_shared<int>(0)] {
-                                 ++pictures;
-                                 if (++*own == 1)
-                                     ++shown;
-                             });
+                             [&count, own = std::make_shared<int>(0)] { count.count(*own); });
             opened.push_back(std::move(v));
         }
     }
 
-    int picturesAtStart = 0;
-    double cpuAtStart = 0;
+    // The measured span starts just after a picture and ends just after a
+    // whole number of rounds of every window's picture, so both ends fall at
+    // the same point of the windows' common beat: a span of fixed length
+    // would take in a burst of pictures more or less, a fifth of a short run.
+    enum class Phase { WarmingUp, Armed, Measuring, Done } phase = Phase::WarmingUp;
+    int picturesAtStart = 0, picturesAtEnd = 0;
+    double cpuAtStart = 0, cpuAtEnd = 0;
+    QElapsedTimer span;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { r.maxKb = std::max(r.maxKb, rssKb()); });
-    // Measured from when every window has had its first picture and a few
-    // seconds more have passed, so the start-up is not counted.
+    count.arrived = [&] {
+        if (phase == Phase::Armed) {
+            phase = Phase::Measuring;
+            picturesAtStart = count.pictures;
+            cpuAtStart = cpuSeconds();
+            r.startKb = rssKb();
+            sampler.start(1000);
+            span.start();
+        } else if (phase == Phase::Measuring && span.elapsed() >= qint64(seconds * 1000) &&
+                   (count.pictures - picturesAtStart) % windows == 0) {
+            phase = Phase::Done;
+            cpuAtEnd = cpuSeconds();
+            picturesAtEnd = count.pictures;
+            QCoreApplication::exit(0);
+        }
+    };
+    // Measured once every window has had its first picture and a few seconds
+    // more have passed, so the start-up is not counted.
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     QTimer warmUp;
     QObject::connect(&warmUp, &QTimer::timeout, [&] {
-        if (sinceOpen.elapsed() < WarmUpMs || (shown < windows && sinceOpen.elapsed() < 30000))
+        if (sinceOpen.elapsed() < WarmUpMs || (count.shown < windows && sinceOpen.elapsed() < 30000))
             return;
         warmUp.stop();
-        QTimer::singleShot(WarmUpMs, [&] {
-            picturesAtStart = pictures;
-            cpuAtStart = cpuSeconds();
-            r.startKb = rssKb();
-            sampler.start(1000);
-            QTimer::singleShot(int(seconds * 1000), &app, [] { QCoreApplication::exit(0); });
-        });
+        QTimer::singleShot(WarmUpMs, [&] { phase = Phase::Armed; });
     });
     warmUp.start(100);
+    // Pictures that stop coming end the run all the same, with no figure.
+    QTimer::singleShot(int(seconds * 1000) + 120000, &app, [] { QCoreApplication::exit(1); });
     app.exec();
-    const double cpu = cpuSeconds() - cpuAtStart;
-    r.pictures = pictures - picturesAtStart;
+    count.arrived = nullptr;
+    const double cpu = cpuAtEnd - cpuAtStart;
+    r.pictures = picturesAtEnd - picturesAtStart;
     r.endKb = rssKb();
     r.maxKb = std::max(r.maxKb, r.endKb);
     r.cpuMsPerPicture = r.pictures ? cpu * 1000 / r.pictures : 0;

@@ -9,6 +9,7 @@
 #include "HelpSystem.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
+#include "StatusLabel.h"
 #include "PictureFetch.h"
 #include "PictureFetchError.h"
 #include "PictureFileName.h"
@@ -173,11 +174,10 @@ void ViewUi::setupUi(QMainWindow *window)
     QFont bold = lStatus->font();
     bold.setBold(true);
     lStatus->setFont(bold);
-    Status = named(new QLabel(client), "Status");
-    // Servers' texts are shown as written, never as markup.
-    Status->setTextFormat(Qt::PlainText);
-    PictureAge = named(new QLabel(client), "PictureAge");
-    PictureAge->setTextFormat(Qt::PlainText);
+    // Servers' texts are shown as written, never as markup: a status label
+    // shows plain text only.
+    Status = named(new StatusLabel(client), "Status");
+    PictureAge = named(new StatusLabel(client), "PictureAge");
     PictureAge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
@@ -723,33 +723,22 @@ void TfrView::placeStatusTexts()
     constexpr int Left = 46, Gap = 6, RightMargin = 2;
     const int top = m_ui.Status->y();
     const int right = width() - RightMargin;
-    const QFontMetrics status(m_ui.Status->font());
-    const QFontMetrics age(m_ui.PictureAge->font());
-    const int statusEnd = Left + m_statusWidth.of(status, m_ui.Status->text());
+    const int statusEnd = Left + m_ui.Status->textWidth(m_ui.Status->text());
     const QString full = m_ui.PictureAge->toolTip();
     const int room = right - statusEnd - Gap;
     QString shown;
     int ageWidth = 0;
-    if (!full.isEmpty() && room >= m_ageWidth.of(age, full)) {
+    if (!full.isEmpty() && room >= m_ui.PictureAge->textWidth(full)) {
         shown = full;
-        ageWidth = m_ageWidth.width;
-    } else if (!m_briefAge.isEmpty() && room >= m_briefAgeWidth.of(age, m_briefAge)) {
+        ageWidth = m_ui.PictureAge->textWidth(full);
+    } else if (!m_briefAge.isEmpty() && room >= m_ui.PictureAge->textWidth(m_briefAge)) {
         shown = m_briefAge;
-        ageWidth = m_briefAgeWidth.width;
+        ageWidth = m_ui.PictureAge->textWidth(m_briefAge);
     }
     m_ui.PictureAge->setText(shown);
     m_ui.PictureAge->setGeometry(right - ageWidth, top, ageWidth, 13);
     m_ui.PictureAge->setVisible(!shown.isEmpty());
     m_ui.Status->setGeometry(Left, top, qMax(0, (shown.isEmpty() ? width() : right - ageWidth - Gap) - Left), 13);
-}
-
-int TfrView::MeasuredText::of(const QFontMetrics &metrics, const QString &shown)
-{
-    if (shown != text) {
-        text = shown;
-        width = metrics.horizontalAdvance(shown);
-    }
-    return width;
 }
 
 // --- zoom and the size rule -------------------------------------------------

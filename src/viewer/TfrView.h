@@ -19,6 +19,7 @@ class PictureFetch;
 class QAction;
 class QFontMetrics;
 class QLabel;
+class StatusLabel;
 class QMenu;
 class QTimer;
 class WavPlayer;
@@ -33,9 +34,10 @@ struct ViewUi
     // pc10 ... pc400, in the order of the zoom steps.
     std::array<QAction *, ZoomMath::StepCount> pc;
     PictureArea *Image1;
-    QLabel *lStatus, *Status;
+    QLabel *lStatus;
+    StatusLabel *Status;
     // At the status line's right end: how old the picture on display is.
-    QLabel *PictureAge;
+    StatusLabel *PictureAge;
 
     void setupUi(QMainWindow *window);
 };
@@ -143,15 +145,6 @@ private:
     RefreshRules::Picture m_pictureState = RefreshRules::Picture::New;
     qint64 m_arrivedAt = 0, m_changedAt = 0;
     QString m_briefAge; // the age in brief, for a narrow status line
-    // A status text's width as last measured: placing the texts again (at
-    // each byte count, each second of age) shapes only a text that changed.
-    struct MeasuredText
-    {
-        QString text;
-        int width = 0;
-        int of(const QFontMetrics &metrics, const QString &shown);
-    };
-    MeasuredText m_statusWidth, m_ageWidth, m_briefAgeWidth;
     // The byte counts of a download, shown at most every CountPause ms: the
     // latest one waits for its turn, unless another text replaces it first.
     static constexpr int CountPause = 100;

@@ -4,6 +4,7 @@
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "ScopedSeam.h"
+#include "StatusLabel.h"
 #include "ViewerTest.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ protected:
             u.pc[i] = child<QAction>(
                 v, (QByteArray("pc") + QByteArray(ZoomMath::caption(ZoomMath::stepAt(i))).chopped(1)).constData());
         u.Image1 = child<PictureArea>(v, "Image1");
-        u.Status = child<QLabel>(v, "Status");
+        u.Status = child<StatusLabel>(v, "Status");
         return u;
     }
     static QTimer *countdown(TfrView *v) { return child<QTimer>(v, "Timer"); }

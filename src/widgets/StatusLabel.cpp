@@ -1,0 +1,98 @@
+#include "StatusLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+#include <QStaticText>
+
+#include <memory>
+#include <QStyle>
+
+namespace {
+
+struct LaidOut
+{
+    QStaticText text;
+    int width = 0;
+};
+
+} // namespace
+
+// The texts laid out so far in one font, for all labels of the process in
+// that font. Emptied when full: the texts of the moment come back at once.
+struct StatusLabel::Texts
+{
+    explicit Texts(const QFont &f) : font(f), metrics(f) {}
+
+    const LaidOut &laidOut(const QString &text)
+    {
+        if (const auto found = texts.constFind(text); found != texts.constEnd())
+            return *found;
+        constexpr qsizetype MostTexts = 512;
+        if (texts.size() >= MostTexts)
+            texts.clear();
+        LaidOut entry;
+        entry.text.setTextFormat(Qt::PlainText);
+        entry.text.setText(text);
+        entry.text.prepare(QTransform(), font);
+        entry.width = metrics.horizontalAdvance(text);
+        return *texts.insert(text, std::move(entry));
+    }
+
+    // The one table of a font, made at its first use.
+    static Texts *of(const QFont &font)
+    {
+        static QHash<QString, std::shared_ptr<Texts>> fonts;
+        std::shared_ptr<Texts> &slot = fonts[font.key()];
+        if (!slot)
+            slot = std::make_shared<Texts>(font);
+        return slot.get();
+    }
+
+    QFont font;
+    QFontMetrics metrics;
+    QHash<QString, LaidOut> texts;
+};
+
+StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent), m_texts(Texts::of(font()))
+{
+    setTextFormat(Qt::PlainText);
+}
+
+int StatusLabel::textWidth(const QString &text) const
+{
+    return text.isEmpty() ? 0 : m_texts->laidOut(text).width;
+}
+
+void StatusLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_texts = Texts::of(font());
+    QLabel::changeEvent(event);
+}
+
+void StatusLabel::paintEvent(QPaintEvent *)
+{
+    if (text().isEmpty())
+        return;
+    const LaidOut &shown = m_texts->laidOut(text());
+    const QRect area = contentsRect();
+    const QSizeF size = shown.text.size();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    qreal x = area.left();
+    if (align & Qt::AlignRight)
+        x = area.right() + 1 - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = area.left() + (area.width() - size.width()) / 2;
+    qreal y = area.top();
+    if (align & Qt::AlignBottom)
+        y = area.bottom() + 1 - size.height();
+    else if (!(align & Qt::AlignTop))
+        y = area.top() + (area.height() - size.height()) / 2;
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.setClipRect(area);
+    painter.drawStaticText(QPointF(x, y), shown.text);
+}
