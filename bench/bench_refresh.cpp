@@ -6,6 +6,8 @@
 // Prints, per row, "<measure>: now X, floor Y, ratio Z (goal <= G)".
 //
 // GLIM_BENCH_SECONDS: the measured time of each run (default 10).
+// GLIM_BENCH_ROUNDS:  rounds of floor and viewers in turn for the runs of
+//                     that time, whose medians are the figures (default 3).
 // GLIM_BENCH_MINUTES: the length of the run at 50 HD windows that watches
 //                     memory over time (default 0.5; the figure is 10).
 // GLIM_BENCH_ONLY:    one of the runs ("640x50", "1920x10", "1920x50").
@@ -376,6 +378,14 @@ private:
     QString m_self, m_platform;
 };
 
+// The run of the median CPU per picture.
+RunResult median(std::vector<RunResult> runs)
+{
+    std::sort(runs.begin(), runs.end(),
+              [](const RunResult &a, const RunResult &b) { return a.cpuMsPerPicture < b.cpuMsPerPicture; });
+    return runs.at(runs.size() / 2);
+}
+
 double perWindowMb(const RunResult &r, int windows)
 {
     return double(r.maxKb - r.idleKb) / windows / 1024.0;
@@ -401,6 +411,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     const double seconds = envNumber("GLIM_BENCH_SECONDS", 10);
+    const int roundCount = int(envNumber("GLIM_BENCH_ROUNDS", 3));
     const double longMinutes = envNumber("GLIM_BENCH_MINUTES", 0.5);
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("www")));
@@ -415,8 +426,9 @@ int main(int argc, char *argv[])
         platform = QStringLiteral("offscreen:configfile=") + config;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("platform %s; each run %.0f s, %d s after every window's first picture; the long run %.1f min\n",
-                qPrintable(platform.section(u':', 0, 0)), seconds, WarmUpMs / 1000, longMinutes);
+    std::printf("platform %s; each run %.0f s, %d s after every window's first picture, %d rounds (medians); the "
+                "long run %.1f min\n",
+                qPrintable(platform.section(u':', 0, 0)), seconds, WarmUpMs / 1000, roundCount, longMinutes);
 
     const QByteArray small = makePicture(640, 480), hd = makePicture(1920, 1080);
     for (const auto &[file, bytes] : {std::pair{"www/small.jpg", small}, std::pair{"www/hd.jpg", hd}}) {
@@ -454,10 +466,25 @@ int main(int argc, char *argv[])
             camlets.append({QStringLiteral("Camlet %1").arg(i), url, 1});
         BenchCatalog::create(data, camlets);
 
-        const RunResult floor = runner.run(QStringLiteral("floor"), c.windows, c.seconds, url, settings, data);
-        const RunResult now = runner.run(QStringLiteral("viewers"), c.windows, c.seconds, url, settings, data);
+        // Rounds of floor and viewers in turn: the machine's pace drifts by a
+        // tenth or more from one minute to the next, and each side of a round
+        // meets the same pace. The medians are the figures.
+        const int rounds = c.seconds == seconds ? roundCount : 1;
+        std::vector<RunResult> floors, nows;
         const double decode = isHd ? hdDecode : smallDecode;
         const QByteArray size = isHd ? "1920 x 1080" : "640 x 480";
+        for (int round = 1; round <= rounds; ++round) {
+            floors.push_back(runner.run(QStringLiteral("floor"), c.windows, c.seconds, url, settings, data));
+            nows.push_back(runner.run(QStringLiteral("viewers"), c.windows, c.seconds, url, settings, data));
+            if (rounds > 1) {
+                const RunResult &f = floors.back(), &n = nows.back();
+                std::printf("   round %d: CPU per picture %.2f ms, floor %.2f ms, ratio %.2f; %.2f x decode\n", round,
+                            n.cpuMsPerPicture, f.cpuMsPerPicture,
+                            f.cpuMsPerPicture > 0 ? n.cpuMsPerPicture / f.cpuMsPerPicture : 0,
+                            n.cpuMsPerPicture / decode);
+            }
+        }
+        const RunResult floor = median(floors), now = median(nows);
         std::printf("-- %s, %d windows, %.0f s: pictures %d (floor %d); CPU per picture %.2f ms = %.2f x decode "
                     "(floor %.2f ms = %.2f x decode)\n",
                     size.constData(), c.windows, c.seconds, now.pictures, floor.pictures, now.cpuMsPerPicture,
