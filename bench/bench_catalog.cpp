@@ -54,14 +54,16 @@ void report(const char *what, double ms, double floorMs)
 struct Command
 {
     double ms = 0;
+    double floorMs = 0; // the bare list query, timed in turn with the command
     int reads = 0;
     int resets = 0;
 };
 
 // sortedFloorMs, where given: the bare query in the list's order, which no
 // listing of the view can go below.
-void report(const char *what, const Command &command, double floorMs, double goal, double sortedFloorMs = 0)
+void report(const char *what, const Command &command, double goal, double sortedFloorMs = 0)
 {
+    const double floorMs = command.floorMs;
     std::printf("%-34s %9.2f ms   floor %8.2f ms   ratio %5.2f (goal %.1f)   list reads %d, resets %d", what,
                 command.ms, floorMs, floorMs > 0 ? command.ms / floorMs : 0.0, goal, command.reads, command.resets);
     if (sortedFloorMs > 0)
@@ -226,7 +228,7 @@ int main(int argc, char *argv[])
     auto *model = w.findChild<CamletListModel *>(QStringLiteral("CamletsModel"));
     auto *world = w.findChild<FlatButton *>(QStringLiteral("bWorld"));
     auto *people = w.findChild<FlatButton *>(QStringLiteral("bPeople"));
-    const double listFloor = medianMs(9, [&] {
+    const auto queryListFloor = [&] {
         SqliteStatement q(floorDb,
                           "SELECT ID, Name, Country, Continent, Type, Favorites, Bold, Italic, Underline, Color"
                           " FROM Glimdeck WHERE Category = ?1 COLLATE NOCASE ORDER BY ID");
@@ -234,7 +236,8 @@ int main(int argc, char *argv[])
         while (q.step())
             for (int c = 0; c < 10; ++c)
                 (void)q.value(c);
-    });
+    };
+    const double listFloor = medianMs(9, queryListFloor);
     // The same rows in the list's order (by name, any case), for comparison.
     const double sortedFloor = medianMs(9, [&] {
         SqliteStatement q(floorDb,
@@ -250,13 +253,25 @@ int main(int argc, char *argv[])
     auto *easyTable = w.findChild<CatalogTable *>(QStringLiteral("EasyTable1"));
     int resets = 0;
     QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
-    // Runs a command nine times after its set-up, timing only the command.
+    // Runs a command ten times after its set-up, timing only the command,
+    // with the bare list query timed next to each run: the machine's pace
+    // drifts, and each pair meets the same pace.
     const auto command = [&](const std::function<void(int)> &setUp, const std::function<void()> &run) {
-        std::vector<double> times;
+        std::vector<double> times, floors;
         Command result;
-        for (int i = 0; i < 9; ++i) {
+        const auto timeFloor = [&] {
+            QElapsedTimer f;
+            f.start();
+            queryListFloor();
+            floors.push_back(double(f.nsecsElapsed()) / 1e6);
+        };
+        for (int i = 0; i < 10; ++i) {
             setUp(i);
             app.processEvents();
+            // Before the command and after it in turn: whichever goes first
+            // finds the file's pages in memory for the other.
+            if (i % 2 == 0)
+                timeFloor();
             const int readsBefore = easyTable->viewReads();
             const int resetsBefore = resets;
             QElapsedTimer t;
@@ -266,14 +281,18 @@ int main(int argc, char *argv[])
             times.push_back(double(t.nsecsElapsed()) / 1e6);
             result.reads = easyTable->viewReads() - readsBefore;
             result.resets = resets - resetsBefore;
+            if (i % 2 == 1)
+                timeFloor();
         }
         std::sort(times.begin(), times.end());
+        std::sort(floors.begin(), floors.end());
         result.ms = times[times.size() / 2];
+        result.floorMs = floors[floors.size() / 2];
         return result;
     };
     int flip = 0;
     report("category switch (list of ~14,000)", command([](int) {}, [&] { (flip++ % 2 ? world : people)->click(); }),
-           listFloor, 1.3, sortedFloor);
+           1.3, sortedFloor);
     // A category's rows read in the list's order, in the C locale and in one
     // whose collation is a collator's (most users'), next to the bare query
     // in name order.
@@ -328,10 +347,10 @@ int main(int argc, char *argv[])
         q.step();
     });
     std::printf("%-34s %9.2f ms\n", "commit of one row (no read)", commit);
-    report("delete (World view)", command(onRowOf(world), trigger("DeleteCamlet")), listFloor, 1.5);
-    report("add to favourites (shows Favorites)", command(onRowOf(world), trigger("AddtoFavourites1")), listFloor, 1.5);
+    report("delete (World view)", command(onRowOf(world), trigger("DeleteCamlet")), 1.5);
+    report("add to favourites (shows Favorites)", command(onRowOf(world), trigger("AddtoFavourites1")), 1.5);
     report("remove from favourites (Favorites)", command(onRowOf(favourites), trigger("RemovefromFavorites")),
-           listFloor, 1.5);
+           1.5);
     const auto moveToAnimals = [&] {
         // Answered as soon as the dialog's own event loop runs.
         QTimer::singleShot(0, moveDialog, [moveDialog] {
@@ -341,7 +360,7 @@ int main(int argc, char *argv[])
         });
         action("MoveCamlet")->trigger();
     };
-    report("move to Animals (shows Animals)", command(onRowOf(world), moveToAnimals), listFloor, 1.5);
+    report("move to Animals (shows Animals)", command(onRowOf(world), moveToAnimals), 1.5);
 
     // The whole catalogue in the list: the worst case for memory and sorting.
     easyTable->setFiltered(false);

@@ -382,17 +382,8 @@ void CatalogTable::sortInListOrder(std::vector<CamletListRow> &rows, ListText te
 {
     // The rows come in ID order, which a stable sort keeps among equal texts,
     // as the query's "ORDER BY text, ID" does; an empty field is an empty text.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(rows.size());
-    for (const CamletListRow &row : rows)
-        keys.push_back(m_collation.sortKey(text(row)));
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    const bool descending = m_listOrderDescending;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = keys[a].compare(keys[b]);
-        return descending ? c > 0 : c < 0;
-    });
+    const std::vector<size_t> order = m_collation.listOrder(
+        rows.size(), [&](size_t i) -> const QString & { return text(rows[i]); }, m_listOrderDescending);
     std::vector<CamletListRow> sorted;
     sorted.reserve(rows.size());
     for (size_t i : order)

@@ -4,6 +4,9 @@
 #include <QCollatorSortKey>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 struct sqlite3;
 
 // The order in which the camlet list shows its texts: the locale's collation
@@ -20,6 +23,10 @@ public:
 
     // Keys that compare (QCollatorSortKey::compare) in list order.
     QCollatorSortKey sortKey(const QString &text) const;
+    // The positions 0 .. count - 1 in the list order of their texts; equal
+    // texts keep their order (a stable sort), descending or not.
+    std::vector<size_t> listOrder(size_t count, const std::function<const QString &(size_t)> &textAt,
+                                  bool descending) const;
     // Compares two UTF-8 texts in list order.
     int compareUtf8(const char *a, int aSize, const char *b, int bSize) const;
 
