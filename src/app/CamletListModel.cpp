@@ -179,22 +179,14 @@ void CamletListModel::sort(int column, Qt::SortOrder order)
 
 void CamletListModel::applySort()
 {
-    const size_t n = m_rows.size();
-    m_order.resize(n);
-    std::iota(m_order.begin(), m_order.end(), 0);
-    // One collation key per row, then plain comparisons: far cheaper than
-    // asking the collator for every comparison of a large view.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(n);
-    for (const CamletListRow &row : m_rows)
-        keys.push_back(m_collation.sortKey(cellText(row, m_sortColumn)));
-    const bool ascending = m_sortOrder == Qt::AscendingOrder;
-    std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const int c = keys[size_t(a)].compare(keys[size_t(b)]);
-        if (c != 0)
-            return ascending ? c < 0 : c > 0;
-        return m_rows[size_t(a)].id < m_rows[size_t(b)].id;
-    });
+    // Sorted stably from ID order, so equal texts stay in ID order, as the
+    // catalogue's query lists them.
+    const std::vector<size_t> order = m_collation.listOrder(
+        m_byId.size(), [&](size_t i) -> const QString & { return cellText(m_rows[size_t(m_byId[i])], m_sortColumn); },
+        m_sortOrder == Qt::DescendingOrder);
+    m_order.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        m_order[i] = m_byId[order[i]];
     indexRows();
 }
 
