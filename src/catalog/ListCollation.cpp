@@ -23,46 +23,61 @@ QCollatorSortKey ListCollation::sortKey(const QString &text) const
 
 namespace {
 
-// A text's key in the C locale: its case-folded code points as UTF-8, which
-// compare as bytes in code point order, with its first eight bytes as one
-// number that settles most comparisons at once.
-struct CodePointKey
+// A text's key in the C locale, where the order is that of the case-folded
+// code points, which is the byte order of their UTF-8. The first sixteen of
+// those bytes are held as two numbers, which settle most comparisons at once;
+// the rest is compared from the text itself. An ASCII text (nearly every
+// name) needs no copy: folding it lowers A-Z and nothing else, and its UTF-8
+// is its characters. Any other text is folded and encoded once.
+class CodePointKey
 {
-    quint64 head = 0;
-    QByteArray bytes;
-
-    explicit CodePointKey(const QString &text)
+public:
+    explicit CodePointKey(const QString &text) : m_text(&text)
     {
-        const qsizetype n = text.size();
         const QChar *chars = text.constData();
-        bool ascii = true;
-        for (qsizetype i = 0; i < n && ascii; ++i)
-            ascii = chars[i].unicode() < 0x80;
-        if (ascii) {
-            // Folding ASCII lowers A-Z, and nothing else.
-            bytes.resize(n);
-            char *out = bytes.data();
-            for (qsizetype i = 0; i < n; ++i) {
-                const char16_t c = chars[i].unicode();
-                out[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (chars[i].unicode() >= 0x80) {
+                m_folded = text.toCaseFolded().toUtf8();
+                m_ascii = false;
+                break;
             }
-        } else {
-            bytes = text.toCaseFolded().toUtf8();
         }
-        for (qsizetype i = 0; i < 8; ++i)
-            head = head << 8 | (i < bytes.size() ? uchar(bytes[i]) : 0);
+        for (qsizetype i = 0; i < HeadBytes; ++i)
+            m_head[i / 8] = m_head[i / 8] << 8 | (i < size() ? byteAt(i) : 0);
     }
 
     int compare(const CodePointKey &other) const
     {
-        if (head != other.head)
-            return head < other.head ? -1 : 1;
-        const int c = std::memcmp(bytes.constData(), other.bytes.constData(),
-                                  size_t(std::min(bytes.size(), other.bytes.size())));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        return bytes.size() == other.bytes.size() ? 0 : bytes.size() < other.bytes.size() ? -1 : 1;
+        for (int word = 0; word < 2; ++word) {
+            if (m_head[word] != other.m_head[word])
+                return m_head[word] < other.m_head[word] ? -1 : 1;
+        }
+        const qsizetype common = std::min(size(), other.size());
+        for (qsizetype i = HeadBytes; i < common; ++i) {
+            const uchar a = byteAt(i), b = other.byteAt(i);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return size() == other.size() ? 0 : size() < other.size() ? -1 : 1;
     }
+
+private:
+    static constexpr qsizetype HeadBytes = 16;
+
+    qsizetype size() const { return m_ascii ? m_text->size() : m_folded.size(); }
+    uchar byteAt(qsizetype i) const
+    {
+        if (!m_ascii)
+            return uchar(m_folded[i]);
+        const char16_t c = m_text->at(i).unicode();
+        return uchar(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+
+    const QString *m_text; // the text itself, which outlives the sort
+    bool m_ascii = true;
+    QByteArray m_folded; // beyond ASCII: the folded text's UTF-8
+    quint64 m_head[2] = {0, 0};
 };
 
 template <typename Key>
