@@ -26,7 +26,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
-#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -349,8 +348,7 @@ int main(int argc, char *argv[])
     std::printf("%-34s %9.2f ms\n", "commit of one row (no read)", commit);
     report("delete (World view)", command(onRowOf(world), trigger("DeleteCamlet")), 1.5);
     report("add to favourites (shows Favorites)", command(onRowOf(world), trigger("AddtoFavourites1")), 1.5);
-    report("remove from favourites (Favorites)", command(onRowOf(favourites), trigger("RemovefromFavorites")),
-           1.5);
+    report("remove from favourites (Favorites)", command(onRowOf(favourites), trigger("RemovefromFavorites")), 1.5);
     const auto moveToAnimals = [&] {
         // Answered as soon as the dialog's own event loop runs.
         QTimer::singleShot(0, moveDialog, [moveDialog] {

@@ -7,7 +7,8 @@
 //
 // GLIM_BENCH_SECONDS: the measured time of each run (default 10).
 // GLIM_BENCH_ROUNDS:  rounds of floor and viewers in turn for the runs of
-//                     that time, whose medians are the figures (default 3).
+//                     that time; the round of the median ratio gives the
+//                     figures (default 3).
 // GLIM_BENCH_MINUTES: the length of the run at 50 HD windows that watches
 //                     memory over time (default 0.5; the figure is 10).
 // GLIM_BENCH_ONLY:    one of the runs ("640x50", "1920x10", "1920x50").
@@ -42,6 +43,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <curl/curl.h>
@@ -378,14 +380,6 @@ private:
     QString m_self, m_platform;
 };
 
-// The run of the median CPU per picture.
-RunResult median(std::vector<RunResult> runs)
-{
-    std::sort(runs.begin(), runs.end(),
-              [](const RunResult &a, const RunResult &b) { return a.cpuMsPerPicture < b.cpuMsPerPicture; });
-    return runs.at(runs.size() / 2);
-}
-
 double perWindowMb(const RunResult &r, int windows)
 {
     return double(r.maxKb - r.idleKb) / windows / 1024.0;
@@ -426,7 +420,8 @@ int main(int argc, char *argv[])
         platform = QStringLiteral("offscreen:configfile=") + config;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("platform %s; each run %.0f s, %d s after every window's first picture, %d rounds (medians); the "
+    std::printf("platform %s; each run %.0f s, %d s after every window's first picture, %d rounds (the median round's "
+                "figures); the "
                 "long run %.1f min\n",
                 qPrintable(platform.section(u':', 0, 0)), seconds, WarmUpMs / 1000, roundCount, longMinutes);
 
@@ -468,7 +463,7 @@ int main(int argc, char *argv[])
 
         // Rounds of floor and viewers in turn: the machine's pace drifts by a
         // tenth or more from one minute to the next, and each side of a round
-        // meets the same pace. The medians are the figures.
+        // meets the same pace. The round of the median ratio gives the figures.
         const int rounds = c.seconds == seconds ? roundCount : 1;
         std::vector<RunResult> floors, nows;
         const double decode = isHd ? hdDecode : smallDecode;
@@ -484,7 +479,15 @@ int main(int argc, char *argv[])
                             n.cpuMsPerPicture / decode);
             }
         }
-        const RunResult floor = median(floors), now = median(nows);
+        // The round of the median ratio: the two sides of a round met the same pace.
+        std::vector<size_t> byRatio(nows.size());
+        std::iota(byRatio.begin(), byRatio.end(), size_t(0));
+        const auto ratioOf = [&](size_t i) {
+            return floors[i].cpuMsPerPicture > 0 ? nows[i].cpuMsPerPicture / floors[i].cpuMsPerPicture : 0;
+        };
+        std::sort(byRatio.begin(), byRatio.end(), [&](size_t a, size_t b) { return ratioOf(a) < ratioOf(b); });
+        const size_t middle = byRatio[byRatio.size() / 2];
+        const RunResult floor = floors[middle], now = nows[middle];
         std::printf("-- %s, %d windows, %.0f s: pictures %d (floor %d); CPU per picture %.2f ms = %.2f x decode "
                     "(floor %.2f ms = %.2f x decode)\n",
                     size.constData(), c.windows, c.seconds, now.pictures, floor.pictures, now.cpuMsPerPicture,

@@ -106,8 +106,7 @@ std::vector<size_t> ListCollation::listOrder(size_t count, const std::function<c
         return sortedBy<CodePointKey>(count, textAt, descending,
                                       [](const QString &text) { return CodePointKey(text); });
     }
-    return sortedBy<QCollatorSortKey>(count, textAt, descending,
-                                      [this](const QString &text) { return sortKey(text); });
+    return sortedBy<QCollatorSortKey>(count, textAt, descending, [this](const QString &text) { return sortKey(text); });
 }
 
 int ListCollation::compareUtf8(const char *a, int aSize, const char *b, int bSize) const

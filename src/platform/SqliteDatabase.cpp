@@ -34,8 +34,7 @@ void SqliteDatabase::exec(const char *sql)
 std::optional<quint32> SqliteDatabase::fileChangeCounter() const
 {
     sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods)
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
         return std::nullopt;
     // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for a
     // write-ahead log; bytes 24 to 27: the counter, big-endian. SQLite's own

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QStaticText>
 
-#include <memory>
 #include <QStyle>
+#include <memory>
 
 namespace {
 

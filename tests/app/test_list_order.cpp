@@ -16,13 +16,13 @@ namespace {
 // Names that differ only in case, accents, folding (ß), punctuation, digits,
 // letters outside the BMP, far into a long common beginning, and an empty
 // and a missing name.
-const char *const Names[] = {
-    "apple",    "Apple",   "APPLE",          "Zebra", "zebra", "Ålesund",  "Église",  "eglise",
-    "_under",   "10 cams", "9 cams",         "a b",   "ab",    "",         "straße",  "STRASSE",
-    "İstanbul", "😀 smile", "\uE000 private", "Öl",    "oz",    "Ødegaard", "Harbour", "harbour",
-    // Alike in their first sixteen bytes and more.
-    "Webcam of the harbour, north", "WEBCAM OF THE HARBOUR, North", "webcam of the harbour, nörth",
-    "Webcam of the harbour", "webcam of the harbour, north 2", "Webcam of the harbour, Ñ"};
+const char *const Names[] = {"apple", "Apple", "APPLE", "Zebra", "zebra", "Ålesund", "Église", "eglise", "_under",
+                             "10 cams", "9 cams", "a b", "ab", "", "straße", "STRASSE", "İstanbul", "😀 smile",
+                             "\uE000 private", "Öl", "oz", "Ødegaard", "Harbour", "harbour",
+                             // Alike in their first sixteen bytes and more.
+                             "Webcam of the harbour, north", "WEBCAM OF THE HARBOUR, North",
+                             "webcam of the harbour, nörth", "Webcam of the harbour", "webcam of the harbour, north 2",
+                             "Webcam of the harbour, Ñ"};
 const char *const Countries[] = {"France", "norway", "Åland", "Brazil", "", "brazil"};
 
 // The order of the list as it has always been made: rows in ID order, sorted

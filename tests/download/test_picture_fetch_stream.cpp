@@ -58,8 +58,7 @@ TEST_F(PictureFetchTest, byDefaultTheFirstPictureIsTheBodyAndTheTransferEnds)
                    StreamReply::part(Frames[0], withLength) + StreamReply::part(Frames[1], withLength));
         reply.closeAtEnd = false;
         server.setReply(reply);
-        const Observer seen =
-            run(server.url(QStringLiteral("/mjpg")), [](PictureFetch &f) { f.setKeepBody(true); });
+        const Observer seen = run(server.url(QStringLiteral("/mjpg")), [](PictureFetch &f) { f.setKeepBody(true); });
         EXPECT_TRUE(seen.success) << seen.failure.toStdString();
         EXPECT_EQ(seen.events, (QStringList{QStringLiteral("docEnd"), QStringLiteral("finished")}));
         EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), Frames[0]);
