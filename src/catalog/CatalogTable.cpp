@@ -11,7 +11,6 @@
 #include <QMetaMethod>
 
 #include <algorithm>
-#include <numeric>
 
 using CamletRecord::Fields;
 using CamletRecord::FieldType;
@@ -648,13 +647,7 @@ QVariant CatalogTable::lookup(const QString &keyField, const QVariant &keyValue,
                            .arg(quoted(result), m_table, quoted(key)));
         }
         SqliteStatement &query = *prepared;
-        // Reset at once, also when a step fails: a statement left on its row
-        // would hold a read lock and keep other processes from writing.
-        struct Finished
-        {
-            SqliteStatement &statement;
-            ~Finished() { statement.reset(); }
-        } const done{query};
+        const SqliteStatement::ResetOnExit done{query};
         query.bind(1, converted(key, keyValue));
         if (!query.step())
             return {};

@@ -28,6 +28,15 @@ public:
     bool step();
     void reset();
 
+    // Resets the statement when it goes, also after a failed step: a
+    // statement kept prepared and left in the middle of its rows would hold
+    // its read lock and keep other processes from writing.
+    struct ResetOnExit
+    {
+        SqliteStatement &statement;
+        ~ResetOnExit() { statement.reset(); }
+    };
+
     bool isNull(int column) const;
     QString text(int column) const;
     // The column's text as SQLite holds it (UTF-8), valid until the next

@@ -63,15 +63,6 @@ void createSchema(SqliteDatabase &db)
     }
 }
 
-// Resets a statement when the reading is done, also when it failed: a
-// statement left in the middle of its rows would hold its read lock and keep
-// other processes from writing.
-struct Finished
-{
-    SqliteStatement &statement;
-    ~Finished() { statement.reset(); }
-};
-
 // The settings hold a proxy password: nobody but the user may read them.
 void narrowToOwner(const QString &path)
 {
@@ -212,7 +203,7 @@ bool SettingsFile::keyExists(const QString &key) const
     SqliteStatement *query = statement(&Statements::keyExists, "SELECT 1 FROM keys WHERE folded = ?1");
     if (!query)
         return false;
-    const Finished done{*query};
+    const SqliteStatement::ResetOnExit done{*query};
     query->bind(1, foldedKey);
     const bool exists = query->step();
     if (exists)
@@ -233,7 +224,7 @@ void SettingsFile::createKey(const QString &key)
         QString path;
         for (const QString &part : parts) {
             path = path.isEmpty() ? part : path + u'\\' + part;
-            const Finished done{*insert};
+            const SqliteStatement::ResetOnExit done{*insert};
             insert->bind(1, folded(path));
             insert->bind(2, path);
             insert->step();
@@ -264,7 +255,7 @@ std::optional<SettingsFile::Value> SettingsFile::readValue(const QString &key, c
         statement(&Statements::readValue, "SELECT type, data FROM entries WHERE key = ?1 AND folded = ?2");
     if (!query)
         return std::nullopt;
-    const Finished done{*query};
+    const SqliteStatement::ResetOnExit done{*query};
     query->bind(1, foldedKey);
     query->bind(2, foldedName);
     std::optional<Value> value;
@@ -283,7 +274,7 @@ void SettingsFile::writeValue(const QString &key, const QString &name, const Val
                                        " data = excluded.data");
     const QString foldedKey = folded(normalisedKey(key)), foldedName = folded(name);
     {
-        const Finished done{*upsert};
+        const SqliteStatement::ResetOnExit done{*upsert};
         upsert->bind(1, foldedKey);
         upsert->bind(2, foldedName);
         upsert->bind(3, name);
@@ -313,7 +304,7 @@ SettingsFile::Cache &SettingsFile::freshCache() const
         cache = Cache();
         return cache;
     }
-    const Finished done{*query};
+    const SqliteStatement::ResetOnExit done{*query};
     query->step();
     const qint64 version = query->integer(0);
     if (version != cache.dataVersion) {
@@ -333,7 +324,7 @@ QStringList SettingsFile::valueNames(const QString &key) const
         statement(&Statements::valueNames, "SELECT name FROM entries WHERE key = ?1 ORDER BY rowid");
     if (!query)
         return names;
-    const Finished done{*query};
+    const SqliteStatement::ResetOnExit done{*query};
     query->bind(1, folded(normalisedKey(key)));
     while (query->step())
         names << query->text(0);

@@ -319,12 +319,8 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
     QString problem = m_docEndProblem;
     m_docEndProblem.clear();
     // A picture that cannot be shown leaves the previous one, which grows
-    // old; the cycle goes on.
-    if (!outcome.readError.isEmpty()) {
-        m_pictureState = RefreshRules::Picture::Stale;
-        showStatus(ViewerTexts::cannotReadPicture(outcome.readError));
-        return;
-    }
+    // old; the cycle goes on. (The viewer decodes bytes in memory: there is no
+    // file to fail to read.)
     const JpegDecoder::Result &decoded = outcome.picture;
     if (!decoded.ok()) {
         m_pictureState = RefreshRules::Picture::Stale;
@@ -728,12 +724,14 @@ void TfrView::placeStatusTexts()
     const int room = right - statusEnd - Gap;
     QString shown;
     int ageWidth = 0;
-    if (!full.isEmpty() && room >= m_ui.PictureAge->textWidth(full)) {
+    const int fullWidth = m_ui.PictureAge->textWidth(full);
+    const int briefWidth = m_ui.PictureAge->textWidth(m_briefAge);
+    if (!full.isEmpty() && room >= fullWidth) {
         shown = full;
-        ageWidth = m_ui.PictureAge->textWidth(full);
-    } else if (!m_briefAge.isEmpty() && room >= m_ui.PictureAge->textWidth(m_briefAge)) {
+        ageWidth = fullWidth;
+    } else if (!m_briefAge.isEmpty() && room >= briefWidth) {
         shown = m_briefAge;
-        ageWidth = m_ui.PictureAge->textWidth(m_briefAge);
+        ageWidth = briefWidth;
     }
     m_ui.PictureAge->setText(shown);
     m_ui.PictureAge->setGeometry(right - ageWidth, top, ageWidth, 13);

@@ -17,7 +17,6 @@ class CatalogTable;
 class PictureArea;
 class PictureFetch;
 class QAction;
-class QFontMetrics;
 class QLabel;
 class StatusLabel;
 class QMenu;

@@ -45,11 +45,6 @@ inline QString updateCanceled()
     return QStringLiteral("Update canceled");
 }
 
-inline QString cannotReadPicture(const QString &reason)
-{
-    return QStringLiteral("Cannot read the downloaded picture: %1").arg(reason);
-}
-
 inline QString notAPicture(const QString &decoderText)
 {
     return QStringLiteral("Not a picture: %1").arg(decoderText);

@@ -8,6 +8,7 @@
 
 #include <QStyle>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -43,10 +44,10 @@ struct StatusLabel::Texts
     // The one table of a font, made at its first use.
     static Texts *of(const QFont &font)
     {
-        static QHash<QString, std::shared_ptr<Texts>> fonts;
-        std::shared_ptr<Texts> &slot = fonts[font.key()];
+        static std::unordered_map<QString, std::unique_ptr<Texts>> fonts;
+        std::unique_ptr<Texts> &slot = fonts[font.key()];
         if (!slot)
-            slot = std::make_shared<Texts>(font);
+            slot = std::make_unique<Texts>(font);
         return slot.get();
     }
 
