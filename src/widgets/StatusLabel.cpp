@@ -5,8 +5,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QStaticText>
-
 #include <QStyle>
+
 #include <memory>
 #include <unordered_map>
 
@@ -22,9 +22,14 @@ struct LaidOut
 
 // The texts laid out so far in one font, for all labels of the process in
 // that font. Emptied when full: the texts of the moment come back at once.
+// A text longer than a status line ever shows (a server's reason phrase may be
+// any length) is not kept: its layout would hold far more than the line.
 struct StatusLabel::Texts
 {
     explicit Texts(const QFont &f) : font(f), metrics(f) {}
+
+    static constexpr qsizetype MostKeptLength = 256;
+    static bool kept(const QString &text) { return text.size() <= MostKeptLength; }
 
     const LaidOut &laidOut(const QString &text)
     {
@@ -63,7 +68,9 @@ StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent), m_texts(Texts::of(fo
 
 int StatusLabel::textWidth(const QString &text) const
 {
-    return text.isEmpty() ? 0 : m_texts->laidOut(text).width;
+    if (text.isEmpty())
+        return 0;
+    return Texts::kept(text) ? m_texts->laidOut(text).width : m_texts->metrics.horizontalAdvance(text);
 }
 
 void StatusLabel::changeEvent(QEvent *event)
@@ -73,10 +80,14 @@ void StatusLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
-void StatusLabel::paintEvent(QPaintEvent *)
+void StatusLabel::paintEvent(QPaintEvent *event)
 {
     if (text().isEmpty())
         return;
+    if (!Texts::kept(text())) {
+        QLabel::paintEvent(event);
+        return;
+    }
     const LaidOut &shown = m_texts->laidOut(text());
     const QRect area = contentsRect();
     const QSizeF size = shown.text.size();

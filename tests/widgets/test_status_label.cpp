@@ -36,6 +36,8 @@ TEST(StatusLabel, drawsAndMeasuresEachTextAsAPlainLabelDoes)
         {QStringLiteral("Connecting..."), Qt::AlignHCenter | Qt::AlignTop, {200, 30}, {}, false},
         {QStringLiteral("Ünïcödé ✓ 東京"), Qt::AlignRight | Qt::AlignBottom, {200, 25}, {}, true},
         {QString(), Qt::AlignLeft | Qt::AlignVCenter, {100, 13}, {}, true},
+        // Longer than any kept layout: drawn as it comes.
+        {QStringLiteral("Service Unavailable ").repeated(40), Qt::AlignLeft | Qt::AlignVCenter, {400, 13}, {}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
