@@ -5,9 +5,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 DownloadScheduler::DownloadScheduler(QObject *parent) : QObject(parent), m_timer(new QTimer(this))
 {
+    m_clock.start();
     m_lanes[DefaultLane] = Lane{};
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &DownloadScheduler::dispatch);
@@ -64,12 +66,32 @@ void DownloadScheduler::removeLane(int lane)
     schedule();
 }
 
-void DownloadScheduler::enqueue(const QString &host, std::function<void()> start, int lane)
+DownloadScheduler::Ticket DownloadScheduler::enqueue(Work work)
 {
-    if (m_lanes.count(lane) == 0)
-        return;
-    m_hosts[host].queue.push_back(Work{lane, std::move(start)});
+    if (m_lanes.count(work.lane) == 0)
+        return 0;
+    const Ticket ticket = m_nextTicket++;
+    const QDeadlineTimer deadline(std::max(0, work.waitLimitMs));
+    Host &host = m_hosts[work.host];
+    host.queue.push_back(Queued{ticket, std::move(work), m_clock.elapsed(), deadline});
     schedule();
+    return ticket;
+}
+
+bool DownloadScheduler::cancel(Ticket ticket)
+{
+    if (m_expiring.erase(ticket) != 0)
+        return true;
+    for (auto &[name, host] : m_hosts) {
+        const auto it = std::find_if(host.queue.begin(), host.queue.end(),
+                                     [ticket](const Queued &queued) { return queued.ticket == ticket; });
+        if (it != host.queue.end()) {
+            host.queue.erase(it);
+            schedule();
+            return true;
+        }
+    }
+    return false;
 }
 
 void DownloadScheduler::release(const QString &host, int lane)
@@ -125,6 +147,7 @@ void DownloadScheduler::holdHost(const QString &host, int ms)
 
 void DownloadScheduler::clearQueue()
 {
+    m_expiring.clear();
     for (auto &[name, host] : m_hosts)
         host.queue.clear();
     schedule();
@@ -132,9 +155,10 @@ void DownloadScheduler::clearQueue()
 
 void DownloadScheduler::clearQueue(int lane)
 {
+    std::erase_if(m_expiring, [lane](const auto &entry) { return entry.second == lane; });
     for (auto &[name, host] : m_hosts) {
         host.queue.erase(std::remove_if(host.queue.begin(), host.queue.end(),
-                                        [lane](const Work &work) { return work.lane == lane; }),
+                                        [lane](const Queued &queued) { return queued.work.lane == lane; }),
                          host.queue.end());
     }
     schedule();
@@ -152,6 +176,11 @@ int DownloadScheduler::queuedCount() const
     for (const auto &[name, host] : m_hosts)
         count += int(host.queue.size());
     return count;
+}
+
+QString DownloadScheduler::waitedText(qint64 waitedMs)
+{
+    return QStringLiteral("waited %1 s for the host").arg(waitedMs / 1000);
 }
 
 QString DownloadScheduler::hostOf(const QString &url)
@@ -192,12 +221,47 @@ void DownloadScheduler::schedule()
         Qt::QueuedConnection);
 }
 
+std::vector<DownloadScheduler::Queued> DownloadScheduler::takeExpired()
+{
+    std::vector<Queued> expired;
+    for (auto &[name, host] : m_hosts) {
+        for (auto it = host.queue.begin(); it != host.queue.end();) {
+            if (it->deadline.hasExpired()) {
+                m_expiring.emplace(it->ticket, it->work.lane);
+                expired.push_back(std::move(*it));
+                it = host.queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return expired;
+}
+
+// When the next held host may go on or the next queued work runs out of time;
+// -1 when nothing waits for either.
+qint64 DownloadScheduler::nextWakeMs() const
+{
+    qint64 next = -1;
+    const auto sooner = [&next](qint64 left) { next = next < 0 ? left : std::min(next, left); };
+    for (const auto &[name, host] : m_hosts) {
+        if (host.queue.empty())
+            continue;
+        if (!host.heldUntil.isForever() && !host.heldUntil.hasExpired())
+            sooner(host.heldUntil.remainingTime());
+        for (const Queued &queued : host.queue)
+            sooner(queued.deadline.remainingTime());
+    }
+    return next;
+}
+
 void DownloadScheduler::dispatch()
 {
-    // The starts are collected first and called afterwards: a start may
-    // enqueue, release or remove a lane, which schedules another round.
+    // The calls are collected first and made afterwards: a start or an
+    // expiry may enqueue, release or remove a lane, which schedules another
+    // round.
+    std::vector<Queued> expired = takeExpired();
     std::vector<Work> starts;
-    qint64 nextWakeMs = -1;
     bool progress = true;
     while (progress) {
         progress = false;
@@ -208,37 +272,41 @@ void DownloadScheduler::dispatch()
             Host &h = it->second;
             if (h.queue.empty())
                 continue;
-            if (!h.heldUntil.isForever() && !h.heldUntil.hasExpired()) {
-                const qint64 left = h.heldUntil.remainingTime();
-                nextWakeMs = nextWakeMs < 0 ? left : std::min(nextWakeMs, left);
+            if (!h.heldUntil.isForever() && !h.heldUntil.hasExpired())
                 continue;
-            }
             // The first work in the host's queue whose lane has room; one
             // lane that is full does not hold up another's work on the host.
-            const auto work = std::find_if(h.queue.begin(), h.queue.end(), [&](const Work &w) {
-                const Lane &lane = m_lanes.at(w.lane);
+            const auto work = std::find_if(h.queue.begin(), h.queue.end(), [&](const Queued &q) {
+                const Lane &lane = m_lanes.at(q.work.lane);
                 return lane.running < lane.total && h.running < lane.perHost;
             });
             if (work == h.queue.end())
                 continue;
-            Lane &lane = m_lanes.at(work->lane);
+            Lane &lane = m_lanes.at(work->work.lane);
             ++lane.running;
             ++lane.runningPerHost[it->first];
             ++h.running;
             ++m_running;
-            starts.push_back(std::move(*work));
+            starts.push_back(std::move(work->work));
             h.queue.erase(work);
             progress = true;
             auto next = std::next(it);
             m_nextHost = next == m_hosts.end() ? QString() : next->first;
         }
     }
-    if (nextWakeMs >= 0)
-        m_timer->start(int(std::max<qint64>(1, nextWakeMs)));
+    if (const qint64 wake = nextWakeMs(); wake >= 0)
+        m_timer->start(int(std::clamp<qint64>(wake, 1, std::numeric_limits<int>::max())));
+    else
+        m_timer->stop();
+    const qint64 now = m_clock.elapsed();
     for (Work &work : starts) {
-        // A lane removed by an earlier start has given its places back.
+        // A lane removed by an earlier call has given its places back.
         if (m_lanes.count(work.lane) != 0)
             work.start();
+    }
+    for (Queued &queued : expired) {
+        if (m_expiring.erase(queued.ticket) != 0 && m_lanes.count(queued.work.lane) != 0 && queued.work.expired)
+            queued.work.expired(now - queued.queuedAtMs);
     }
     if (m_running == 0 && queuedCount() == 0 && starts.empty())
         Q_EMIT idle();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QTimer;
 
@@ -22,6 +24,10 @@ class QTimer;
 // its own limits, and every transfer counts toward its host whatever lane it
 // came from. A viewer never waits: it claims a host's place as it starts
 // (claim()), which only holds the queued work back.
+//
+// No work waits for ever: each piece carries a limit from the moment it is
+// queued, so a host kept busy for hours (a viewer's long transfer, a pause it
+// asked for) costs a queued download its place, not its owner's whole day.
 class DownloadScheduler final : public QObject
 {
     Q_OBJECT
@@ -32,6 +38,8 @@ public:
     static constexpr int DefaultTotal = 16;
     // The lane that setLimits() and the calls without a lane use.
     static constexpr int DefaultLane = 0;
+    // How long queued work waits for its place unless its owner says.
+    static constexpr int DefaultWaitLimitMs = 60'000;
 
     explicit DownloadScheduler(QObject *parent = nullptr);
     ~DownloadScheduler() override;
@@ -53,9 +61,27 @@ public:
     // holds (its owner is going away).
     void removeLane(int lane);
 
-    // Queues work for a host; start runs once a place is free, and the work
-    // holds its place until release(host) with the same lane.
-    void enqueue(const QString &host, std::function<void()> start, int lane = DefaultLane);
+    // Names a piece of queued work; 0 names none.
+    using Ticket = quint64;
+
+    // Work for a host's queue. start runs once a place is free, and the work
+    // holds its place until release(host, lane). When it has not started
+    // waitLimitMs after enqueue(), it leaves the queue and expired (if set)
+    // gets the milliseconds it waited; its owner reports that as a failure.
+    struct Work
+    {
+        QString host;
+        int lane = DefaultLane;
+        std::function<void()> start;
+        int waitLimitMs = DefaultWaitLimitMs;
+        std::function<void(qint64 waitedMs)> expired;
+    };
+    // Neither start nor expired is called from within enqueue(). Work for a
+    // lane that does not exist is dropped (ticket 0).
+    Ticket enqueue(Work work);
+    // Takes work out of its host's queue: true when it was still waiting
+    // (neither started nor expired); then neither callback will be called.
+    bool cancel(Ticket ticket);
     void release(const QString &host, int lane = DefaultLane);
     // A transfer that started without waiting: it counts toward its host
     // until releaseClaim(host).
@@ -73,6 +99,9 @@ public:
     int runningOn(const QString &host) const;
     int queuedCount() const;
 
+    // What an owner reports for work that ran out of time in the queue.
+    static QString waitedText(qint64 waitedMs);
+
     // The host part of a picture address, as the limits count hosts: lower
     // case, without credentials or port.
     static QString hostOf(const QString &url);
@@ -82,14 +111,16 @@ Q_SIGNALS:
     void idle();
 
 private:
-    struct Work
+    struct Queued
     {
-        int lane;
-        std::function<void()> start;
+        Ticket ticket;
+        Work work;
+        qint64 queuedAtMs; // on m_clock
+        QDeadlineTimer deadline;
     };
     struct Host
     {
-        std::deque<Work> queue;
+        std::deque<Queued> queue;
         int running = 0; // of every lane, and the claims
         int claims = 0;
         QDeadlineTimer heldUntil;
@@ -105,12 +136,20 @@ private:
     void schedule();
     void dispatch();
     void releaseHost(const QString &host);
+    std::vector<Queued> takeExpired();
+    qint64 nextWakeMs() const;
 
     std::map<QString, Host> m_hosts;
     std::map<int, Lane> m_lanes;
     QTimer *m_timer = nullptr;
     int m_running = 0;
     int m_nextLane = DefaultLane + 1;
+    Ticket m_nextTicket = 1;
+    // Expired work whose owners are about to be told; a cancel() meanwhile
+    // or a cleared queue (from an earlier call of the same round) still stops
+    // the call. The lane of each.
+    std::map<Ticket, int> m_expiring;
+    QElapsedTimer m_clock;
     bool m_dispatchQueued = false;
     QString m_nextHost; // round-robin start, so one host's long queue does not starve the others
 };

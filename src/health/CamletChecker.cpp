@@ -26,6 +26,7 @@ struct CamletChecker::Job
     bool timedOut = false;
     int tries = 0;
     int pauses = 0;
+    qint64 waitedMs = 0; // in the queue, when that was all it ever did
 };
 
 CamletChecker::CamletChecker(const Options &options, QObject *parent)
@@ -79,7 +80,7 @@ void CamletChecker::start(const std::vector<CamletHealth::Camlet> &camlets,
         job->camlet = camlet;
         job->host = DownloadScheduler::hostOf(camlet.url);
         job->file = m_folder->filePath(QString::number(m_jobs.size()) + QStringLiteral(".jpg"));
-        queue(job.get(), 0);
+        queue(job.get(), 0, m_options.wholeTimeoutMs);
         m_jobs.push_back(std::move(job));
     }
     if (camlets.empty())
@@ -104,22 +105,40 @@ void CamletChecker::cancel()
     Q_EMIT finished(true);
 }
 
-void CamletChecker::queue(Job *job, int delayMs)
+void CamletChecker::queue(Job *job, int delayMs, int waitLimitMs)
 {
+    const auto enqueue = [this, job, waitLimitMs] {
+        m_scheduler->enqueue({.host = job->host,
+                              .lane = m_lane,
+                              .start = [this, job] { begin(job); },
+                              .waitLimitMs = waitLimitMs,
+                              .expired = [this, job](qint64 waitedMs) { waitedTooLong(job, waitedMs); }});
+    };
     if (delayMs <= 0) {
-        m_scheduler->enqueue(
-            job->host, [this, job] { begin(job); }, m_lane);
+        enqueue();
         return;
     }
     ++m_waiting;
     const quint64 generation = m_generation;
-    QTimer::singleShot(delayMs, this, [this, job, generation] {
+    QTimer::singleShot(delayMs, this, [this, generation, enqueue] {
         if (generation != m_generation)
             return;
         --m_waiting;
-        m_scheduler->enqueue(
-            job->host, [this, job] { begin(job); }, m_lane);
+        enqueue();
     });
+}
+
+// Other transfers kept the host's places longer than the whole request may
+// take: the camlet ran out of time as surely as if its server had been slow,
+// and trying again would only wait again.
+void CamletChecker::waitedTooLong(Job *job, qint64 waitedMs)
+{
+    CamletJudge::Observation seen;
+    seen.ranOutOfTime = true;
+    seen.failureText = DownloadScheduler::waitedText(waitedMs);
+    const CamletJudge::Verdict verdict = CamletJudge::judge(seen, std::nullopt, QDateTime::currentDateTimeUtc());
+    job->waitedMs = waitedMs;
+    report(job, verdict, seen);
 }
 
 void CamletChecker::begin(Job *job)
@@ -200,14 +219,14 @@ void CamletChecker::onFetched(Job *job, bool success, const QString &failureText
         pause && !success && *pause <= m_options.longestPauseMs && job->pauses < m_options.pausesPerCamlet) {
         ++job->pauses;
         m_scheduler->holdHost(job->host, int(*pause));
-        queue(job, 0);
+        queue(job, 0, int(*pause) + m_options.wholeTimeoutMs);
         return;
     }
     const auto baseline = m_baselines.find(job->camlet.id);
     const CamletJudge::Verdict verdict =
         CamletJudge::judge(seen, baseline == m_baselines.end() ? std::nullopt : std::optional(baseline->second), now);
     if (CamletJudge::worthRetrying(verdict.status) && job->tries < 2) {
-        queue(job, m_options.retryPauseMs);
+        queue(job, m_options.retryPauseMs, m_options.wholeTimeoutMs);
         return;
     }
     report(job, verdict, seen);
@@ -219,7 +238,7 @@ void CamletChecker::report(Job *job, const CamletJudge::Verdict &verdict, const 
     result.camlet = job->camlet;
     result.status = verdict.status;
     result.detail = verdict.detail;
-    result.elapsedMs = job->clock.isValid() ? job->clock.elapsed() : 0;
+    result.elapsedMs = job->clock.isValid() ? job->clock.elapsed() : job->waitedMs;
     result.size = seen.size;
     result.bytes = seen.fetched ? seen.bytes : -1;
     result.hash = seen.hash;

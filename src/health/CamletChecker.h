@@ -74,7 +74,10 @@ Q_SIGNALS:
 private:
     struct Job;
 
-    void queue(Job *job, int delayMs);
+    // The job waits at most waitLimitMs for its host's place (the whole
+    // time-out unless the host asked for a pause first).
+    void queue(Job *job, int delayMs, int waitLimitMs);
+    void waitedTooLong(Job *job, qint64 waitedMs);
     void begin(Job *job);
     void onFetched(Job *job, bool success, const QString &failureText);
     void report(Job *job, const CamletJudge::Verdict &verdict, const CamletJudge::Observation &seen);

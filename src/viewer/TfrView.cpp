@@ -423,7 +423,9 @@ void TfrView::streamFrameArrived(const QByteArray &jpeg)
         return;
     if (!m_streaming) {
         // The first picture of the connection: the countdown rests while
-        // the stream runs.
+        // the stream runs. A stream is one transfer that may last for hours:
+        // holding its host's place that long would starve the queued work.
+        m_hostPlace.release();
         m_streaming = true;
         m_updateSeconds = currentUpdateSeconds();
         m_failures = 0;

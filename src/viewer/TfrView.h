@@ -114,7 +114,8 @@ private:
     QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
     QTimer *m_ageTimer = nullptr;    // keeps the picture's age current
     PictureFetch *m_http = nullptr;
-    // The running download counts toward its host for the walls and the check.
+    // The running download counts toward its host for the walls and the
+    // check; a stream gives its place back with its first picture.
     DownloadClaim m_hostPlace;
     // Decodes each arrived picture away from the window's thread; an outcome
     // for an earlier ticket than the last one asked for is stale.

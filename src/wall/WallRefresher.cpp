@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <limits>
+
 WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent)
     : QObject(parent), m_scheduler(scheduler), m_lane(lane), m_settingsFile(settingsFile),
       m_decoder(new PictureDecodeWorker(this)), m_timer(new QTimer(this))
@@ -33,10 +35,13 @@ WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QStri
 WallRefresher::~WallRefresher()
 {
     // Running downloads die with their fetches (children of this); their
-    // places in the shared scheduler must not die with them.
+    // places in the shared scheduler must not die with them, and work still
+    // waiting leaves the queue the other walls share.
     if (!m_scheduler)
         return;
     for (const Tile &tile : m_tiles) {
+        if (tile.queued != 0)
+            m_scheduler->cancel(tile.queued);
         if (tile.holdsPlace)
             m_scheduler->release(tile.host, m_lane);
     }
@@ -86,6 +91,11 @@ qint64 WallRefresher::pictureAgeSeconds(int index) const
     return tile.pictureAtMs < 0 ? -1 : (m_clock.elapsed() - tile.pictureAtMs) / 1000;
 }
 
+int WallRefresher::waitLimitMs(qint32 intervalSeconds, int shortestMs)
+{
+    return int(qBound<qint64>(shortestMs, 2 * qint64(intervalSeconds) * 1000, std::numeric_limits<int>::max()));
+}
+
 int WallRefresher::retrySeconds(int failures)
 {
     return failures >= 6 ? MaxRetrySeconds : qMin(MaxRetrySeconds, 1 << qMax(1, failures));
@@ -129,17 +139,26 @@ void WallRefresher::queue(int index)
     QPointer<DownloadScheduler> scheduler = m_scheduler;
     const QString host = tile.host;
     const int lane = m_lane;
-    m_scheduler->enqueue(
-        host,
-        [self, scheduler, host, lane, index] {
-            if (!self) {
-                if (scheduler)
-                    scheduler->release(host, lane);
-                return;
-            }
-            self->begin(index);
-        },
-        lane);
+    tile.queued = m_scheduler->enqueue({.host = host,
+                                        .lane = lane,
+                                        .start =
+                                            [self, scheduler, host, lane, index] {
+                                                if (!self) {
+                                                    if (scheduler)
+                                                        scheduler->release(host, lane);
+                                                    return;
+                                                }
+                                                self->m_tiles[size_t(index)].queued = 0;
+                                                self->begin(index);
+                                            },
+                                        .waitLimitMs = waitLimitMs(tile.intervalSeconds, m_shortestWaitMs),
+                                        .expired =
+                                            [self, index](qint64 waitedMs) {
+                                                if (!self)
+                                                    return;
+                                                self->m_tiles[size_t(index)].queued = 0;
+                                                self->finish(index, false, DownloadScheduler::waitedText(waitedMs));
+                                            }});
 }
 
 void WallRefresher::begin(int index)

@@ -23,7 +23,9 @@ class QTimer;
 // the walls together keep to its limits per host and in all; a tile never has
 // two requests in flight. A hidden tile (its wall minimised, or scrolled out
 // of view) starts nothing; one that came due meanwhile starts as soon as it
-// is shown again. Pictures are decoded on the decoding thread only as large
+// is shown again. A tile that cannot get a place on its host for a long
+// while (viewers' transfers hold them) fails as a download would, and tries
+// again after its back-off. Pictures are decoded on the decoding thread only as large
 // as the tile needs, and a tile keeps that one picture and nothing more.
 class WallRefresher final : public QObject
 {
@@ -34,6 +36,8 @@ public:
     static constexpr int MaxRetrySeconds = 60;
     static constexpr int PerHost = 2;
     static constexpr int Total = 8;
+    // The shortest time a tile waits for a place on its host.
+    static constexpr int ShortestWaitMs = 60'000;
 
     // The downloads queue in the scheduler's lane, which all walls share (it
     // bounds the walls' transfers in all and per host). A scheduler that goes
@@ -68,13 +72,20 @@ public:
         bool visible = true;
         bool inFlight = false;   // queued, downloading or decoding
         bool holdsPlace = false; // downloading: holds a place of the scheduler
-        quint64 ticket = 0;
+        quint64 ticket = 0;      // of its picture at the decoding thread
+        quint64 queued = 0;      // its work waiting in the scheduler, 0 when none
     };
     const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
     // The picture's age in seconds now; -1 before the first one.
     qint64 pictureAgeSeconds(int index) const;
     // The wait after this many failures in a row: 2, 4, 8 ... MaxRetrySeconds.
     static int retrySeconds(int failures);
+
+    // How long a tile refreshed every intervalSeconds waits for its host's
+    // place: twice its interval, or shortestMs when that is longer.
+    static int waitLimitMs(qint32 intervalSeconds, int shortestMs = ShortestWaitMs);
+    // For tests: a shorter floor than ShortestWaitMs.
+    void setShortestWaitMs(int ms) { m_shortestWaitMs = ms; }
 
     // Downloads begun since the start (for tests and the benchmark).
     int startedCount() const { return m_begun; }
@@ -104,4 +115,5 @@ private:
     bool m_running = false;
     bool m_wallHidden = false;
     int m_begun = 0;
+    int m_shortestWaitMs = ShortestWaitMs;
 };

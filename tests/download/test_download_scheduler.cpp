@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,11 +38,11 @@ TEST(DownloadScheduler, workStartsWithinTheLimitsInOrderAndAHeldHostWaits)
     qint64 heldStartedAt = -1;
     for (const char *job : {"a1", "a2", "a3", "b1", "c1", "c2"}) {
         const QString name = QString::fromLatin1(job);
-        scheduler.enqueue(name.left(1), [&, name] {
-            started << name;
-            if (name == QLatin1String("c2"))
-                heldStartedAt = clock.elapsed();
-        });
+        scheduler.enqueue({.host = name.left(1), .start = [&, name] {
+                               started << name;
+                               if (name == QLatin1String("c2"))
+                                   heldStartedAt = clock.elapsed();
+                           }});
     }
     EXPECT_TRUE(started.isEmpty()); // never from within enqueue
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 3; }, 5000));
@@ -83,8 +84,7 @@ TEST(DownloadScheduler, lanesKeepTheirOwnLimitsAndEveryTransferCountsTowardItsHo
     QStringList started;
     auto work = [&](const char *name, int lane) {
         const QString job = QString::fromLatin1(name);
-        scheduler.enqueue(
-            job.left(1), [&started, job] { started << job; }, lane);
+        scheduler.enqueue({.host = job.left(1), .lane = lane, .start = [&started, job] { started << job; }});
     };
     // A viewer's transfer on host a: it started without waiting, and it counts.
     scheduler.claim(QStringLiteral("a"));
@@ -118,6 +118,110 @@ TEST(DownloadScheduler, lanesKeepTheirOwnLimitsAndEveryTransferCountsTowardItsHo
     EXPECT_EQ(scheduler.runningCount(), 2); // a3 and c2
     scheduler.release(QStringLiteral("a"), walls);
     EXPECT_EQ(scheduler.runningCount(), 2);
+}
+
+// Every wait in the queue is bounded: work that gets no place in time leaves
+// the queue and its owner hears how long it waited; work that starts in time,
+// or that its owner took back, hears nothing of it. That nothing came is shown
+// by a later piece of work with the same limit, blocked on the same host:
+// when its expiry arrives, the earlier one's would have come before it.
+TEST(DownloadScheduler, queuedWorkThatWaitsTooLongLeavesTheQueueAndItsOwnerIsTold)
+{
+    enum class Busy { Claims, Held, Free };
+    const struct
+    {
+        const char *name;
+        Busy busy;      // what keeps the host from the work
+        int limitMs;    // the work's wait limit
+        bool cancelled; // its owner takes it back while it waits
+        bool expires;
+    } cases[] = {
+        {"both places claimed by viewers", Busy::Claims, 300, false, true},
+        {"the host asked for a long pause", Busy::Held, 300, false, true},
+        {"a place comes free in time", Busy::Claims, 1500, false, false},
+        {"the pause ends in time", Busy::Held, 1500, false, false},
+        {"a free host", Busy::Free, 300, false, false},
+        {"taken back while it waits", Busy::Claims, 300, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadScheduler scheduler;
+        const QString host = QStringLiteral("a");
+        if (c.busy == Busy::Claims) {
+            scheduler.claim(host);
+            scheduler.claim(host);
+        } else if (c.busy == Busy::Held) {
+            scheduler.holdHost(host, c.expires ? 60'000 : 200);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        bool started = false;
+        qint64 waited = -1;
+        qint64 toldAt = -1;
+        const DownloadScheduler::Ticket ticket = scheduler.enqueue({.host = host,
+                                                                    .start = [&] { started = true; },
+                                                                    .waitLimitMs = c.limitMs,
+                                                                    .expired =
+                                                                        [&](qint64 waitedMs) {
+                                                                            waited = waitedMs;
+                                                                            toldAt = clock.elapsed();
+                                                                        }});
+        ASSERT_NE(ticket, 0u);
+        if (c.expires) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return waited >= 0; }, 5000));
+            EXPECT_FALSE(started);
+            EXPECT_GE(waited, c.limitMs);
+            EXPECT_LT(toldAt, c.limitMs + 2000);
+            EXPECT_EQ(scheduler.queuedCount(), 0);
+            EXPECT_FALSE(scheduler.cancel(ticket));
+            // The host's places come free later: nothing is left to start.
+            scheduler.releaseClaim(host);
+            scheduler.releaseClaim(host);
+            bool idle = false;
+            QObject::connect(&scheduler, &DownloadScheduler::idle, [&] { idle = true; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }, 5000));
+            EXPECT_FALSE(started);
+            continue;
+        }
+        if (c.cancelled) {
+            bool laterStarted = false;
+            scheduler.enqueue({.host = host, .start = [&] { laterStarted = true; }});
+            EXPECT_TRUE(scheduler.cancel(ticket));
+            EXPECT_FALSE(scheduler.cancel(ticket)); // once only
+            EXPECT_EQ(scheduler.queuedCount(), 1);
+            // The first place that comes free goes to the work behind it.
+            scheduler.releaseClaim(host);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return laterStarted; }, 5000));
+            EXPECT_FALSE(started);
+        } else {
+            if (c.busy == Busy::Claims)
+                QTimer::singleShot(200, &scheduler, [&] { scheduler.releaseClaim(host); });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return started; }, 5000));
+            EXPECT_FALSE(scheduler.cancel(ticket)); // it runs: nothing to take back
+        }
+        while (scheduler.runningOn(host) < DownloadScheduler::DefaultPerHost)
+            scheduler.claim(host);
+        bool laterExpired = false;
+        scheduler.enqueue(
+            {.host = host, .start = [] {}, .waitLimitMs = c.limitMs, .expired = [&](qint64) { laterExpired = true; }});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return laterExpired; }, c.limitMs + 5000));
+        EXPECT_EQ(waited, -1);
+        EXPECT_EQ(started, !c.cancelled);
+    }
+}
+
+TEST(DownloadScheduler, theWaitIsToldInWholeSeconds)
+{
+    const struct
+    {
+        qint64 ms;
+        const char *text;
+    } cases[] = {{0, "waited 0 s for the host"},
+                 {999, "waited 0 s for the host"},
+                 {1000, "waited 1 s for the host"},
+                 {61'500, "waited 61 s for the host"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DownloadScheduler::waitedText(c.ms), QString::fromLatin1(c.text)) << c.ms;
 }
 
 } // namespace
