@@ -1,6 +1,7 @@
 #include "CamletChecker.h"
 #include "CatalogError.h"
 #include "CheckCatalog.h"
+#include "DownloadClaim.h"
 #include "HealthStore.h"
 #include "JpegEncoder.h"
 #include "Registry.h"
@@ -9,12 +10,11 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,9 @@ QByteArray jpeg(int shade)
     return JpegEncoder::encode(64, 48, {}, [shade](int, int, JSAMPLE *p) { p[0] = p[1] = p[2] = JSAMPLE(shade); });
 }
 
-QByteArray pictureReply(const QByteArray &body)
-{
-    return "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\n\r\n" + body;
-}
-
 QByteArray pathOf(const QByteArray &request)
 {
-    return request.mid(4, request.indexOf(' ', 4) - 4);
+    return TestHttpServer::pathOf(request);
 }
 
 // A port on which nobody listens: taken from a server that has just closed.
@@ -62,7 +56,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(server.listen());
+        ASSERT_TRUE(server.listenOnLoopbackHosts());
         options.settingsFile = folder.filePath(QStringLiteral("settings.sqlite"));
         Registry(options.settingsFile).writeDefaults();
         options.connectTimeoutMs = 2000;
@@ -107,7 +101,7 @@ TEST_F(CamletCheckerTest, everyKindOfServerGetsItsStatusAndAFailureIsTriedTwice)
         const QByteArray path = pathOf(request);
         const int nth = ++seen[path];
         if (path == "/ok.jpg")
-            return TestHttpServer::Reply().then(pictureReply(picture));
+            return TestHttpServer::Reply::picture(picture);
         if (path == "/missing.jpg")
             return TestHttpServer::Reply::http(404, "Not Found");
         if (path == "/page.jpg")
@@ -130,7 +124,7 @@ TEST_F(CamletCheckerTest, everyKindOfServerGetsItsStatusAndAFailureIsTriedTwice)
         if (path == "/glitch.jpg" && nth == 1)
             return TestHttpServer::Reply::http(500, "Internal Server Error");
         if (path == "/glitch.jpg")
-            return TestHttpServer::Reply().then(pictureReply(picture));
+            return TestHttpServer::Reply::picture(picture);
         return TestHttpServer::Reply::http(400, "Bad Request");
     });
 
@@ -200,7 +194,7 @@ TEST_F(CamletCheckerTest, theSameBytesForOverAnHourAreAFrozenCamera)
     const QByteArray frozen = jpeg(30);
     const QByteArray live = jpeg(200);
     server.setScript([&](const QByteArray &request) {
-        return TestHttpServer::Reply().then(pictureReply(pathOf(request) == "/live.jpg" ? live : frozen));
+        return TestHttpServer::Reply::picture(pathOf(request) == "/live.jpg" ? live : frozen);
     });
     const QByteArray frozenHash = QCryptographicHash::hash(frozen, QCryptographicHash::Sha256).toHex();
     const QDateTime twoHoursAgo = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
@@ -221,7 +215,7 @@ TEST_F(CamletCheckerTest, aHostThatAsksForAPauseIsWaitedForNotFailed)
     server.setScript([&](const QByteArray &) {
         if (++asked == 1)
             return TestHttpServer::Reply::http(429, "Too Many Requests", {"Retry-After: 1"});
-        return TestHttpServer::Reply().then(pictureReply(picture));
+        return TestHttpServer::Reply::picture(picture);
     });
     const auto results = check({{1, QStringLiteral("busy"), server.url(QStringLiteral("/busy.jpg"))}});
     EXPECT_EQ(results.at(QStringLiteral("busy")).status, Status::Ok);
@@ -231,76 +225,74 @@ TEST_F(CamletCheckerTest, aHostThatAsksForAPauseIsWaitedForNotFailed)
     EXPECT_GE(server.acceptTimes()[1] - server.acceptTimes()[0], 950);
 }
 
-// Counts the requests a host has open at once: the host is the address the
-// client connected to (127.0.0.1 ... 127.0.0.4 all reach the loopback).
-class CountingServer : public QObject
-{
-public:
-    explicit CountingServer(QByteArray body) : m_body(std::move(body))
-    {
-        m_server.listen(QHostAddress::AnyIPv4);
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
-                accept(s);
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-    std::map<QString, int> peakPerHost;
-    int peakTotal = 0;
-    int served = 0;
-
-private:
-    void accept(QTcpSocket *socket)
-    {
-        const QString host = socket->localAddress().toString();
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, host, buffer] {
-            *buffer += socket->readAll();
-            if (!buffer->contains("\r\n\r\n") || buffer->startsWith("#"))
-                return;
-            buffer->prepend("#"); // counted once
-            const int now = ++m_open[host];
-            peakPerHost[host] = std::max(peakPerHost[host], now);
-            peakTotal = std::max(peakTotal, ++m_total);
-            QTimer::singleShot(100, socket, [this, socket, host] {
-                // Counted out before the answer goes, so the client's next
-                // request cannot be counted while this one still is.
-                --m_open[host];
-                --m_total;
-                ++served;
-                socket->write(pictureReply(m_body));
-                socket->disconnectFromHost();
-            });
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-    QTcpServer m_server;
-    QByteArray m_body;
-    std::map<QString, int> m_open;
-    int m_total = 0;
-};
-
 TEST_F(CamletCheckerTest, noHostGetsMoreThanItsShareAndAllTogetherStayWithinTheLimit)
 {
-    CountingServer counting(jpeg(80));
+    server.setReply(TestHttpServer::Reply::picture(jpeg(80)));
+    server.setAnswerDelay(100);
     options.perHost = 2;
     options.parallel = 5;
     std::vector<CamletHealth::Camlet> camlets;
-    for (int i = 0; i < 40; ++i) {
-        const int host = 1 + i % 4;
-        camlets.push_back({i + 1, QStringLiteral("cam%1").arg(i),
-                           QStringLiteral("http://127.0.0.%1:%2/cam%3.jpg").arg(host).arg(counting.port()).arg(i)});
-    }
+    for (int i = 0; i < 40; ++i)
+        camlets.push_back(
+            {i + 1, QStringLiteral("cam%1").arg(i), server.urlOn(1 + i % 4, QStringLiteral("/cam%1.jpg").arg(i))});
     const auto results = check(camlets);
-    EXPECT_EQ(counting.served, 40);
+    EXPECT_EQ(server.answeredCount(), 40);
     for (const auto &[name, r] : results)
         EXPECT_EQ(r.status, Status::Ok) << name.toStdString() << ": " << r.detail.toStdString();
-    ASSERT_EQ(counting.peakPerHost.size(), 4u);
-    for (const auto &[host, peak] : counting.peakPerHost)
+    const auto peaks = server.peakPerHost();
+    ASSERT_EQ(peaks.size(), 4u);
+    for (const auto &[host, peak] : peaks)
         EXPECT_EQ(peak, 2) << host.toStdString();
-    EXPECT_EQ(counting.peakTotal, 5);
+    EXPECT_EQ(server.peakTotal(), 5);
+}
+
+// Two downloads that never end (as two viewers' could) hold both places of a
+// host: its camlet is reported as out of time within the check's time-out,
+// without a request, while a camlet on another host is checked as usual.
+TEST_F(CamletCheckerTest, aCamletWhoseHostStaysBusyRunsOutOfTimeInTheQueue)
+{
+    server.setReply(TestHttpServer::Reply::picture(jpeg(60)));
+    options.wholeTimeoutMs = 1000;
+    const QString busy = server.urlOn(1, QStringLiteral("/busy.jpg"));
+    DownloadClaim first;
+    DownloadClaim second;
+    first.take(busy);
+    second.take(busy);
+    QElapsedTimer clock;
+    clock.start();
+    const auto results = check(
+        {{1, QStringLiteral("busy"), busy}, {2, QStringLiteral("free"), server.urlOn(2, QStringLiteral("/free.jpg"))}});
+    EXPECT_LT(clock.elapsed(), 3000);
+    const CamletHealth::Result &r = results.at(QStringLiteral("busy"));
+    EXPECT_EQ(CamletHealth::word(r.status), CamletHealth::word(Status::Timeout)) << r.detail.toStdString();
+    EXPECT_EQ(r.detail, QStringLiteral("waited 1 s for the host"));
+    EXPECT_GE(r.elapsedMs, 1000);
+    EXPECT_EQ(r.bytes, -1);
+    EXPECT_EQ(requestsFor("/busy.jpg"), 0);
+    EXPECT_EQ(results.at(QStringLiteral("free")).status, Status::Ok);
+    // Nothing of the check is left in the program's scheduler.
+    EXPECT_EQ(DownloadScheduler::shared().queuedCount(), 0);
+}
+
+// A cancelled check leaves nothing in its hosts' queues: a later check on the
+// same busy host starts from an empty queue.
+TEST_F(CamletCheckerTest, aCancelledCheckLeavesItsHostsQueues)
+{
+    const QString busy = server.urlOn(3, QStringLiteral("/busy.jpg"));
+    DownloadClaim first;
+    DownloadClaim second;
+    first.take(busy);
+    second.take(busy);
+    DownloadScheduler &scheduler = DownloadScheduler::shared();
+    const int before = scheduler.queuedCount();
+    CamletChecker checker(options);
+    checker.start({{1, QStringLiteral("a"), busy}, {2, QStringLiteral("b"), busy}});
+    EXPECT_EQ(scheduler.queuedCount(), before + 2);
+    bool cancelled = false;
+    QObject::connect(&checker, &CamletChecker::finished, [&](bool wasCancelled) { cancelled = wasCancelled; });
+    checker.cancel();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(scheduler.queuedCount(), before);
 }
 
 TEST(HealthStore, resultsAreKeptPerCamletReplacedByTheNextAndGoWithTheCamlet)

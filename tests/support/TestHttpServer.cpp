@@ -39,6 +39,19 @@ TestHttpServer::Reply TestHttpServer::Reply::silence()
     return r;
 }
 
+TestHttpServer::Reply TestHttpServer::Reply::picture(const QByteArray &jpeg)
+{
+    return http(200, "OK", {"Content-Type: image/jpeg", "Content-Length: " + QByteArray::number(jpeg.size())}, jpeg);
+}
+
+// A request from the end of its head until it is counted out.
+struct TestHttpServer::Open
+{
+    QString host;
+    QByteArray path;
+    bool counted = false;
+};
+
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
 {
     m_clock.start();
@@ -64,6 +77,16 @@ bool TestHttpServer::listen(const QHostAddress &address)
     if (!m_server->listen(address, 0))
         return false;
     m_address = m_server->serverAddress();
+    m_port = m_server->serverPort();
+    return true;
+}
+
+bool TestHttpServer::listenOnLoopbackHosts()
+{
+    if (!m_server->listen(QHostAddress::AnyIPv4, 0))
+        return false;
+    m_loopbackHosts = true;
+    m_address = QHostAddress::LocalHost;
     m_port = m_server->serverPort();
     return true;
 }
@@ -94,6 +117,18 @@ QString TestHttpServer::url(const QString &path) const
         .arg(path);
 }
 
+QString TestHttpServer::urlOn(int host, const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.%1:%2%3").arg(host).arg(port()).arg(path);
+}
+
+QByteArray TestHttpServer::pathOf(const QByteArray &request)
+{
+    const qsizetype start = request.indexOf(' ') + 1;
+    const qsizetype end = request.indexOf(' ', start);
+    return request.mid(start, end < 0 ? -1 : end - start);
+}
+
 void TestHttpServer::setReply(const Reply &reply)
 {
     m_script = [reply](const QByteArray &) { return reply; };
@@ -102,6 +137,11 @@ void TestHttpServer::setReply(const Reply &reply)
 void TestHttpServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_loopbackHosts && !socket->localAddress().isLoopback()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ++m_connections;
         m_acceptTimes << m_clock.elapsed();
         socket->setParent(this);
@@ -111,7 +151,9 @@ void TestHttpServer::onNewConnection()
             bool answered = false;
         };
         auto incoming = std::make_shared<Incoming>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, incoming] {
+        auto open = std::make_shared<Open>();
+        open->host = socket->localAddress().toString();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, incoming, open] {
             const QByteArray more = socket->readAll();
             if (incoming->answered)
                 return; // whatever follows the request head is not ours to judge
@@ -122,37 +164,72 @@ void TestHttpServer::onNewConnection()
             incoming->answered = true;
             incoming->bytes.truncate(end + 4);
             m_requests.append(incoming->bytes);
-            answer(socket, m_script(incoming->bytes), 0);
+
+            open->path = pathOf(incoming->bytes);
+            open->counted = true;
+            m_requestTimes[open->path] << now();
+            m_openOnArrival[open->path] = m_openPerHost[open->host];
+            m_peakPerHost[open->host] = std::max(m_peakPerHost[open->host], ++m_openPerHost[open->host]);
+            m_peakPerPath[open->path] = std::max(m_peakPerPath[open->path], ++m_openPerPath[open->path]);
+            m_peakTotal = std::max(m_peakTotal, ++m_openTotal);
+
+            const Reply reply = m_script(incoming->bytes);
+            const auto delay = m_answerDelayFor.find(open->path);
+            const int delayMs = delay == m_answerDelayFor.end() ? m_answerDelayMs : delay->second;
+            if (delayMs <= 0) {
+                answer(socket, reply, 0, open);
+                return;
+            }
+            QTimer::singleShot(delayMs, socket, [this, socket, reply, open] { answer(socket, reply, 0, open); });
         });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, open] {
+            countOut(*open);
             ++m_closed;
             socket->deleteLater();
         });
     }
 }
 
-void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index)
+void TestHttpServer::countOut(Open &open)
+{
+    if (!open.counted)
+        return;
+    open.counted = false;
+    --m_openPerHost[open.host];
+    --m_openPerPath[open.path];
+    --m_openTotal;
+}
+
+void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index, const std::shared_ptr<Open> &open)
 {
     QPointer<QTcpSocket> guarded(socket);
     if (index == reply.pieces.size()) {
-        if (reply.closeAtEnd)
+        if (reply.closeAtEnd) {
+            if (reply.pieces.isEmpty())
+                countOut(*open);
             socket->disconnectFromHost();
+        }
         return;
     }
     const Reply::Piece &piece = reply.pieces[index];
-    auto send = [this, guarded, reply, index] {
+    auto send = [this, guarded, reply, index, open] {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
         const Reply::Piece &now = reply.pieces[index];
         if (now.when && !now.when()) {
             Reply rest = reply;
             rest.pieces[index].delayMs = 5;
-            answer(guarded, rest, index);
+            answer(guarded, rest, index, open);
             return;
+        }
+        if (index == reply.pieces.size() - 1 && open->counted) {
+            countOut(*open);
+            ++m_answered;
+            m_answerTimes[open->path] << this->now();
         }
         guarded->write(now.bytes);
         guarded->flush();
-        answer(guarded, reply, index + 1);
+        answer(guarded, reply, index + 1, open);
     };
     if (piece.delayMs > 0)
         QTimer::singleShot(piece.delayMs, this, send);

@@ -3,14 +3,17 @@
 #include "PictureDecodeWorker.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
+#include "TestHttpServer.h"
 #include "WallRefresher.h"
-#include "WallServer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -36,9 +39,23 @@ protected:
     }
     void TearDown() override { PictureDecodeWorker::waitForIdle(5000); }
 
+    // Every 127.0.0.x is a host of its own; each answer comes pauseMs after
+    // its request.
+    void serve(int pauseMs, TestHttpServer::Script script)
+    {
+        ASSERT_TRUE(server.listenOnLoopbackHosts());
+        server.setAnswerDelay(pauseMs);
+        server.setScript(std::move(script));
+    }
+    void serve(int pauseMs, const QByteArray &picture)
+    {
+        serve(pauseMs, [picture](const QByteArray &) { return TestHttpServer::Reply::picture(picture); });
+    }
+
     QTemporaryDir dir;
     QString settings;
     DownloadScheduler scheduler;
+    TestHttpServer server;
 };
 
 TEST(WallRefresherRules, failuresWaitTwoFourEightUpToAMinute)
@@ -50,32 +67,32 @@ TEST(WallRefresherRules, failuresWaitTwoFourEightUpToAMinute)
 
 TEST_F(WallRefresherTest, wallsTogetherKeepTwoPerHostEightInAllAndOneRequestPerTile)
 {
-    const QByteArray body = jpeg(64, 48);
-    WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 150);
+    serve(150, jpeg(64, 48));
     // Two walls on one scheduler: 24 tiles on 5 hosts, all due every second.
     WallRefresher first(&scheduler, DownloadScheduler::DefaultLane, settings);
     WallRefresher second(&scheduler, DownloadScheduler::DefaultLane, settings);
     for (int i = 0; i < 24; ++i)
-        (i % 2 ? first : second).addTile(server.url(1 + i % 5, QStringLiteral("/cam%1.jpg").arg(i)), 1);
+        (i % 2 ? first : second).addTile(server.urlOn(1 + i % 5, QStringLiteral("/cam%1.jpg").arg(i)), 1);
     first.start();
     second.start();
     // Every tile twice at least: its second request came after its first ended.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (server.requestTimes.size() < 24)
+            const auto requests = server.requestTimesPerPath();
+            if (requests.size() < 24)
                 return false;
-            for (const auto &[path, times] : server.requestTimes) {
+            for (const auto &[path, times] : requests) {
                 if (times.size() < 2)
                     return false;
             }
             return true;
         },
         30000));
-    ASSERT_EQ(server.peakPerHost.size(), 5u);
-    for (const auto &[host, peak] : server.peakPerHost)
+    ASSERT_EQ(server.peakPerHost().size(), 5u);
+    for (const auto &[host, peak] : server.peakPerHost())
         EXPECT_EQ(peak, 2) << host.toStdString();
-    EXPECT_EQ(server.peakTotal, 8);
-    for (const auto &[path, peak] : server.peakPerPath)
+    EXPECT_EQ(server.peakTotal(), 8);
+    for (const auto &[path, peak] : server.peakPerPath())
         EXPECT_EQ(peak, 1) << path.toStdString();
     for (int i = 0; i < first.tileCount(); ++i)
         EXPECT_FALSE(first.tile(i).picture.isNull()) << i;
@@ -85,17 +102,16 @@ TEST_F(WallRefresherTest, theIntervalCountsFromTheEndOfADownloadAndFailuresBackO
 {
     const QByteArray body = jpeg(64, 48);
     // A good picture, then failures.
-    WallServer server(
-        [&](const QByteArray &, int number) {
-            return number == 1 ? WallServer::picture(body)
-                               : QByteArray("HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
-        },
-        400);
+    serve(400, [&](const QByteArray &) {
+        return server.requestCount() == 1
+                   ? TestHttpServer::Reply::picture(body)
+                   : TestHttpServer::Reply::http(503, "Service Unavailable", {"Content-Length: 0"});
+    });
     WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
-    refresher.addTile(server.url(1, QStringLiteral("/cam.jpg")), 1);
+    refresher.addTile(server.urlOn(1, QStringLiteral("/cam.jpg")), 1);
     refresher.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes["/cam.jpg"].size() == 3; }, 20000));
-    const QList<qint64> times = server.requestTimes["/cam.jpg"];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes("/cam.jpg").size() == 3; }, 20000));
+    const QList<qint64> times = server.requestTimes("/cam.jpg");
     // 1 s after the first download's end (it took 400 ms), then 2 s after the failed one's.
     EXPECT_GE(times[1] - times[0], 1400);
     EXPECT_LT(times[1] - times[0], 2400);
@@ -112,14 +128,23 @@ TEST_F(WallRefresherTest, theIntervalCountsFromTheEndOfADownloadAndFailuresBackO
     EXPECT_GT(tile.due.remainingTime(), 3000);
 }
 
+// A tile out of sight sends nothing; that nothing came is shown by the
+// connections that did come: a tile of another wall that stays in sight,
+// refreshed every second too, gets two downloads after the hidden tile came
+// due, and all that time the hidden tile's path has no request.
 TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
 {
-    const QByteArray body = jpeg(64, 48);
+    serve(50, jpeg(64, 48));
     for (const bool wholeWall : {true, false}) {
-        WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 50);
+        SCOPED_TRACE(wholeWall ? "minimised wall" : "scrolled-out tile");
+        const QByteArray hiddenPath = wholeWall ? "/wall.jpg" : "/tile.jpg";
         WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
-        refresher.addTile(server.url(1, QStringLiteral("/cam.jpg")), 1);
+        refresher.addTile(server.urlOn(1, QString::fromLatin1(hiddenPath)), 1);
+        WallRefresher witness(&scheduler, DownloadScheduler::DefaultLane, settings);
+        const QByteArray witnessPath = hiddenPath + "-witness";
+        witness.addTile(server.urlOn(2, QString::fromLatin1(witnessPath)), 1);
         refresher.start();
+        witness.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
         if (wholeWall)
             refresher.setWallHidden(true);
@@ -127,27 +152,90 @@ TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
             refresher.setTileVisible(0, false);
         // Hidden past the moment the next download was due.
         ASSERT_TRUE(QTest::qWaitFor([&] { return refresher.tile(0).due.hasExpired(); }, 5000));
-        QTest::qWait(300);
+        const int hiddenRequests = int(server.requestTimes(hiddenPath).size());
+        const qsizetype witnessed = server.requestTimes(witnessPath).size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes(witnessPath).size() >= witnessed + 2; }, 10000));
+        EXPECT_EQ(server.requestTimes(hiddenPath).size(), hiddenRequests);
+
         const qint64 shownAt = server.now();
         if (wholeWall)
             refresher.setWallHidden(false);
         else
             refresher.setTileVisible(0, true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes["/cam.jpg"].size() == 2; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server.requestTimes(hiddenPath).size() == hiddenRequests + 1; }, 5000));
         // The next connection is the one the showing started, and it came at once.
-        const qint64 next = server.requestTimes["/cam.jpg"][1];
-        EXPECT_GE(next, shownAt) << (wholeWall ? "minimised wall" : "scrolled-out tile");
-        EXPECT_LT(next - shownAt, 500) << (wholeWall ? "minimised wall" : "scrolled-out tile");
+        const qint64 next = server.requestTimes(hiddenPath).last();
+        EXPECT_GE(next, shownAt);
+        EXPECT_LT(next - shownAt, 500);
     }
+}
+
+// Both places of a tile's host are held (two viewers' downloads that do not
+// end): the tile fails with the time it waited and backs off as after any
+// failure; once a place comes free it gets its picture.
+TEST_F(WallRefresherTest, aTileThatGetsNoPlaceOnItsHostFailsAndTriesAgain)
+{
+    serve(0, jpeg(64, 48));
+    const QString host = QStringLiteral("127.0.0.3");
+    scheduler.claim(host);
+    scheduler.claim(host);
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+    refresher.setShortestWaitMs(1000);
+    refresher.addTile(server.urlOn(3, QStringLiteral("/busy.jpg")), 1);
+    refresher.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresher.tile(0).failures == 1; }, 5000));
+    EXPECT_EQ(refresher.tile(0).failureText, QStringLiteral("waited 2 s for the host"));
+    EXPECT_FALSE(refresher.tile(0).inFlight);
+    EXPECT_GT(refresher.tile(0).due.remainingTime(), 1000); // the back-off after one failure: 2 s
+    EXPECT_EQ(scheduler.queuedCount(), 0);
+    EXPECT_EQ(server.requestCount(), 0);
+    scheduler.releaseClaim(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
+    EXPECT_EQ(refresher.tile(0).failures, 0);
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A wall that goes while its tiles wait for a place takes their work out of
+// the queue the walls share: the host's next free place goes to another wall.
+TEST_F(WallRefresherTest, aWallThatGoesLeavesNoWorkInTheSharedQueue)
+{
+    serve(0, jpeg(64, 48));
+    const QString host = QStringLiteral("127.0.0.4");
+    scheduler.claim(host);
+    scheduler.claim(host);
+    auto gone = std::make_unique<WallRefresher>(&scheduler, DownloadScheduler::DefaultLane, settings);
+    for (int i = 0; i < 3; ++i)
+        gone->addTile(server.urlOn(4, QStringLiteral("/gone%1.jpg").arg(i)), 1);
+    gone->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.queuedCount() == 3; }, 5000));
+    gone.reset();
+    EXPECT_EQ(scheduler.queuedCount(), 0);
+
+    WallRefresher staying(&scheduler, DownloadScheduler::DefaultLane, settings);
+    staying.addTile(server.urlOn(4, QStringLiteral("/staying.jpg")), 60);
+    staying.start();
+    scheduler.releaseClaim(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !staying.tile(0).picture.isNull(); }, 10000));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requestTimes("/staying.jpg").size(), 1);
+}
+
+TEST(WallRefresherRules, aTileWaitsForItsHostTwiceItsIntervalAndAtLeastAMinute)
+{
+    const int expected[][2] = {{1, 60'000}, {30, 60'000}, {31, 62'000}, {600, 1'200'000}, {0, 60'000}};
+    for (const auto &[interval, ms] : expected)
+        EXPECT_EQ(WallRefresher::waitLimitMs(interval), ms) << interval;
+    EXPECT_EQ(WallRefresher::waitLimitMs(1, 1000), 2000);
+    EXPECT_EQ(WallRefresher::waitLimitMs(2'000'000'000), std::numeric_limits<int>::max());
 }
 
 TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileShowsIt)
 {
-    const QByteArray body = jpeg(1920, 1080);
-    WallServer server([&](const QByteArray &, int) { return WallServer::picture(body); }, 0);
+    serve(0, jpeg(1920, 1080));
     WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
     refresher.setTileSize(QSize(320, 180));
-    refresher.addTile(server.url(1, QStringLiteral("/hd.jpg")), 60);
+    refresher.addTile(server.urlOn(1, QStringLiteral("/hd.jpg")), 60);
     refresher.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
     EXPECT_EQ(refresher.tile(0).picture.size(), QSize(320, 180));

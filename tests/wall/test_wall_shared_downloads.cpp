@@ -4,17 +4,26 @@
 #include "DownloadScheduler.h"
 #include "JpegEncoder.h"
 #include "PictureDecodeWorker.h"
+#include "StreamReply.h"
 #include "ViewerTest.h"
 #include "WallRefresher.h"
-#include "WallServer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
 class SharedDownloadsTest : public ViewerTest
 {
 protected:
+    void SetUp() override
+    {
+        ViewerTest::SetUp();
+        ASSERT_TRUE(pictures.listenOnLoopbackHosts());
+        pictures.setReply(TestHttpServer::Reply::picture(picture()));
+    }
     void TearDown() override
     {
         ViewerTest::TearDown();
@@ -36,44 +45,48 @@ protected:
                            QStringLiteral("Europe"), QString(), false, QString(), QString(), 0});
     }
 
-    std::unique_ptr<CamletChecker> checker(const std::vector<CamletHealth::Camlet> &camlets)
+    std::unique_ptr<CamletChecker> checker(const std::vector<CamletHealth::Camlet> &camlets,
+                                           int wholeTimeoutMs = 60'000)
     {
         CamletChecker::Options options;
         options.settingsFile = settings;
+        options.wholeTimeoutMs = wholeTimeoutMs;
         auto check = std::make_unique<CamletChecker>(options);
         check->start(camlets);
         return check;
     }
+
+    // Every 127.0.0.x a host of its own.
+    TestHttpServer pictures;
 };
 
 TEST_F(SharedDownloadsTest, aViewersTransferLeavesTheWallAndTheCheckOneMorePlaceOnItsHost)
 {
-    const QByteArray body = picture();
-    WallServer pictures([&](const QByteArray &, int) { return WallServer::picture(body); }, 100);
-    pictures.pauseFor["/viewer.jpg"] = 2500;
-    QPointer<TfrView> viewer = openViewerOn(pictures.url(1, QStringLiteral("/viewer.jpg")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requestTimes["/viewer.jpg"].size() == 1; }, 10000));
+    pictures.setAnswerDelay(100);
+    pictures.setAnswerDelay("/viewer.jpg", 2500);
+    QPointer<TfrView> viewer = openViewerOn(pictures.urlOn(1, QStringLiteral("/viewer.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requestTimes("/viewer.jpg").size() == 1; }, 10000));
 
     DownloadScheduler &scheduler = DownloadScheduler::shared();
     const int walls = scheduler.addLane(WallRefresher::PerHost, WallRefresher::Total);
     WallRefresher wall(&scheduler, walls, settings);
     for (int i = 0; i < 3; ++i)
-        wall.addTile(pictures.url(1, QStringLiteral("/tile%1.jpg").arg(i)), 60);
+        wall.addTile(pictures.urlOn(1, QStringLiteral("/tile%1.jpg").arg(i)), 60);
     wall.start();
     std::vector<CamletHealth::Camlet> camlets;
     for (int i = 0; i < 3; ++i)
         camlets.push_back(
-            {i + 1, QStringLiteral("Cam %1").arg(i), pictures.url(1, QStringLiteral("/check%1.jpg").arg(i))});
+            {i + 1, QStringLiteral("Cam %1").arg(i), pictures.urlOn(1, QStringLiteral("/check%1.jpg").arg(i))});
     const auto check = checker(camlets);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.answerTimes["/viewer.jpg"].size() == 1; }, 10000));
-    const qint64 viewerEnd = pictures.answerTimes["/viewer.jpg"].first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.answerTimes("/viewer.jpg").size() == 1; }, 10000));
+    const qint64 viewerEnd = pictures.answerTimes("/viewer.jpg").first();
     // The others took their turns one by one beside the viewer's transfer.
     int servedBeside = 0;
-    for (const auto &[path, times] : pictures.answerTimes)
+    for (const auto &[path, times] : pictures.answerTimesPerPath())
         servedBeside += int(std::count_if(times.begin(), times.end(), [&](qint64 t) { return t < viewerEnd; }));
     EXPECT_GE(servedBeside, 6);
-    EXPECT_EQ(pictures.peakPerHost[QStringLiteral("127.0.0.1")], 2);
+    EXPECT_EQ(pictures.peakPerHost().at(QStringLiteral("127.0.0.1")), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !check->isRunning(); }, 10000));
     for (int i = 0; i < wall.tileCount(); ++i)
         EXPECT_FALSE(wall.tile(i).picture.isNull()) << i;
@@ -82,24 +95,71 @@ TEST_F(SharedDownloadsTest, aViewersTransferLeavesTheWallAndTheCheckOneMorePlace
 
 TEST_F(SharedDownloadsTest, aViewerStartsAtOnceWhenTheWallsFillItsHost)
 {
-    const QByteArray body = picture();
-    WallServer pictures([&](const QByteArray &, int) { return WallServer::picture(body); }, 3000);
-    pictures.pauseFor["/viewer.jpg"] = 0;
+    pictures.setAnswerDelay(3000);
+    pictures.setAnswerDelay("/viewer.jpg", 0);
     DownloadScheduler &scheduler = DownloadScheduler::shared();
     const int walls = scheduler.addLane(WallRefresher::PerHost, WallRefresher::Total);
     WallRefresher wall(&scheduler, walls, settings);
     for (int i = 0; i < 3; ++i)
-        wall.addTile(pictures.url(2, QStringLiteral("/tile%1.jpg").arg(i)), 60);
+        wall.addTile(pictures.urlOn(2, QStringLiteral("/tile%1.jpg").arg(i)), 60);
     wall.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requests == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requestCount() == 2; }, 10000));
 
     const qint64 openedAt = pictures.now();
-    QPointer<TfrView> viewer = openViewerOn(pictures.url(2, QStringLiteral("/viewer.jpg")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requestTimes["/viewer.jpg"].size() == 1; }, 10000));
+    QPointer<TfrView> viewer = openViewerOn(pictures.urlOn(2, QStringLiteral("/viewer.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.requestTimes("/viewer.jpg").size() == 1; }, 10000));
     // It came while both wall transfers were still open on its host.
-    EXPECT_EQ(pictures.openOnArrival["/viewer.jpg"], 2);
-    EXPECT_LT(pictures.requestTimes["/viewer.jpg"].first() - openedAt, 2000);
-    EXPECT_EQ(pictures.requests, 3);
+    EXPECT_EQ(pictures.openOnArrival("/viewer.jpg"), 2);
+    EXPECT_LT(pictures.requestTimes("/viewer.jpg").first() - openedAt, 2000);
+    EXPECT_EQ(pictures.requestCount(), 3);
+    scheduler.removeLane(walls);
+}
+
+// A stream is one transfer that lasts as long as the viewer is open: two
+// streaming viewers on a host hold no place of it once their first pictures
+// came, so a check of a camlet on that host ends within its time-out and a
+// wall tile there gets its picture while both streams go on.
+TEST_F(SharedDownloadsTest, twoStreamingViewersLeaveTheirHostToTheCheckAndTheWall)
+{
+    TestHttpServer::Reply stream;
+    stream.then(StreamReply::head() + StreamReply::part(picture(), true));
+    stream.closeAtEnd = false;
+    const QByteArray still = picture();
+    pictures.setScript([&](const QByteArray &request) {
+        return TestHttpServer::pathOf(request).startsWith("/stream") ? stream : TestHttpServer::Reply::picture(still);
+    });
+    const QString host = QStringLiteral("127.0.0.5");
+    QPointer<TfrView> first = openViewerOn(pictures.urlOn(5, QStringLiteral("/stream1.cgi")));
+    QPointer<TfrView> second = openViewerOn(pictures.urlOn(5, QStringLiteral("/stream2.cgi")));
+    DownloadScheduler &scheduler = DownloadScheduler::shared();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return pictures.answerTimes("/stream1.cgi").size() == 1 && pictures.answerTimes("/stream2.cgi").size() == 1;
+        },
+        10000));
+    // Their first pictures came: the claims went back with them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 0; }, 10000));
+
+    const int walls = scheduler.addLane(WallRefresher::PerHost, WallRefresher::Total);
+    WallRefresher wall(&scheduler, walls, settings);
+    wall.addTile(pictures.urlOn(5, QStringLiteral("/tile.jpg")), 60);
+    wall.start();
+    QElapsedTimer clock;
+    clock.start();
+    const auto check = checker({{1, QStringLiteral("Cam"), pictures.urlOn(5, QStringLiteral("/check.jpg"))}}, 3000);
+    std::optional<CamletHealth::Result> result;
+    QObject::connect(check.get(), &CamletChecker::resultReady, [&](const CamletHealth::Result &r) { result = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !check->isRunning(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, CamletHealth::Status::Ok) << result->detail.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wall.tile(0).picture.isNull(); }, 10000));
+    EXPECT_TRUE(wall.tile(0).failureText.isEmpty());
+    // Both streams are still open: only the check's and the tile's
+    // connections ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.closedCount() == 2; }, 10000));
+    EXPECT_EQ(pictures.connectionCount(), 4);
+    EXPECT_TRUE(first && second);
     scheduler.removeLane(walls);
 }
 

@@ -7,10 +7,10 @@
 #include "SettingsKeys.h"
 #include "SettingsSchema.h"
 #include "TestApplication.h"
+#include "TestHttpServer.h"
 #include "TfrWall.h"
 #include "WallGrid.h"
 #include "WallRefresher.h"
-#include "WallServer.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -36,12 +36,12 @@ protected:
     }
     void TearDown() override { PictureDecodeWorker::waitForIdle(5000); }
 
-    QList<WallCamlet> camlets(const WallServer &server, int count)
+    QList<WallCamlet> camlets(const TestHttpServer &server, int count)
     {
         QList<WallCamlet> list;
         for (int i = 0; i < count; ++i)
             list << WallCamlet{100 + i, QStringLiteral("<b>Cam %1</b>").arg(i),
-                               server.url(1, QStringLiteral("/cam%1.jpg").arg(i)), QVariant(30)};
+                               server.urlOn(1, QStringLiteral("/cam%1.jpg").arg(i)), QVariant(30)};
         return list;
     }
 
@@ -53,12 +53,13 @@ protected:
 TEST_F(WallWindowTest, tilesShowPicturesOpenViewersByKeyAndTheWallRemembersItsPlace)
 {
     const QByteArray body = JpegEncoder::encode(320, 180, {}, [](int, int, JSAMPLE *p) { p[0] = p[1] = p[2] = 120; });
-    WallServer server(
-        [&](const QByteArray &path, int) {
-            return path == "/cam2.jpg" ? QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
-                                       : WallServer::picture(body);
-        },
-        0);
+    TestHttpServer server;
+    ASSERT_TRUE(server.listenOnLoopbackHosts());
+    server.setScript([&](const QByteArray &request) {
+        return TestHttpServer::pathOf(request) == "/cam2.jpg"
+                   ? TestHttpServer::Reply::http(404, "Not Found", {"Content-Length: 0"})
+                   : TestHttpServer::Reply::picture(body);
+    });
     {
         TfrWall wall(QStringLiteral("Favorites"), camlets(server, 4), &scheduler, DownloadScheduler::DefaultLane,
                      settings);
