@@ -71,9 +71,11 @@ DownloadScheduler::Ticket DownloadScheduler::enqueue(Work work)
     if (m_lanes.count(work.lane) == 0)
         return 0;
     const Ticket ticket = m_nextTicket++;
+    // Read before the deadline is set, so no wait is told as shorter than its limit.
+    const qint64 queuedAtMs = m_clock.elapsed();
     const QDeadlineTimer deadline(std::max(0, work.waitLimitMs));
     Host &host = m_hosts[work.host];
-    host.queue.push_back(Queued{ticket, std::move(work), m_clock.elapsed(), deadline});
+    host.queue.push_back(Queued{ticket, std::move(work), queuedAtMs, deadline});
     schedule();
     return ticket;
 }

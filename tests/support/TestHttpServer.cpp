@@ -215,8 +215,8 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index, c
     auto send = [this, guarded, reply, index, open] {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState)
             return;
-        const Reply::Piece &now = reply.pieces[index];
-        if (now.when && !now.when()) {
+        const Reply::Piece &current = reply.pieces[index];
+        if (current.when && !current.when()) {
             Reply rest = reply;
             rest.pieces[index].delayMs = 5;
             answer(guarded, rest, index, open);
@@ -225,9 +225,9 @@ void TestHttpServer::answer(QTcpSocket *socket, const Reply &reply, int index, c
         if (index == reply.pieces.size() - 1 && open->counted) {
             countOut(*open);
             ++m_answered;
-            m_answerTimes[open->path] << this->now();
+            m_answerTimes[open->path] << now();
         }
-        guarded->write(now.bytes);
+        guarded->write(current.bytes);
         guarded->flush();
         answer(guarded, reply, index + 1, open);
     };
