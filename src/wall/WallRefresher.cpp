@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent)
@@ -93,7 +94,7 @@ qint64 WallRefresher::pictureAgeSeconds(int index) const
 
 int WallRefresher::waitLimitMs(qint32 intervalSeconds, int shortestMs)
 {
-    return int(qBound<qint64>(shortestMs, 2 * qint64(intervalSeconds) * 1000, std::numeric_limits<int>::max()));
+    return int(std::clamp<qint64>(2 * qint64(intervalSeconds) * 1000, shortestMs, std::numeric_limits<int>::max()));
 }
 
 int WallRefresher::retrySeconds(int failures)

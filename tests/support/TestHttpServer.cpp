@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 TestHttpServer::Reply &TestHttpServer::Reply::then(QByteArray bytes, int delayMs)
 {
     pieces.append({delayMs, std::move(bytes)});
