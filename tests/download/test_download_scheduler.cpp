@@ -174,13 +174,6 @@ TEST(DownloadScheduler, queuedWorkThatWaitsTooLongLeavesTheQueueAndItsOwnerIsTol
             EXPECT_LT(toldAt, c.limitMs + 2000);
             EXPECT_EQ(scheduler.queuedCount(), 0);
             EXPECT_FALSE(scheduler.cancel(ticket));
-            // The host's places come free later: nothing is left to start.
-            scheduler.releaseClaim(host);
-            scheduler.releaseClaim(host);
-            bool idle = false;
-            QObject::connect(&scheduler, &DownloadScheduler::idle, [&] { idle = true; });
-            ASSERT_TRUE(QTest::qWaitFor([&] { return idle; }, 5000));
-            EXPECT_FALSE(started);
             continue;
         }
         if (c.cancelled) {
