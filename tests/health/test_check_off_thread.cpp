@@ -66,12 +66,12 @@ class CheckOffThread : public MainWindowTest
 protected:
     // count camlets in World, spread over the servers in turn (each server
     // is a host of its own, with its own two places).
-    void makeCamlets(int count, int servers, const TestHttpServer::Reply &reply)
+    void makeCamlets(int count, int hosts, const TestHttpServer::Reply &reply)
     {
-        for (int i = 0; i < servers; ++i) {
-            this->servers.push_back(std::make_unique<TestHttpServer>());
-            ASSERT_TRUE(this->servers.back()->listen());
-            this->servers.back()->setReply(reply);
+        for (int i = 0; i < hosts; ++i) {
+            servers.push_back(std::make_unique<TestHttpServer>());
+            ASSERT_TRUE(servers.back()->listen());
+            servers.back()->setReply(reply);
         }
         QDir().mkpath(dataFolder());
         CatalogSchema::create(dataFolder(), QStringLiteral("Glimdeck"));
@@ -79,7 +79,7 @@ protected:
         maker.open(dataFolder(), QStringLiteral("Glimdeck"));
         std::vector<QVariantList> rows;
         for (int i = 0; i < count; ++i) {
-            const QString url = this->servers[size_t(i % servers)]->url(QStringLiteral("/%1.jpg").arg(i));
+            const QString url = servers[size_t(i % hosts)]->url(QStringLiteral("/%1.jpg").arg(i));
             rows.push_back({QStringLiteral("Cam %1").arg(i, 4, 10, QChar(u'0')), url, {}, 30, QStringLiteral("World")});
         }
         maker.insertRows(rows);
