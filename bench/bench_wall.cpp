@@ -101,15 +101,16 @@ int main(int argc, char *argv[])
         });
         // The picture on show goes back to be decoded into, as a viewer's does.
         QImage shown;
-        QObject::connect(&decoder, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::Outcome &outcome) {
-            PictureDecodeWorker::recycle(std::exchange(shown, outcome.picture.image));
-            if (++viewerRefreshes == WarmUpRefreshes)
-                viewerCpuAtStart = cpuSeconds();
-            if (viewerRefreshes < WarmUpRefreshes + MeasuredRefreshes)
-                fetch.start(server.url(QStringLiteral("/hd.jpg")), file);
-            else
-                QCoreApplication::exit(0);
-        });
+        QObject::connect(&decoder, &PictureDecodeWorker::decoded,
+                         [&](const PictureDecodeWorker::DecodedPicture &outcome) {
+                             PictureDecodeWorker::recycle(std::exchange(shown, outcome.picture.image));
+                             if (++viewerRefreshes == WarmUpRefreshes)
+                                 viewerCpuAtStart = cpuSeconds();
+                             if (viewerRefreshes < WarmUpRefreshes + MeasuredRefreshes)
+                                 fetch.start(server.url(QStringLiteral("/hd.jpg")), file);
+                             else
+                                 QCoreApplication::exit(0);
+                         });
         fetch.start(server.url(QStringLiteral("/hd.jpg")), file);
         app.exec();
         viewerCpu = (cpuSeconds() - viewerCpuAtStart) * 1000 / MeasuredRefreshes;

@@ -852,8 +852,7 @@ void TfrMain::showCamlet(qint64 id)
 
 void TfrMain::deleteCheckedCamlets(const QList<qint64> &ids)
 {
-    for (qint64 id : ids)
-        m_table->deleteRow(id);
+    m_table->deleteRows(ids);
     RefreshCommandState();
     showStatistics();
 }
@@ -861,24 +860,9 @@ void TfrMain::deleteCheckedCamlets(const QList<qint64> &ids)
 void TfrMain::moveCheckedCamlets(const QList<qint64> &ids, const QString &category)
 {
     // Stored as the move dialog stores it.
-    const QString value = category == QLatin1String(Categories::UserCamsFromEditor)
-                              ? QLatin1String(Categories::UserCamsFromMove)
-                              : category;
-    const int shown = m_shownCategory;
-    const auto backToShown = qScopeGuard([this, shown] {
-        if (m_table->state() == CatalogTable::State::Edit)
-            m_table->cancel();
-        if (shown >= 0)
-            selectCategory(std::size_t(shown));
-    });
-    m_table->setFiltered(false);
-    for (qint64 id : ids) {
-        if (!m_table->moveToId(id))
-            continue;
-        m_table->edit();
-        m_table->setFieldValue(QStringLiteral("Category"), value);
-        m_table->post();
-    }
+    m_table->moveRows(ids, category == QLatin1String(Categories::UserCamsFromEditor)
+                               ? QLatin1String(Categories::UserCamsFromMove)
+                               : category);
 }
 
 void TfrMain::AddtoFavourites1Click()

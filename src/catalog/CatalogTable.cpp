@@ -1,5 +1,6 @@
 #include "CatalogTable.h"
 
+#include "CatalogBulkRows.h"
 #include "CatalogError.h"
 #include "CatalogSchema.h"
 #include "ListTextPool.h"
@@ -722,32 +723,28 @@ void CatalogTable::insertRows(const std::vector<QVariantList> &rows)
             values.append(converted(i, row.value(i)));
         stored.push_back(std::move(values));
     }
-    translated([&] {
-        QString placeholders;
-        for (int i = 1; i <= CamletRecord::AssignableFieldCount; ++i)
-            placeholders += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
-        QString columns = CatalogSchema::columnList();
-        columns.chop(QStringLiteral(", \"ID\"").size());
-        m_db->exec("BEGIN IMMEDIATE");
-        try {
-            SqliteStatement insert(
-                *m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
-            for (const QVariantList &values : stored) {
-                for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
-                    insert.bind(i + 1, values[i]);
-                insert.step();
-                insert.reset();
-            }
-            m_db->exec("COMMIT");
-        } catch (...) {
-            try {
-                m_db->exec("ROLLBACK");
-            } catch (const SqliteError &) {
-                // SQLite may have rolled back already (a full disk, I/O errors).
-            }
-            throw;
-        }
-    });
+    translated([&] { CatalogBulkRows(*m_db, m_table).insert(stored); });
+    afterWrite(-1);
+}
+
+void CatalogTable::deleteRows(const QList<qint64> &ids)
+{
+    requireBrowse("delete");
+    if (ids.isEmpty())
+        return;
+    requireWritable();
+    translated([&] { CatalogBulkRows(*m_db, m_table).remove(ids); });
+    afterWrite(-1);
+}
+
+void CatalogTable::moveRows(const QList<qint64> &ids, const QString &category)
+{
+    requireBrowse("move");
+    if (ids.isEmpty())
+        return;
+    requireWritable();
+    const QVariant value = converted(CamletRecord::Category, category);
+    translated([&] { CatalogBulkRows(*m_db, m_table).setField(ids, CamletRecord::Category, value); });
     afterWrite(-1);
 }
 

@@ -6,6 +6,7 @@
 #include "CatalogSearch.h"
 #include "ListCollation.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -76,6 +77,11 @@ public:
     void setFieldValues(const QVariantList &values);
 
     void deleteRow(qint64 id);
+    // Many rows at once, in one transaction (all or, on a failure, none), and
+    // the view read once after it; IDs the table does not hold are passed
+    // over. A move sets the Category field to the text as stored.
+    void deleteRows(const QList<qint64> &ids);
+    void moveRows(const QList<qint64> &ids, const QString &category);
 
     // Searches the whole table, ignoring the filter.
     QVariant lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const;

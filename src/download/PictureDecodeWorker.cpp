@@ -4,6 +4,7 @@
 #include "PictureFetch.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
 #include <QThreadPool>
@@ -125,7 +126,7 @@ Outcome<QByteArray> readAll(int fd, qint64 maxBytes)
 
 PictureDecodeWorker::PictureDecodeWorker(QObject *parent) : QObject(parent), m_mailbox(std::make_shared<Mailbox>())
 {
-    qRegisterMetaType<PictureDecodeWorker::Outcome>();
+    qRegisterMetaType<PictureDecodeWorker::DecodedPicture>();
     m_mailbox->owner = this;
 }
 
@@ -152,13 +153,12 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
     const QString openError = fd < 0 ? systemText(errno) : QString();
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
     decodeThread().start([mailbox, fd, ticket, maxBytes, openError, cover] {
-        Outcome outcome;
+        DecodedPicture outcome;
         outcome.ticket = ticket;
         if (fd < 0) {
             outcome.readError = openError;
         } else {
-            // The class's own Outcome is the result a window receives.
-            ::Outcome<QByteArray> read = readAll(fd, maxBytes);
+            Outcome<QByteArray> read = readAll(fd, maxBytes);
             ::close(fd);
             if (read) {
                 if (cover.isValid()) {
@@ -189,14 +189,30 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
 
 quint64 PictureDecodeWorker::decodeData(const QByteArray &bytes)
 {
+    return startInMemory(bytes, false);
+}
+
+quint64 PictureDecodeWorker::inspect(const QByteArray &bytes)
+{
+    return startInMemory(bytes, true);
+}
+
+quint64 PictureDecodeWorker::startInMemory(const QByteArray &bytes, bool inspectOnly)
+{
     const quint64 ticket = ++m_lastTicket;
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
-    decodeThread().start([mailbox, bytes, ticket] {
-        Outcome outcome;
+    decodeThread().start([mailbox, bytes, ticket, inspectOnly] {
+        DecodedPicture outcome;
         outcome.ticket = ticket;
-        outcome.bytes = bytes;
-        outcome.picture = JpegDecoder::decodeData(
-            outcome.bytes, [](const QSize &size) { return SparePictures::instance().take(size); });
+        if (inspectOnly) {
+            outcome.picture = JpegDecoder::decodeScaled(bytes, 8);
+            if (outcome.picture.ok())
+                outcome.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+        } else {
+            outcome.bytes = bytes;
+            outcome.picture = JpegDecoder::decodeData(
+                outcome.bytes, [](const QSize &size) { return SparePictures::instance().take(size); });
+        }
         std::lock_guard<std::mutex> lock(mailbox->mutex);
         PictureDecodeWorker *owner = mailbox->owner;
         if (!owner)

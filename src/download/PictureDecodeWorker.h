@@ -19,12 +19,15 @@ class PictureDecodeWorker final : public QObject
     Q_DISABLE_COPY_MOVE(PictureDecodeWorker)
 
 public:
-    struct Outcome
+    // A picture as the background thread hands it back, with the ticket of
+    // the call that asked for it.
+    struct DecodedPicture
     {
         quint64 ticket = 0;
         QString readError;           // the file could not be read; nothing decoded
         JpegDecoder::Result picture; // the decoder's result when the file was read
         QByteArray bytes;            // the file's bytes exactly, when read
+        QByteArray sha256;           // of the bytes, hex, from inspect() when they decoded
         bool ok() const { return readError.isEmpty() && picture.ok(); }
     };
 
@@ -43,6 +46,10 @@ public:
     quint64 decodeCovering(const QString &path, qint64 maxBytes, QSize cover);
     // The same for a picture already in memory (a frame of a stream).
     quint64 decodeData(const QByteArray &bytes);
+    // What the camlet check needs of a body: decoded at 1/8 of its size
+    // (enough to prove it is a whole picture and learn its size) and, when
+    // it decodes, its SHA-256. The bytes are not kept in the result.
+    quint64 inspect(const QByteArray &bytes);
 
     // Waits until the background thread is idle; for tests and shutdown.
     static bool waitForIdle(int ms);
@@ -52,14 +59,15 @@ public:
     static void recycle(QImage picture);
 
 Q_SIGNALS:
-    void decoded(const PictureDecodeWorker::Outcome &outcome);
+    void decoded(const PictureDecodeWorker::DecodedPicture &picture);
 
 private:
     struct Mailbox;
     quint64 start(const QString &path, qint64 maxBytes, QSize cover);
+    quint64 startInMemory(const QByteArray &bytes, bool inspectOnly);
 
     std::shared_ptr<Mailbox> m_mailbox;
     quint64 m_lastTicket = 0;
 };
 
-Q_DECLARE_METATYPE(PictureDecodeWorker::Outcome)
+Q_DECLARE_METATYPE(PictureDecodeWorker::DecodedPicture)

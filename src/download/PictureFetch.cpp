@@ -294,13 +294,17 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
         throw PictureFetchError(QStringLiteral("A download is already running"));
     applyProxySettings();
 
-    auto file = std::make_unique<QFile>(targetPath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw PictureFetchError(
-            QStringLiteral("Cannot create file \"%1\". %2")
-                .arg(ReadableText::cut(QDir::toNativeSeparators(targetPath)), ReadableText::cut(file->errorString())));
+    std::unique_ptr<QFile> file;
+    if (!targetPath.isEmpty()) {
+        file = std::make_unique<QFile>(targetPath);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw PictureFetchError(QStringLiteral("Cannot create file \"%1\". %2")
+                                        .arg(ReadableText::cut(QDir::toNativeSeparators(targetPath)),
+                                             ReadableText::cut(file->errorString())));
+        }
     }
     m_file = std::move(file);
+    m_running = true;
     m_body = QByteArray();
     ++m_generation;
     m_endQueued = false;
@@ -321,21 +325,30 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     sendRequest(url);
 }
 
+PictureFetch::ProxySettings PictureFetch::readProxySettings(const QString &settingsFile)
+{
+    Registry store(settingsFile);
+    const Registry::Key registry = store.openKey(Settings::UseProxy.keyPath(), true);
+    ProxySettings proxy;
+    proxy.use = registry.read(Settings::UseProxy);
+    if (!proxy.use)
+        return proxy;
+    proxy.server = registry.read(Settings::Server);
+    proxy.port = registry.read(Settings::Port);
+    proxy.user = registry.read(Settings::User);
+    proxy.password = registry.read(Settings::Password);
+    return proxy;
+}
+
 void PictureFetch::applyProxySettings()
 {
-    Registry store(m_settingsFile);
-    const Registry::Key registry = store.openKey(Settings::UseProxy.keyPath(), true);
-
-    if (!registry.read(Settings::UseProxy))
+    ProxySettings proxy = m_givenProxy ? *m_givenProxy : readProxySettings(m_settingsFile);
+    if (!proxy.use)
         return; // what an earlier download applied stays in force
-    QString server = registry.read(Settings::Server);
-    QString port = registry.read(Settings::Port);
-    QString user = registry.read(Settings::User);
-    QString password = registry.read(Settings::Password);
-    m_proxyServer = std::move(server);
-    m_proxyPort = std::move(port);
-    m_proxyUser = std::move(user);
-    m_proxyPassword = std::move(password);
+    m_proxyServer = std::move(proxy.server);
+    m_proxyPort = std::move(proxy.port);
+    m_proxyUser = std::move(proxy.user);
+    m_proxyPassword = std::move(proxy.password);
 }
 
 void PictureFetch::resetResponse()
@@ -540,7 +553,7 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
 {
     if (m_verdict == Verdict::Challenge)
         return true; // the text of a login challenge is no picture
-    if (m_verdict != Verdict::Body || !m_file)
+    if (m_verdict != Verdict::Body || !isRunning())
         return false;
     if (m_stream)
         return onStreamData(data, size);
@@ -549,12 +562,12 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
         m_removeFile = true;
         return false;
     }
-    if (m_file->write(data, size) != size) {
+    if (m_file && m_file->write(data, size) != size) {
         fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
         return false;
     }
     m_received += size;
-    if (m_keepBody) {
+    if (m_keepBody || !m_file) {
         // Sized once from the announced length; a false one costs no more
         // than address space, and never more than a few megabytes of it.
         constexpr qint64 MostReserved = 16 * 1024 * 1024;
@@ -600,12 +613,12 @@ bool PictureFetch::onStreamData(const char *data, qsizetype size)
         if (part.body.isEmpty() || (!type.isEmpty() && !type.startsWith("image/")))
             continue;
         if (!m_everyFrame) {
-            if (m_file->write(part.body) != part.body.size()) {
+            if (m_file && m_file->write(part.body) != part.body.size()) {
                 fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
                 return false;
             }
             m_received = part.body.size();
-            if (m_keepBody)
+            if (m_keepBody || !m_file)
                 m_body = part.body;
             m_firstFrameTaken = true;
             return false; // the first picture is all this download wants
@@ -707,7 +720,8 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         return;
     }
     if (m_received > 0) {
-        m_file->flush();
+        if (m_file)
+            m_file->flush();
         m_ending = true;
         QPointer<PictureFetch> self(this);
         Q_EMIT documentEnd();
@@ -775,10 +789,13 @@ void PictureFetch::end(bool success)
     m_endQueued = false;
     m_streamStall.stop();
     m_stream.reset();
-    if (m_removeFile)
-        m_file->remove(); // what came of an oversized body is no picture
-    m_file->close();
-    m_file.reset();
+    if (m_file) {
+        if (m_removeFile)
+            m_file->remove(); // what came of an oversized body is no picture
+        m_file->close();
+        m_file.reset();
+    }
+    m_running = false;
     m_body = QByteArray();
     const QString failure = success ? QString() : m_failureText;
     QPointer<PictureFetch> self(this);

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 // Downloads one camlet picture over HTTP into a file while the interface stays
 // live: the download unit of a viewer window and of the editor's preview.
@@ -47,13 +48,14 @@ public:
     // "Connecting..." and sends the request; returns at once. Throws
     // SettingsError when the proxy settings cannot be read, and
     // PictureFetchError when the file cannot be created or a download is
-    // already running; nothing has been started or shown then.
+    // already running; nothing has been started or shown then. An empty
+    // target path writes no file: the body is kept in memory only (body()).
     void start(const QString &url, const QString &targetPath);
     // Ends a running download as failed ("Connection aborted on request");
     // that end is reported once control is back in the event loop.
     void abort();
-    // True exactly while the target file is open.
-    bool isRunning() const { return m_file != nullptr; }
+    // True from start until the download has ended.
+    bool isRunning() const { return m_running; }
 
     // The status code of the last download's final response; 0 when no
     // response came (the connection failed, or was aborted before one).
@@ -61,6 +63,18 @@ public:
 
     // The proxy applied by the last start that found "UseProxy" set.
     QString proxyServer() const { return m_proxyServer; }
+
+    // The proxy part of the settings. Given once, it is used by every later
+    // start instead of reading the settings file each time: many downloads
+    // of one task (the camlet check) read them once.
+    struct ProxySettings
+    {
+        bool use = false;
+        QString server, port, user, password;
+    };
+    // Throws SettingsError.
+    static ProxySettings readProxySettings(const QString &settingsFile);
+    void setProxySettings(const ProxySettings &proxy) { m_givenProxy = proxy; }
 
     // A dead server must not hold a window forever: the connection (name
     // lookup included) must be made within the first, and once connected a
@@ -159,6 +173,7 @@ private:
     void endLater(bool success);
 
     QString m_settingsFile;
+    std::optional<ProxySettings> m_givenProxy;
     QString m_proxyServer;
     QString m_proxyPort = QStringLiteral("80");
     QString m_proxyUser;
@@ -170,7 +185,8 @@ private:
     QString m_targetNote;
     QString m_extraCaFile;
 
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QFile> m_file; // none when the body is kept in memory only
+    bool m_running = false;
     QPointer<CurlMultiDriver> m_driver;
     quint64 m_generation = 0;
     bool m_endQueued = false;

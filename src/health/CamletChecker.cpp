@@ -1,26 +1,23 @@
 #include "CamletChecker.h"
 
-#include "JpegDecoder.h"
-#include "PictureFetch.h"
 #include "PictureFetchError.h"
 #include "Registry.h"
 #include "SettingsError.h"
 #include "SettingsFile.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 struct CamletChecker::Job
 {
     CamletHealth::Camlet camlet;
     QString host;
-    QString file;
     std::unique_ptr<PictureFetch> fetch;
+    QByteArray body;               // taken at the document end, until it is inspected
+    CamletJudge::Observation seen; // while the body is inspected
     std::unique_ptr<QTimer> deadline;
     QElapsedTimer clock; // from the first request, pauses included
     bool timedOut = false;
@@ -31,10 +28,11 @@ struct CamletChecker::Job
 
 CamletChecker::CamletChecker(const Options &options, QObject *parent)
     : QObject(parent), m_options(options), m_scheduler(&DownloadScheduler::shared()),
-      m_lane(m_scheduler->addLane(options.perHost, options.parallel))
+      m_lane(m_scheduler->addLane(options.perHost, options.parallel)), m_decoder(new PictureDecodeWorker(this))
 {
     if (m_options.settingsFile.isEmpty())
         m_options.settingsFile = SettingsFile::defaultPath();
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, &CamletChecker::onInspected);
 }
 
 CamletChecker::~CamletChecker()
@@ -66,8 +64,15 @@ void CamletChecker::start(const std::vector<CamletHealth::Camlet> &camlets,
     if (m_running)
         return;
     m_jobs.clear();
+    m_inspecting.clear();
     m_baselines = std::move(baselines);
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glimmerscope-check-XXXXXX"));
+    m_proxy.reset();
+    m_settingsError.clear();
+    try {
+        m_proxy = PictureFetch::readProxySettings(m_options.settingsFile);
+    } catch (const SettingsError &e) {
+        m_settingsError = QString::fromUtf8(e.what());
+    }
     m_total = int(camlets.size());
     m_done = 0;
     m_waiting = 0;
@@ -79,7 +84,6 @@ void CamletChecker::start(const std::vector<CamletHealth::Camlet> &camlets,
         auto job = std::make_unique<Job>();
         job->camlet = camlet;
         job->host = DownloadScheduler::hostOf(camlet.url);
-        job->file = m_folder->filePath(QString::number(m_jobs.size()) + QStringLiteral(".jpg"));
         queue(job.get(), 0, m_options.wholeTimeoutMs);
         m_jobs.push_back(std::move(job));
     }
@@ -101,6 +105,7 @@ void CamletChecker::cancel()
         }
     }
     m_jobs.clear();
+    m_inspecting.clear(); // pictures still on the decoding thread are dropped
     m_running = false;
     Q_EMIT finished(true);
 }
@@ -147,9 +152,18 @@ void CamletChecker::begin(Job *job)
         job->clock.start();
     ++job->tries;
     job->timedOut = false;
+    if (!m_proxy) {
+        CamletJudge::Observation seen;
+        seen.failureText = m_settingsError;
+        m_scheduler->release(job->host, m_lane);
+        report(job, {CamletHealth::Status::Unreachable, seen.failureText}, seen);
+        return;
+    }
     job->fetch = std::make_unique<PictureFetch>(nullptr, m_options.settingsFile);
+    job->fetch->setProxySettings(*m_proxy);
     job->fetch->setConnectTimeout(m_options.connectTimeoutMs);
     job->fetch->setStallTimeout(m_options.stallTimeoutMs);
+    connect(job->fetch.get(), &PictureFetch::documentEnd, this, [job] { job->body = job->fetch->body(); });
     connect(job->fetch.get(), &PictureFetch::finished, this,
             [this, job](bool success, const QString &failure) { onFetched(job, success, failure); });
     job->deadline = std::make_unique<QTimer>();
@@ -159,20 +173,13 @@ void CamletChecker::begin(Job *job)
         job->fetch->abort();
     });
     try {
-        job->fetch->start(job->camlet.url, job->file);
+        job->fetch->start(job->camlet.url, QString()); // in memory: no file
     } catch (const PictureFetchError &e) {
         CamletJudge::Observation seen;
         seen.failureText = e.text();
         job->fetch.reset();
         m_scheduler->release(job->host, m_lane);
         report(job, {CamletHealth::Status::Unreachable, e.text()}, seen);
-        return;
-    } catch (const SettingsError &e) {
-        CamletJudge::Observation seen;
-        seen.failureText = QString::fromUtf8(e.what());
-        job->fetch.reset();
-        m_scheduler->release(job->host, m_lane);
-        report(job, {CamletHealth::Status::Unreachable, seen.failureText}, seen);
         return;
     }
     job->deadline->start(m_options.wholeTimeoutMs);
@@ -192,31 +199,44 @@ void CamletChecker::onFetched(Job *job, bool success, const QString &failureText
     seen.statusCode = fetch.statusCode();
     seen.reason = fetch.reasonPhrase();
     const QByteArray retryAfter = fetch.retryAfter();
-
-    if (success) {
-        QFile file(job->file);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray body = file.readAll();
-            seen.bytes = body.size();
-            if (!body.isEmpty()) {
-                const JpegDecoder::Result decoded = JpegDecoder::decodeScaled(body, 8);
-                seen.decoded = decoded.ok();
-                seen.decodeError = decoded.error;
-                seen.size = decoded.declaredSize;
-                if (decoded.ok())
-                    seen.hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
-            }
-        }
-        file.close();
-    }
-    QFile::remove(job->file);
     // The fetch is deleted later: this runs inside its finished signal.
     job->fetch.release()->deleteLater();
     m_scheduler->release(job->host, m_lane);
 
+    QByteArray body = std::exchange(job->body, QByteArray());
+    if (success) {
+        seen.bytes = body.size();
+        if (!body.isEmpty()) {
+            // The host's place is free already; the judging waits for the
+            // decoding thread.
+            job->seen = seen;
+            m_inspecting[m_decoder->inspect(body)] = job;
+            return;
+        }
+    }
+    conclude(job, seen, retryAfter);
+}
+
+void CamletChecker::onInspected(const PictureDecodeWorker::DecodedPicture &picture)
+{
+    const auto found = m_inspecting.find(picture.ticket);
+    if (found == m_inspecting.end())
+        return; // of a check that was cancelled
+    Job *job = found->second;
+    m_inspecting.erase(found);
+    CamletJudge::Observation seen = std::exchange(job->seen, {});
+    seen.decoded = picture.picture.ok();
+    seen.decodeError = picture.picture.error;
+    seen.size = picture.picture.declaredSize;
+    seen.hash = picture.sha256;
+    conclude(job, seen, {});
+}
+
+void CamletChecker::conclude(Job *job, const CamletJudge::Observation &seen, const QByteArray &retryAfter)
+{
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (const auto pause = CamletJudge::pauseAskedMs(seen.statusCode, retryAfter, now);
-        pause && !success && *pause <= m_options.longestPauseMs && job->pauses < m_options.pausesPerCamlet) {
+        pause && !seen.fetched && *pause <= m_options.longestPauseMs && job->pauses < m_options.pausesPerCamlet) {
         ++job->pauses;
         m_scheduler->holdHost(job->host, int(*pause));
         queue(job, 0, int(*pause) + m_options.wholeTimeoutMs);
@@ -256,6 +276,5 @@ void CamletChecker::checkFinished()
         return;
     m_running = false;
     m_jobs.clear();
-    m_folder.reset();
     Q_EMIT finished(false);
 }

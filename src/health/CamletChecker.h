@@ -3,26 +3,29 @@
 #include "CamletHealth.h"
 #include "CamletJudge.h"
 #include "DownloadScheduler.h"
+#include "PictureDecodeWorker.h"
+#include "PictureFetch.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
-class PictureFetch;
 class QTimer;
 
 // Checks many camlets at once: per camlet the very request a viewer sends
 // (PictureFetch: headers, proxy, credentials, redirects, size cap), within the
 // host and total limits of a DownloadScheduler. A failure is tried once more
 // after a pause; a host that answers 429 or 503 with Retry-After gets that
-// pause instead of a failure. No picture is kept: each body is decoded at
-// 1/8 of its size, hashed and deleted. Results arrive as they come in; the
+// pause instead of a failure. No picture is kept and no file written: each
+// body stays in memory until the decoding thread has decoded it at 1/8 of
+// its size and hashed it, so a large body never holds up the window. The
+// settings are read once per check. Results arrive as they come in; the
 // caller keeps them.
 class CamletChecker final : public QObject
 {
@@ -80,6 +83,8 @@ private:
     void waitedTooLong(Job *job, qint64 waitedMs);
     void begin(Job *job);
     void onFetched(Job *job, bool success, const QString &failureText);
+    void onInspected(const PictureDecodeWorker::DecodedPicture &picture);
+    void conclude(Job *job, const CamletJudge::Observation &seen, const QByteArray &retryAfter);
     void report(Job *job, const CamletJudge::Verdict &verdict, const CamletJudge::Observation &seen);
     void checkFinished();
 
@@ -88,7 +93,12 @@ private:
     // limits are those of its own lane.
     QPointer<DownloadScheduler> m_scheduler;
     int m_lane = DownloadScheduler::DefaultLane;
-    std::unique_ptr<QTemporaryDir> m_folder;
+    // Read once at the start: the proxy, or the text that says why the
+    // settings could not be read (every camlet fails with it then).
+    std::optional<PictureFetch::ProxySettings> m_proxy;
+    QString m_settingsError;
+    PictureDecodeWorker *m_decoder;
+    std::map<quint64, Job *> m_inspecting; // by the decoder's ticket
     std::map<qint64, CamletHealth::Baseline> m_baselines;
     std::vector<std::unique_ptr<Job>> m_jobs;
     QElapsedTimer m_clock;

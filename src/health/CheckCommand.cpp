@@ -2,6 +2,7 @@
 #include "CamletCount.h"
 
 #include "CatalogError.h"
+#include "HealthRecorder.h"
 #include "HealthStore.h"
 
 #include <QEventLoop>
@@ -40,25 +41,22 @@ int CheckCommand::run(const QString &catalogFolder, const QString &category, con
     }
 
     CamletChecker checker(options);
+    // A batch that fails waits for the next; the check goes on, since its
+    // lines are still worth having, and the failure is told once at the end.
+    HealthRecorder recorder(catalogFolder);
     std::map<CamletHealth::Status, int> counts;
-    QString storeFailure;
     QEventLoop loop;
     QObject::connect(&checker, &CamletChecker::resultReady, &loop, [&](const CamletHealth::Result &r) {
         ++counts[r.status];
         out << CamletHealth::word(r.status) << '\t' << r.elapsedMs << '\t' << field(r.camlet.name) << '\t'
             << field(r.camlet.url) << '\t' << field(r.detail) << Qt::endl;
-        if (!storeFailure.isEmpty())
-            return;
-        try {
-            store->save(r);
-        } catch (const CatalogError &e) {
-            // The check goes on; its lines are still worth having.
-            storeFailure = QString::fromUtf8(e.what());
-        }
+        recorder.add(r);
     });
     QObject::connect(&checker, &CamletChecker::finished, &loop, [&loop] { loop.quit(); });
     checker.start(camlets, std::move(baselines));
     loop.exec();
+    const Outcome<void> kept = recorder.flush();
+    const QString storeFailure = kept.error();
 
     const int ok = counts[CamletHealth::Status::Ok];
     QStringList parts;

@@ -36,13 +36,15 @@ QDateTime fromSecs(const SqliteStatement &q, int column)
 
 } // namespace
 
-HealthStore::HealthStore(const QString &catalogFolder)
+HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
 {
     const QString file = CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName());
     if (!QFileInfo(file).isFile())
         throw CatalogError(QStringLiteral("The catalogue \"%1\" does not exist").arg(file));
     translated([&] {
         m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
+        if (busyWaitMs >= 0)
+            m_db->setBusyTimeout(busyWaitMs);
         m_db->exec(CreateSql);
         return 0;
     });
@@ -157,8 +159,15 @@ bool HealthStore::hasResults() const
     });
 }
 
-void HealthStore::save(const CamletHealth::Result &r)
+void HealthStore::save(const CamletHealth::Result &result)
 {
+    save(std::vector<CamletHealth::Result>{result});
+}
+
+void HealthStore::save(const std::vector<CamletHealth::Result> &results)
+{
+    if (results.empty())
+        return;
     translated([&] {
         // A failure keeps the hash of the last picture and since when it was
         // seen, so a frozen camera is still found after a passing outage.
@@ -174,32 +183,47 @@ void HealthStore::save(const CamletHealth::Result &r)
                    " \"Hash\" = COALESCE(excluded.\"Hash\", \"Hash\"), \"Bytes\" = excluded.\"Bytes\","
                    " \"Width\" = excluded.\"Width\", \"Height\" = excluded.\"Height\","
                    " \"Millis\" = excluded.\"Millis\"");
-        const qint64 at = r.checkedAt.toSecsSinceEpoch();
-        q.bind(1, r.camlet.id);
-        q.bind(2, CamletHealth::word(r.status));
-        q.bind(3, r.detail);
-        q.bind(4, at);
-        if (CamletHealth::deliveredPicture(r.status))
-            q.bind(5, at);
-        else
-            q.bindNull(5);
-        if (r.hash.isEmpty())
-            q.bindNull(6);
-        else
-            q.bind(6, QString::fromLatin1(r.hash));
-        if (r.bytes >= 0)
-            q.bind(7, r.bytes);
-        else
-            q.bindNull(7);
-        if (r.size.isValid()) {
-            q.bind(8, qint64(r.size.width()));
-            q.bind(9, qint64(r.size.height()));
-        } else {
-            q.bindNull(8);
-            q.bindNull(9);
+        // One commit for the lot: each commit waits for the disk twice.
+        m_db->exec("BEGIN IMMEDIATE");
+        try {
+            for (const CamletHealth::Result &r : results) {
+                const SqliteStatement::ResetOnExit done{q};
+                const qint64 at = r.checkedAt.toSecsSinceEpoch();
+                q.bind(1, r.camlet.id);
+                q.bind(2, CamletHealth::word(r.status));
+                q.bind(3, r.detail);
+                q.bind(4, at);
+                if (CamletHealth::deliveredPicture(r.status))
+                    q.bind(5, at);
+                else
+                    q.bindNull(5);
+                if (r.hash.isEmpty())
+                    q.bindNull(6);
+                else
+                    q.bind(6, QString::fromLatin1(r.hash));
+                if (r.bytes >= 0)
+                    q.bind(7, r.bytes);
+                else
+                    q.bindNull(7);
+                if (r.size.isValid()) {
+                    q.bind(8, qint64(r.size.width()));
+                    q.bind(9, qint64(r.size.height()));
+                } else {
+                    q.bindNull(8);
+                    q.bindNull(9);
+                }
+                q.bind(10, r.elapsedMs);
+                q.step();
+            }
+            m_db->exec("COMMIT");
+        } catch (...) {
+            try {
+                m_db->exec("ROLLBACK");
+            } catch (const SqliteError &) {
+                // SQLite may have rolled back already (a full disk, I/O errors).
+            }
+            throw;
         }
-        q.bind(10, r.elapsedMs);
-        q.step();
         return 0;
     });
 }

@@ -31,8 +31,10 @@ public:
         qint64 elapsedMs = 0;
     };
 
-    // The catalogue table's file in the folder; it must exist.
-    explicit HealthStore(const QString &catalogFolder);
+    // The catalogue table's file in the folder; it must exist. busyWaitMs:
+    // how long a write waits for another connection that holds the file
+    // (negative: SQLite's usual wait).
+    explicit HealthStore(const QString &catalogFolder, int busyWaitMs = -1);
     ~HealthStore();
     HealthStore(const HealthStore &) = delete;
     HealthStore &operator=(const HealthStore &) = delete;
@@ -52,6 +54,8 @@ public:
     bool hasResults() const;
 
     void save(const CamletHealth::Result &result);
+    // All of them in one transaction, or on a failure none.
+    void save(const std::vector<CamletHealth::Result> &results);
 
 private:
     struct ReadOnly

@@ -19,6 +19,11 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
+void SqliteDatabase::setBusyTimeout(int ms)
+{
+    sqlite3_busy_timeout(m_db, ms);
+}
+
 SqliteDatabase::~SqliteDatabase()
 {
     sqlite3_close_v2(m_db);

@@ -24,6 +24,9 @@ public:
     // Runs constant SQL without parameters (schema, pragmas, BEGIN/COMMIT).
     void exec(const char *sql);
     qint64 lastInsertRowId() const;
+    // How long a statement waits for another connection's lock before it
+    // fails as busy; 5 s unless set.
+    void setBusyTimeout(int ms);
     int changes() const;
     sqlite3 *handle() const { return m_db; }
 

@@ -15,6 +15,7 @@
 #include "PrivateTempFolder.h"
 #include "ProgramIcons.h"
 #include "Registry.h"
+#include "RetentionWorker.h"
 #include "SavePictureDialog.h"
 #include "StatusLabel.h"
 #include "TrustQuestion.h"
@@ -91,7 +92,7 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
         HttpRequestDone(success, failureText);
     });
     m_decoder = new PictureDecodeWorker(this);
-    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::Outcome &outcome) {
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::DecodedPicture &outcome) {
         ErrorBox::guard([&] { pictureDecoded(outcome); });
         streamDecodeDone(outcome.ticket);
     });
@@ -312,7 +313,7 @@ void TfrView::HttpDocEnd()
     m_decodeTicket = m_decoder->decodeData(m_http->body());
 }
 
-void TfrView::pictureDecoded(const PictureDecodeWorker::Outcome &outcome)
+void TfrView::pictureDecoded(const PictureDecodeWorker::DecodedPicture &outcome)
 {
     if (outcome.ticket != m_decodeTicket)
         return; // a later picture has arrived meanwhile
@@ -654,7 +655,10 @@ QString TfrView::AutosavePicture(bool unchanged)
         return {};
     const AutosaveRetention::Limits limits =
         AutosaveRetention::limits(multimedia.read(Settings::KeepDays), multimedia.read(Settings::KeepMegabytes));
-    return AutosaveRetention::apply(directory, limits, m_pictureFileName).error();
+    // On the worker: a large folder takes too long to go through here.
+    RetentionWorker::shared().request(directory, limits, m_pictureFileName, this,
+                                      [this](const QString &failure) { showStatus(failure); });
+    return {};
 }
 
 qint32 TfrView::currentUpdateSeconds() const

@@ -73,7 +73,7 @@ private Q_SLOTS:
     void TimerTimer();
     void HttpDocData(const QString &text, bool progress);
     void HttpDocEnd();
-    void pictureDecoded(const PictureDecodeWorker::Outcome &outcome);
+    void pictureDecoded(const PictureDecodeWorker::DecodedPicture &outcome);
     void HttpRequestDone(bool success, const QString &failureText);
     void streamFrameArrived(const QByteArray &jpeg);
     void StopupdateClick();

@@ -20,7 +20,7 @@ WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QStri
     m_clock.start();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &WallRefresher::wake);
-    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::Outcome &outcome) {
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::DecodedPicture &outcome) {
         for (size_t i = 0; i < m_tiles.size(); ++i) {
             Tile &tile = m_tiles[i];
             if (tile.inFlight && tile.ticket == outcome.ticket) {

@@ -4,6 +4,7 @@
 #include "JpegEncoder.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,11 +48,11 @@ protected:
     }
 
     // Runs one decode to its outcome; records the thread it arrived on.
-    PictureDecodeWorker::Outcome decode(const QString &path, qint64 maxBytes = PictureFetch::DefaultMaxBodyBytes)
+    PictureDecodeWorker::DecodedPicture decode(const QString &path, qint64 maxBytes = PictureFetch::DefaultMaxBodyBytes)
     {
         PictureDecodeWorker worker;
-        std::optional<PictureDecodeWorker::Outcome> outcome;
-        QObject::connect(&worker, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::Outcome &o) {
+        std::optional<PictureDecodeWorker::DecodedPicture> outcome;
+        QObject::connect(&worker, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::DecodedPicture &o) {
             arrivedOn = QThread::currentThread();
             outcome = o;
         });
@@ -59,7 +60,7 @@ protected:
         EXPECT_FALSE(outcome.has_value()); // never from within the call
         EXPECT_TRUE(waitFor([&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome ? outcome->ticket : 0, ticket);
-        return outcome.value_or(PictureDecodeWorker::Outcome{});
+        return outcome.value_or(PictureDecodeWorker::DecodedPicture{});
     }
 
     QTemporaryDir dir;
@@ -69,7 +70,7 @@ protected:
 TEST_F(PictureDecodeWorkerTest, decodesAndKeepsTheBytesArrivingOnTheOwnersThread)
 {
     const QByteArray bytes = picture(64, 48);
-    const PictureDecodeWorker::Outcome outcome = decode(write(QStringLiteral("p.jpg"), bytes));
+    const PictureDecodeWorker::DecodedPicture outcome = decode(write(QStringLiteral("p.jpg"), bytes));
     EXPECT_TRUE(outcome.ok()) << outcome.readError.toStdString() << outcome.picture.error.toStdString();
     EXPECT_EQ(outcome.picture.image.size(), QSize(64, 48));
     EXPECT_EQ(outcome.bytes, bytes);
@@ -80,9 +81,9 @@ TEST_F(PictureDecodeWorkerTest, fileDeletedRightAfterTheCallIsStillDecoded)
 {
     const QString path = write(QStringLiteral("p.jpg"), picture(32, 32));
     PictureDecodeWorker worker;
-    std::optional<PictureDecodeWorker::Outcome> outcome;
+    std::optional<PictureDecodeWorker::DecodedPicture> outcome;
     QObject::connect(&worker, &PictureDecodeWorker::decoded,
-                     [&](const PictureDecodeWorker::Outcome &o) { outcome = o; });
+                     [&](const PictureDecodeWorker::DecodedPicture &o) { outcome = o; });
     worker.decode(path, PictureFetch::DefaultMaxBodyBytes);
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
@@ -106,7 +107,7 @@ TEST_F(PictureDecodeWorkerTest, failuresSayWhy)
         {write(QStringLiteral("text.jpg"), "no picture at all"), 1000, QString(), true},
     };
     for (const auto &c : cases) {
-        const PictureDecodeWorker::Outcome outcome = decode(c.path, c.maxBytes);
+        const PictureDecodeWorker::DecodedPicture outcome = decode(c.path, c.maxBytes);
         EXPECT_FALSE(outcome.ok()) << c.path.toStdString();
         EXPECT_EQ(outcome.readError, c.readError);
         EXPECT_EQ(!outcome.picture.ok(), c.decodeFailed);
@@ -129,7 +130,7 @@ TEST_F(PictureDecodeWorkerTest, largePictureLeavesTheOwnersEventLoopRunning)
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    QObject::connect(&worker, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::Outcome &o) {
+    QObject::connect(&worker, &PictureDecodeWorker::decoded, [&](const PictureDecodeWorker::DecodedPicture &o) {
         done = true;
         ticksBefore = ticks;
         size = o.picture.image.size();
@@ -139,6 +140,45 @@ TEST_F(PictureDecodeWorkerTest, largePictureLeavesTheOwnersEventLoopRunning)
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(size, QSize(4096, 4096));
     EXPECT_GE(ticksBefore, 5);
+}
+
+TEST_F(PictureDecodeWorkerTest, inspectingABodyGivesItsSizeAndHashOnlyWhenItDecodes)
+{
+    const QByteArray whole = picture(1600, 1200);
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        bool decodes;
+    } cases[] = {
+        {"a whole picture", whole, true},
+        {"cut short", whole.left(whole.size() / 3), false},
+        {"no picture", QByteArray("<html>moved</html>"), false},
+        {"empty", QByteArray(), false},
+    };
+    PictureDecodeWorker worker;
+    QList<PictureDecodeWorker::DecodedPicture> seen;
+    QObject::connect(&worker, &PictureDecodeWorker::decoded,
+                     [&](const PictureDecodeWorker::DecodedPicture &o) { seen << o; });
+    QList<quint64> tickets;
+    for (const auto &c : cases)
+        tickets << worker.inspect(c.bytes);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == int(std::size(cases)); }));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto &c = cases[i];
+        const PictureDecodeWorker::DecodedPicture &o = seen[qsizetype(i)];
+        EXPECT_EQ(o.ticket, tickets[qsizetype(i)]) << c.what;
+        EXPECT_EQ(o.ok(), c.decodes) << c.what;
+        EXPECT_TRUE(o.bytes.isEmpty()) << c.what << ": the check keeps no body";
+        if (c.decodes) {
+            EXPECT_EQ(o.picture.declaredSize, QSize(1600, 1200)) << c.what;
+            EXPECT_EQ(o.picture.image.size(), QSize(200, 150)) << c.what << ": decoded at 1/8";
+            EXPECT_EQ(o.sha256, QCryptographicHash::hash(c.bytes, QCryptographicHash::Sha256).toHex()) << c.what;
+        } else {
+            EXPECT_TRUE(o.sha256.isEmpty()) << c.what;
+            EXPECT_FALSE(o.picture.error.isEmpty()) << c.what;
+        }
+    }
 }
 
 TEST_F(PictureDecodeWorkerTest, workerGoneBeforeTheOutcomeHearsNothing)
@@ -153,7 +193,7 @@ TEST_F(PictureDecodeWorkerTest, workerGoneBeforeTheOutcomeHearsNothing)
         gone.decode(small, PictureFetch::DefaultMaxBodyBytes);
     }
     // A worker of another window still gets its own outcome, after those.
-    const PictureDecodeWorker::Outcome other = decode(small);
+    const PictureDecodeWorker::DecodedPicture other = decode(small);
     EXPECT_TRUE(other.ok());
     ASSERT_TRUE(PictureDecodeWorker::waitForIdle(60000));
     QCoreApplication::processEvents();
@@ -166,7 +206,7 @@ TEST_F(PictureDecodeWorkerTest, ticketsGrowSoAnOwnerCanDropStaleOutcomes)
     PictureDecodeWorker worker;
     QList<quint64> seen;
     QObject::connect(&worker, &PictureDecodeWorker::decoded,
-                     [&](const PictureDecodeWorker::Outcome &o) { seen << o.ticket; });
+                     [&](const PictureDecodeWorker::DecodedPicture &o) { seen << o.ticket; });
     const quint64 first = worker.decode(path, 1000);
     const quint64 second = worker.decode(path, 1000);
     EXPECT_GT(second, first);

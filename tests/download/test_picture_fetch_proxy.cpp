@@ -109,6 +109,37 @@ TEST_F(PictureFetchTest, proxyStaysInForceAfterUseProxyIsTurnedOff)
     EXPECT_EQ(server.requests().size(), 1);
 }
 
+TEST_F(PictureFetchTest, proxySettingsGivenOnceServeEveryStartWithoutTheFile)
+{
+    TestHttpServer proxy;
+    ASSERT_TRUE(proxy.listen());
+    setProxy(true, QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("cam"), QStringLiteral("pw"));
+    const PictureFetch::ProxySettings read = PictureFetch::readProxySettings(settings);
+    EXPECT_TRUE(read.use);
+    EXPECT_EQ(read.server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(read.port, QString::number(proxy.port()));
+    EXPECT_EQ(read.user, QStringLiteral("cam"));
+    EXPECT_EQ(read.password, QStringLiteral("pw"));
+
+    // The file changes and then goes: the units that were given the settings
+    // neither see the change nor miss the file.
+    setProxy(false);
+    ASSERT_TRUE(QFile::remove(settings));
+    for (int round = 0; round < 2; ++round) {
+        const Observer seen =
+            run(server.url(QStringLiteral("/pic.jpg")), [&](PictureFetch &f) { f.setProxySettings(read); });
+        EXPECT_TRUE(seen.success) << seen.failure.toStdString();
+    }
+    EXPECT_EQ(proxy.requests().size(), 2);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(QFile::exists(settings)) << "nothing read or wrote the settings";
+
+    const Observer direct = run(server.url(QStringLiteral("/pic.jpg")),
+                                [](PictureFetch &f) { f.setProxySettings(PictureFetch::ProxySettings{}); });
+    EXPECT_TRUE(direct.success) << direct.failure.toStdString();
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
 TEST_F(PictureFetchTest, unreachableProxyFailsLikeAServer)
 {
     setProxy(true, QStringLiteral("proxy.invalid"), 8080);

@@ -2,6 +2,8 @@
 // on disk, error answers and their texts, redirects, failed connections.
 #include "PictureFetchFixture.h"
 
+#include <QDir>
+
 namespace {
 
 // The body kept in memory as well, as a viewer asks: the same bytes as the file.
@@ -63,6 +65,50 @@ TEST_F(PictureFetchTest, bodyRunsUntilTheServerCloses)
         EXPECT_EQ(seen.keptBody, c.body);
         EXPECT_EQ(seen.lastStatus(),
                   QStringLiteral("%1 bytes of total %2 recieved").arg(c.body.size()).arg(c.announced));
+    }
+}
+
+TEST_F(PictureFetchTest, withoutATargetPathTheBodyStaysInMemoryAndNoFileIsWritten)
+{
+    const QByteArray body(70'000, 'm');
+    const QByteArray frame = "frame bytes";
+    const QByteArray stream = "--b\r\nContent-Type: image/jpeg\r\n\r\n" + frame + "\r\n--b\r\n";
+    const struct
+    {
+        const char *what;
+        TestHttpServer::Reply reply;
+        qint64 maxBytes;
+        bool success;
+        QByteArray kept;
+    } cases[] = {
+        {"a body", TestHttpServer::Reply::http(200, "OK", {}, body), PictureFetch::DefaultMaxBodyBytes, true, body},
+        {"a stream's first picture",
+         TestHttpServer::Reply::http(200, "OK", {"Content-Type: multipart/x-mixed-replace; boundary=b"}, stream),
+         PictureFetch::DefaultMaxBodyBytes, true, frame},
+        {"a body past the limit", TestHttpServer::Reply::http(200, "OK", {}, body), 1000, false, {}},
+        {"an error answer",
+         TestHttpServer::Reply::http(404, "Not Found", {}, "gone"),
+         PictureFetch::DefaultMaxBodyBytes,
+         false,
+         {}},
+    };
+    for (const auto &c : cases) {
+        server.setReply(c.reply);
+        auto fetch = makeFetch();
+        fetch->setMaxBodySize(c.maxBytes);
+        Observer seen;
+        seen.watch(*fetch);
+        fetch->start(server.url(QStringLiteral("/p.jpg")), QString());
+        EXPECT_TRUE(fetch->isRunning()) << c.what;
+        ASSERT_TRUE(waitFor([&] { return seen.ended; })) << c.what;
+        EXPECT_FALSE(fetch->isRunning()) << c.what;
+        EXPECT_EQ(seen.success, c.success) << c.what << ": " << seen.failure.toStdString();
+        EXPECT_EQ(seen.documentEnds, c.success ? 1 : 0) << c.what;
+        EXPECT_EQ(seen.keptBody, c.kept) << c.what;
+        EXPECT_TRUE(fetch->body().isEmpty()) << c.what << ": let go at the end";
+        QStringList written = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        written.removeIf([](const QString &name) { return name.startsWith(QLatin1String("settings.sqlite")); });
+        EXPECT_TRUE(written.isEmpty()) << c.what << ": " << written.join(u' ').toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 namespace {
 
@@ -60,6 +61,28 @@ TEST(Outcome, withoutAValueItIsSuccessOrAText)
     EXPECT_FALSE(failed.ok());
     EXPECT_FALSE(bool(failed));
     EXPECT_EQ(failed.error(), QStringLiteral("disk full"));
+}
+
+// A failure a caller acts on rather than shows: told apart by its value.
+enum class Refusal { None, Locked, ReadOnly };
+
+TEST(Outcome, aFailureCanBeAValueOtherThanText)
+{
+    static_assert(std::is_same_v<Outcome<int>, Outcome<int, QString>>, "the text is the default failure");
+    const Outcome<int, Refusal> stored = 3;
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value(), 3);
+    EXPECT_EQ(stored.error(), Refusal::None);
+    const Outcome<int, Refusal> locked = Outcome<int, Refusal>::failure(Refusal::Locked);
+    EXPECT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error(), Refusal::Locked);
+
+    const Outcome<void, Refusal> done = Outcome<void, Refusal>::success();
+    EXPECT_TRUE(done.ok());
+    EXPECT_EQ(done.error(), Refusal::None);
+    const Outcome<void, Refusal> refused = Outcome<void, Refusal>::failure(Refusal::ReadOnly);
+    EXPECT_FALSE(bool(refused));
+    EXPECT_EQ(refused.error(), Refusal::ReadOnly);
 }
 
 } // namespace

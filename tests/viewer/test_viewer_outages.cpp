@@ -251,6 +251,8 @@ TEST_F(ViewerOutages, theOldestOwnPicturesGoWhenTheFolderIsBounded)
     });
     QPointer<TfrView> v = open(60);
     ASSERT_TRUE(waitFor([&] { return showsPicture(v); }));
+    // The folder is gone through on a worker thread, after the picture is shown.
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(folder + QStringLiteral("/Harbour__1_2_3_4.jpg")); }));
     const QStringList left = QDir(folder).entryList(QDir::Files);
     ASSERT_EQ(left.size(), 3) << left.join(u' ').toStdString();
     EXPECT_TRUE(left.contains(QStringLiteral("Harbour__1_2_3_5.jpg")));

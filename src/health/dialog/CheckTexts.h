@@ -54,6 +54,13 @@ inline QString confirmDelete(int count)
     return count == 1 ? QStringLiteral("Delete 1 camlet from the catalogue?")
                       : QStringLiteral("Delete %1 camlets from the catalogue?").arg(count);
 }
+// The banner while results cannot be stored; reason: the catalogue's own text.
+inline QString resultsNotKept(const QString &reason)
+{
+    return QStringLiteral("The results cannot be kept in the catalogue for now (%1). They wait and are tried "
+                          "again every second.")
+        .arg(reason);
+}
 inline QString pictureSize(int width, int height)
 {
     return QStringLiteral("%1 \u00d7 %2").arg(width).arg(height);

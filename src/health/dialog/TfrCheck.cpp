@@ -7,7 +7,9 @@
 #include "CheckTexts.h"
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
+#include "HealthRecorder.h"
 #include "HealthStore.h"
+#include "MessageBanner.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -73,6 +76,8 @@ void CheckUi::setupUi(QWidget *window)
     progress->addWidget(lProgress);
     progress->addWidget(bCancel);
     layout->addLayout(progress);
+    Message = new MessageBanner(window);
+    layout->addWidget(Message);
 
     Results = named(new QTableView(window), "Results");
     Results->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,6 +179,13 @@ void TfrCheck::bStartClick()
         options.wholeTimeoutMs = m_wholeMs;
         options.retryPauseMs = m_retryPauseMs;
         m_checker = std::make_unique<CamletChecker>(options);
+        // The window's thread never waits for a catalogue that someone else
+        // holds: the results wait instead, and the banner says so once.
+        m_recorder = std::make_unique<HealthRecorder>(m_catalogFolder, HealthRecorder::WindowBusyWaitMs);
+        connect(m_recorder.get(), &HealthRecorder::failed, this,
+                [this](const QString &text) { m_ui.Message->showMessage(CheckTexts::resultsNotKept(text)); });
+        connect(m_recorder.get(), &HealthRecorder::recovered, this, &TfrCheck::resultsKept);
+        m_ui.Message->hide();
         connect(m_checker.get(), &CamletChecker::resultReady, this, &TfrCheck::addResult);
         connect(m_checker.get(), &CamletChecker::finished, this, &TfrCheck::checkEnded);
         m_model->removeRows(0, m_model->rowCount());
@@ -206,7 +218,7 @@ void TfrCheck::addResult(const CamletHealth::Result &r)
     // The filter keeps rows whose role matches; "1" marks a failure.
     row[NameColumn]->setData(failed ? QStringLiteral("1") : QStringLiteral("0"), FailedRole);
     m_model->appendRow(row);
-    ErrorBox::guard([&] { m_store->save(r); });
+    m_recorder->add(r);
     showProgress();
 }
 
@@ -230,7 +242,17 @@ void TfrCheck::checkEnded(bool cancelled)
     m_ui.bStart->setEnabled(true);
     m_ui.rbCategory->setEnabled(true);
     m_ui.rbWhole->setEnabled(true);
-    Q_EMIT resultsChanged();
+    // What could not be stored yet stays waiting; the list hears of it when
+    // it is.
+    if (m_recorder->flush() && m_recorder->stored() > 0)
+        Q_EMIT resultsChanged();
+}
+
+void TfrCheck::resultsKept()
+{
+    m_ui.Message->hide();
+    if (!m_checker || !m_checker->isRunning())
+        Q_EMIT resultsChanged();
 }
 
 void TfrCheck::bCancelClick()
@@ -259,9 +281,15 @@ QList<qint64> TfrCheck::selectedIds() const
 
 void TfrCheck::removeRows(const QList<qint64> &ids)
 {
-    for (int row = m_model->rowCount() - 1; row >= 0; --row) {
-        if (ids.contains(m_model->item(row, NameColumn)->data(IdRole).toLongLong()))
-            m_model->removeRow(row);
+    const QSet<qint64> gone(ids.begin(), ids.end());
+    // Runs of neighbouring rows go at once: each removal re-maps the sorted view.
+    for (int row = m_model->rowCount() - 1; row >= 0;) {
+        int first = row;
+        while (first >= 0 && gone.contains(m_model->item(first, NameColumn)->data(IdRole).toLongLong()))
+            --first;
+        if (first < row)
+            m_model->removeRows(first + 1, row - first);
+        row = first - 1;
     }
 }
 

@@ -8,7 +8,9 @@
 #include <memory>
 
 class CamletChecker;
+class HealthRecorder;
 class HealthStore;
+class MessageBanner;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -25,6 +27,7 @@ struct CheckUi
     QPushButton *bStart, *bCancel;
     QProgressBar *Progress;
     QLabel *lProgress;
+    MessageBanner *Message;
     QTableView *Results;
     QCheckBox *cbFailedOnly;
     QPushButton *bDelete, *bMove;
@@ -36,7 +39,8 @@ struct CheckUi
 // The "Check Camlets" window: checks the camlets of the category on show or
 // of the whole catalogue, lists the results as they come in and keeps them in
 // the catalogue. What it does to camlets (delete, move, open a viewer) it asks
-// of the main window by signals, which owns the catalogue table.
+// of the main window by signals, which owns the catalogue table. A failure to
+// keep the results is shown once, in a banner, while the check goes on.
 class TfrCheck final : public QWidget
 {
     Q_OBJECT
@@ -76,6 +80,7 @@ private:
     void addResult(const CamletHealth::Result &result);
     void showProgress();
     void checkEnded(bool cancelled);
+    void resultsKept();
     QList<qint64> selectedIds() const;
     void removeRows(const QList<qint64> &ids);
 
@@ -88,5 +93,6 @@ private:
     QSortFilterProxyModel *m_filter;
     std::unique_ptr<HealthStore> m_store;
     std::unique_ptr<CamletChecker> m_checker;
+    std::unique_ptr<HealthRecorder> m_recorder;
     class QTimer *m_tick;
 };
