@@ -1,62 +1,15 @@
 #pragma once
 
+#include "AddUi.h"
 #include "CamletForm.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QVariantList>
 
-#include <functional>
-
+class AddPreview;
 class CatalogTable;
-class ColorSwatch;
-class PictureArea;
-class PictureFetch;
-class QCheckBox;
-class QColorDialog;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
-struct AddUi
-{
-    QGroupBox *gbPreview;
-    PictureArea *ShowPreview;
-    QLabel *lStatus, *PreStatus;
-
-    QGroupBox *gbGeneral;
-    QLabel *lPictureURL, *lUpdate;
-    QLineEdit *PictureURL, *Update;
-    QCheckBox *chbPreview;
-
-    QGroupBox *gbInformation;
-    QLabel *lName, *lCategory, *lCountry, *lContinent, *lType, *lDescription;
-    QLineEdit *Name;
-    QComboBox *Category, *Country, *Continent;
-    QLineEdit *CamletType;
-    QPlainTextEdit *Description;
-    QCheckBox *chbFavorites;
-
-    QGroupBox *gbHighlighting;
-    QCheckBox *chbBold, *chbItalic, *chbUnderline;
-    QLabel *lColor;
-    ColorSwatch *sColor;
-
-    QGroupBox *gbContact;
-    QLabel *lOwnerName, *lHomepage, *lEmail, *lICQ;
-    QLineEdit *OwnerName, *Homepage, *Email, *ICQ;
-
-    QPushButton *bOK_Add, *bCancel_Add, *bHelp_Add;
-    QColorDialog *ColorDialog1;
-
-    void setupUi(QDialog *dialog);
-};
 
 // The camlet editor: enters a new camlet or changes one, on the row that its
 // opener has put into insert state (add) or edit state (edit) in the catalogue
@@ -78,9 +31,6 @@ public:
     TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile = QString(), QWidget *parent = nullptr);
     ~TfrAdd() override;
 
-    // The preview's download file, replaced by every preview.
-    static QString previewFileName();
-
 public Q_SLOTS:
     void reject() override;
 
@@ -96,8 +46,6 @@ private Q_SLOTS:
     void CategoryChange();
     void sColorMouseDown();
     void chbPreviewClick();
-    void PrHttpDocData(const QString &text);
-    void PrHttpRequestDone(bool success);
     void bOK_AddClick();
     void bCancel_AddClick();
     void bHelp_AddClick();
@@ -106,9 +54,6 @@ private:
     void PictureURLExit(QWidget *to, Qt::FocusReason reason);
     void FormClose();
     void setOkState();
-    void afterPreviewAborted(std::function<void()> next);
-    void previewAbortEnded();
-    void askToTrustCertificate();
     void storeAndClose();
     void cancelAndClose();
     bool isPending() const;
@@ -120,16 +65,11 @@ private:
     AddUi m_ui;
     Mode m_mode;
     CatalogTable *m_table;
-    PictureFetch *m_prHttp;
-    QString m_settingsFile;
-    QSet<QByteArray> m_askedCertificates; // SHA-256 digests already put to the user
-    QString m_loadedUrl;                  // the row's picture address when an edit began
-    QVariantList m_storedRow;             // the edited row as read when the dialog opened
-    CamletFormValues m_shownValues;       // the controls as they came up, read back from them
+    AddPreview *m_preview;
+    QString m_loadedUrl;            // the row's picture address when an edit began
+    QVariantList m_storedRow;       // the edited row as read when the dialog opened
+    CamletFormValues m_shownValues; // the controls as they came up, read back from them
     QColor m_lastChosenColor = Qt::black;
     bool m_shown = false;
     QString m_warnedUrl; // the address the user was last warned about
-    // What waits for the preview's abort to end, and where the focus was.
-    std::function<void()> m_afterAbort;
-    QPointer<QWidget> m_focusBeforeAbort;
 };

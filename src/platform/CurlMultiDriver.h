@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+class CurlSocketBridge;
+
 // The program's HTTP engine: libcurl's multi interface run by the Qt event loop
 // of the thread that uses it (socket notifiers and one timer), so any number of
 // downloads proceed together without blocking the user interface and without a
@@ -124,19 +126,16 @@ public:
 
 private:
     struct Transfer;
-    struct SocketWatch;
 
     explicit CurlMultiDriver(QObject *parent);
 
     // libcurl's callbacks, reached through the C trampolines in the .cpp.
     void onSocket(void *easy, qintptr fd, int what);
-    void noteActivity(qintptr fd);
-    void onTimerRequest(long timeoutMs);
+    void noteActivity(TransferId id);
     static size_t handOver(void *user, size_t length, const std::function<bool(Handler *)> &deliver);
     static size_t headerTrampoline(char *data, size_t size, size_t count, void *user);
     static size_t bodyTrampoline(char *data, size_t size, size_t count, void *user);
     static int prereqTrampoline(void *user, char *, char *, int, int);
-    static int sslContextTrampoline(void *easy, void *sslContext, void *user);
 
     void socketAction(qintptr fd, int events);
     void afterCurl();
@@ -147,9 +146,8 @@ private:
     Result classify(Transfer *t, int code) const;
 
     void *m_multi = nullptr; // CURLM
+    std::unique_ptr<CurlSocketBridge> m_bridge;
     std::unordered_map<TransferId, std::unique_ptr<Transfer>> m_transfers;
-    std::unordered_map<qintptr, std::unique_ptr<SocketWatch>> m_sockets;
-    class QTimer *m_timer = nullptr;
     TransferId m_nextId = 1;
     int m_depth = 0; // >0 while inside a libcurl call
     bool m_closing = false;

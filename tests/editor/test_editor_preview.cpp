@@ -6,6 +6,7 @@
 #include "JpegEncoder.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
+#include "PrivateTempFolder.h"
 #include "SettingsFile.h"
 #include "SettingsKeys.h"
 #include "SqliteDatabase.h"
@@ -51,6 +52,12 @@ QByteArray jpeg(int width, int height)
         p[1] = JSAMPLE(y);
         p[2] = 90;
     });
+}
+
+// Where the preview's download goes: the run's private folder.
+QString previewFile()
+{
+    return PrivateTempFolder::path() + QStringLiteral("/Preview.jpg");
 }
 
 QByteArray header(qint64 length)
@@ -173,8 +180,7 @@ TEST_F(EditorPreview, aLargePictureIsFittedCentredAndItsScaleShown)
     ASSERT_EQ(server.requests().size(), 1);
     EXPECT_TRUE(server.requests().first().startsWith("GET /cam.jpg HTTP/1.0\r\n"));
     // The picture went through the private temporary folder.
-    const QString file = TfrAdd::previewFileName();
-    EXPECT_TRUE(file.endsWith(QStringLiteral("/Preview.jpg")));
+    const QString file = previewFile();
     EXPECT_FALSE(file.startsWith(QDir::tempPath() + QStringLiteral("/Preview.jpg")));
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -196,7 +202,7 @@ TEST_F(EditorPreview, aStreamShowsItsFirstPictureAndIsThenClosed)
     ASSERT_TRUE(preview());
     EXPECT_EQ(status(), QStringLiteral("OK (Scale: 20%)"));
     EXPECT_EQ(picture()->picture().size(), QSize(480, 360));
-    QFile saved(TfrAdd::previewFileName());
+    QFile saved(previewFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), first);
     EXPECT_TRUE(QTest::qWaitFor([this] { return server.closedCount() == server.connectionCount(); }, 5000));
@@ -221,7 +227,7 @@ TEST_F(EditorPreview, previewingAgainFetchesAnewAndReplacesThePicture)
     EXPECT_EQ(status(), QStringLiteral("OK (Scale: 17%)"));
     EXPECT_EQ(picture()->geometry(), QRect(100, 15, 50, 164));
     EXPECT_EQ(server.requests().size(), 2);
-    QFile saved(TfrAdd::previewFileName());
+    QFile saved(previewFile());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), second);
 }
