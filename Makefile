@@ -12,7 +12,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint package clean
+.PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint lint-configured package clean
 
 all: build
 
@@ -58,6 +58,10 @@ bench: build
 # clang-tidy over the program's own files, with the compile commands of the
 # build (configure writes them); a finding fails the target.
 lint: configure
+	@$(MAKE) --no-print-directory lint-configured
+
+# The same on a build that is configured already (CI runs it beside the tests).
+lint-configured:
 	@run-clang-tidy -quiet -p $(BUILD) -j $$(nproc) '^$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:
