@@ -28,15 +28,15 @@ set(GLIM_TEST_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/tests/glim_empty.cpp
      CONTENT "// The objects of this target come from the object libraries it links.\n")
 
-# The headers nearly every test file includes, compiled once.
+# The headers nearly every test file includes, compiled once. Without QtTest:
+# Qt6::Test defines QT_TESTCASE_BUILDDIR per folder, and GCC refuses a header
+# compiled with another value.
 function(glim_test_pch)
   add_library(glim_test_pch OBJECT ${CMAKE_BINARY_DIR}/tests/glim_empty.cpp)
   set_target_properties(glim_test_pch PROPERTIES AUTOMOC OFF)
-  target_link_libraries(glim_test_pch PUBLIC glim_options GTest::gtest ${GLIM_TEST_QT})
+  target_link_libraries(glim_test_pch PUBLIC glim_options GTest::gtest Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
   target_precompile_headers(glim_test_pch PRIVATE
     <gtest/gtest.h>
-    <QtTest/QSignalSpy>
-    <QtTest/QTest>
     <QApplication>
     <QByteArray>
     <QCoreApplication>
