@@ -2,6 +2,7 @@
 # make check - the same set-up, then every test
 # make bench - the same set-up, then the benchmarks
 # make check-sanitize - every test again under ASan and UBSan
+#   (sanitize-build and sanitize-test, its two halves, as CI runs them)
 # make lint  - clang-tidy over src/ with the checks of .clang-tidy
 # make package - the Debian package in $(BUILD)/
 BUILD ?= build
@@ -11,7 +12,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
 endif
 
-.PHONY: all deps configure build run check check-sanitize bench format lint package clean
+.PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint lint-configured package clean
 
 all: build
 
@@ -31,10 +32,19 @@ run: configure
 check: build
 	@scripts/run-tests $(BUILD)
 
+# The tests of the build as it stands (CI builds first, on its own).
+test:
+	@scripts/run-tests $(BUILD)
+
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
-check-sanitize: deps
+check-sanitize: sanitize-build
+	@$(MAKE) --no-print-directory sanitize-test
+
+sanitize-build: deps
 	@cmake -S . -B $(BUILD)-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIM_SANITIZE=ON -DGLIM_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD)-sanitize
+
+sanitize-test:
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  scripts/run-tests $(BUILD)-sanitize
@@ -48,6 +58,10 @@ bench: build
 # clang-tidy over the program's own files, with the compile commands of the
 # build (configure writes them); a finding fails the target.
 lint: configure
+	@$(MAKE) --no-print-directory lint-configured
+
+# The same on a build that is configured already (CI runs it beside the tests).
+lint-configured:
 	@run-clang-tidy -quiet -p $(BUILD) -j $$(nproc) '^$(CURDIR)/(src|tools)/.*\.cpp$$'
 
 format:

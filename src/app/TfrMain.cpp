@@ -17,6 +17,7 @@
 #include "DisplayText.h"
 #include "DownloadScheduler.h"
 #include "ErrorBox.h"
+#include "FileChooser.h"
 #include "FlatButton.h"
 #include "HelpSystem.h"
 #include "PopupRules.h"
@@ -46,7 +47,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -907,10 +907,14 @@ void TfrMain::PreferencesClick()
 
 void TfrMain::ImportCamletsClick()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Import Camlets"), m_places.userFolder,
+    const FileChooser::Request request{
+        FileChooser::Mode::Open,
+        QStringLiteral("Import Camlets"),
+        m_places.userFolder,
         QStringLiteral(
-            "Camlet lists (*.txt *.csv *.urls);;Camlet list (*.txt);;CSV (*.csv);;Picture addresses (*.urls)"));
+            "Camlet lists (*.txt *.csv *.urls);;Camlet list (*.txt);;CSV (*.csv);;Picture addresses (*.urls)"),
+        {}};
+    const QString path = FileChooser::choose(this, request).path;
     if (!path.isEmpty())
         importFile(path);
 }

@@ -37,6 +37,13 @@ Result setOption(Result (*real)(Handle *, Option, ...), Handle *handle, Option o
 
 #define GLIM_CURL_REAL(name) static const auto real = LoadedLibrary::resolve<decltype(&::name)>(curlLibrary(), #name)
 
+// libcurl's own signatures put an enum before the "...", and libcurl reads
+// the arguments the same way; the enums are int-sized, so the promotion that
+// clang warns about in va_start changes nothing.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags)

@@ -1,5 +1,6 @@
 #include "CamletExchange.h"
 #include "ErrorBox.h"
+#include "FileChooser.h"
 #include "ImportPreviewModel.h"
 #include "MainWindowTest.h"
 #include "ScopedSeam.h"
@@ -7,6 +8,7 @@
 #include "TfrImport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,6 +118,86 @@ TEST_F(ExchangeDialogs, aDroppedListIsPreviewedAndOnlyTheCheckedRowsAreStored)
     EXPECT_TRUE(listed().contains(QStringLiteral("<b>Harbour</b>"))) << qPrintable(listed().join(u','));
     EXPECT_EQ(catalogFile().rowCount(dataFolder()), 4);
     EXPECT_FALSE(catalogFile().contains(QStringLiteral("Nebula")));
+}
+
+TEST_F(ExchangeDialogs, importFromTheFileMenuPreviewsTheChosenFile)
+{
+    const QString path = dir.filePath(QStringLiteral("picked.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Name: Lighthouse\nPictureURL: http://cams.example/lighthouse.jpg\nCategory: World\n\n");
+    }
+    std::vector<FileChooser::Request> asked;
+    ScopedSeam chooser(&FileChooser::setChooser, [&](QWidget *, const FileChooser::Request &request) {
+        asked.push_back(request);
+        return FileChooser::Choice{path, {}};
+    });
+    QString summary;
+    onDialog<TfrImport>([&](TfrImport &preview) {
+        summary = preview.findChild<QLabel *>(QStringLiteral("lSummary"))->text();
+        QTest::mouseClick(preview.findChild<QPushButton *>(QStringLiteral("bImport")), Qt::LeftButton);
+    });
+    triggerAction("ImportCamlets");
+    ASSERT_TRUE(waitForDialog()) << qPrintable(errors.join(u'\n'));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].mode, FileChooser::Mode::Open);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Import Camlets"));
+    for (const char *pattern : {"*.txt", "*.csv", "*.urls"})
+        EXPECT_TRUE(asked[0].filters.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_EQ(summary, QStringLiteral("1 rows: 1 to import, 0 already there, 0 refused")) << qPrintable(summary);
+    EXPECT_TRUE(catalogFile().contains(QStringLiteral("Lighthouse")));
+}
+
+TEST_F(ExchangeDialogs, importIsLeftWhenTheFileDialogIsCancelled)
+{
+    int asked = 0;
+    ScopedSeam chooser(&FileChooser::setChooser, [&](QWidget *, const FileChooser::Request &) {
+        ++asked;
+        return FileChooser::Choice{};
+    });
+    // The preview is modal: had it opened, the command would not have
+    // returned before it closed.
+    triggerAction("ImportCamlets");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(catalogFile().rowCount(dataFolder()), 3);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+TEST_F(ExchangeDialogs, exportBrowseTakesTheChosenFileAndItsType)
+{
+    const QString picked = dir.filePath(QStringLiteral("picked"));
+    std::vector<FileChooser::Request> asked;
+    ScopedSeam chooser(&FileChooser::setChooser, [&](QWidget *, const FileChooser::Request &request) {
+        asked.push_back(request);
+        return FileChooser::Choice{picked, QStringLiteral("CSV (*.csv)")};
+    });
+    QString shownName, shownType;
+    onDialog<TfrExport>([&](TfrExport &dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bBrowse")), Qt::LeftButton);
+        shownName = dialog.findChild<QLineEdit *>(QStringLiteral("FileName"))->text();
+        shownType = dialog.findChild<QComboBox *>(QStringLiteral("FileType"))->currentText();
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bOK")), Qt::LeftButton);
+    });
+    triggerAction("ExportCamlets");
+    ASSERT_TRUE(waitForDialog());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].mode, FileChooser::Mode::Save);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Export Camlets"));
+    // The dialog starts on the type the export dialog shows.
+    EXPECT_EQ(asked[0].selectedFilter, QStringLiteral("Camlet list (*.txt)"));
+    EXPECT_EQ(shownName, picked);
+    EXPECT_EQ(shownType, QStringLiteral("CSV (*.csv)"));
+    // The chosen type gives the name its extension and the file its format.
+    const ExchangeRead space = CamletExchange::readFile(picked + QStringLiteral(".csv"));
+    ASSERT_FALSE(space.failed) << qPrintable(space.failure.message);
+    ASSERT_EQ(space.rows.size(), 2u);
+    EXPECT_EQ(space.rows[0].values[CamletRecord::Name].toString(), QStringLiteral("Comet"));
 }
 
 TEST_F(ExchangeDialogs, exportWritesTheCategoryOnShowOrTheWholeCatalogue)

@@ -82,11 +82,14 @@ protected:
         return found;
     }
     QAction *action(const char *name) const { return child<QAction>(name); }
-    // Runs a command as its menu item, tool button or key does.
+    // Runs a command as its menu item, tool button or key does; none of them
+    // reaches a disabled command, so a test that tries one has gone wrong.
     void triggerAction(const char *name) const
     {
-        if (QAction *a = action(name))
-            a->trigger();
+        QAction *a = action(name);
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name << " is disabled";
+        a->trigger();
     }
     FlatButton *categoryButton(const char *name) const { return child<FlatButton>(name); }
     CamletGrid *grid() const { return child<CamletGrid>("Camlets"); }

@@ -97,6 +97,15 @@ protected:
         EXPECT_NE(a, nullptr) << name;
         return a;
     }
+    // Runs a viewer's command as its menu item or key does; none of them
+    // reaches a disabled command, so a test that tries one has gone wrong.
+    static void triggerViewerAction(TfrView *viewer, const char *name)
+    {
+        QAction *a = viewerAction(viewer, name);
+        ASSERT_NE(a, nullptr) << name;
+        ASSERT_TRUE(a->isEnabled()) << name << " is disabled";
+        a->trigger();
+    }
 
     // What Save Picture writes: the picture on display, as it came.
     QByteArray savedPicture(TfrView *viewer)
@@ -106,7 +115,7 @@ protected:
         {
             ScopedSeam chooser(&SavePictureDialog::setChooser,
                                [path](QWidget *, const SavePictureDialog::Request &) { return path; });
-            viewerAction(viewer, "SavePicture")->trigger();
+            triggerViewerAction(viewer, "SavePicture");
         }
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<nothing saved>");

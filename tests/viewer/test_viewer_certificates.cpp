@@ -97,7 +97,7 @@ TEST_F(ViewerCertificates, aCancelledQuestionIsNotAskedAgainByTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 1; }, 20000));
     ASSERT_EQ(questions.size(), 1);
 
-    viewerAction(v, "UpdateNow")->trigger();
+    triggerViewerAction(v, "UpdateNow");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ends == 2; }, 20000));
     EXPECT_EQ(questions.size(), 1) << "asked again";
     EXPECT_TRUE(status(v).startsWith(QLatin1String("Server certificate not accepted"))) << status(v).toStdString();

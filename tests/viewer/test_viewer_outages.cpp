@@ -62,7 +62,7 @@ protected:
     static QString age(TfrView *v) { return ageLabel(v)->toolTip(); }
     static bool counting(TfrView *v) { return child<QTimer>(v, "Timer")->isActive(); }
     static bool downloading(TfrView *v) { return child<PictureFetch>(v, "Http")->isRunning(); }
-    static void trigger(TfrView *v, const char *action) { viewerAction(v, action)->trigger(); }
+    static void trigger(TfrView *v, const char *action) { triggerViewerAction(v, action); }
     bool showsPicture(TfrView *v) { return child<PictureArea>(v, "Image1")->hasPicture(); }
 
     const QByteArray first = jpeg(320, 240, QColor(30, 120, 200));

@@ -3,10 +3,10 @@
 #include "CamletExchange.h"
 #include "ErrorBox.h"
 #include "ExchangeTexts.h"
+#include "FileChooser.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,13 +89,13 @@ QString TfrExport::chosenPath() const
 
 void TfrExport::bBrowseClick()
 {
-    QString filter = m_ui.FileType->currentText();
-    const QString path = QFileDialog::getSaveFileName(this, ExchangeTexts::exportTitle(), m_ui.FileName->text(),
-                                                      ExchangeTexts::fileFilters(), &filter);
-    if (path.isEmpty())
+    const FileChooser::Choice choice =
+        FileChooser::choose(this, {FileChooser::Mode::Save, ExchangeTexts::exportTitle(), m_ui.FileName->text(),
+                                   ExchangeTexts::fileFilters(), m_ui.FileType->currentText()});
+    if (choice.path.isEmpty())
         return;
-    m_ui.FileType->setCurrentText(filter);
-    m_ui.FileName->setText(QDir::toNativeSeparators(path));
+    m_ui.FileType->setCurrentText(choice.filter);
+    m_ui.FileName->setText(QDir::toNativeSeparators(choice.path));
 }
 
 void TfrExport::bOKClick()

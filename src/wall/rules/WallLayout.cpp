@@ -15,9 +15,11 @@ WallLayout::Grid WallLayout::arrange(int tiles, QSize viewport, double aspect)
     int bestWidth = 0;
     for (int columns = 1; columns <= tiles; ++columns) {
         const int rows = (tiles + columns - 1) / columns;
-        const double byWidth = double(width / columns);
-        const double byHeight = double(height / rows - BandHeight) * aspect;
-        const int tileWidth = int(std::floor(qMin(byWidth, byHeight)));
+        // A tile gets whole pixels of the width and height: the remainders
+        // are the margins around the block.
+        const int columnWidth = width / columns;
+        const int pictureRowHeight = height / rows - BandHeight;
+        const int tileWidth = int(std::floor(qMin(double(columnWidth), pictureRowHeight * aspect)));
         // Ties go to fewer columns: the same tiles in a narrower block.
         if (tileWidth > bestWidth) {
             bestWidth = tileWidth;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
 struct FitCase
 {
     int w, h;
@@ -59,3 +61,5 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, PreviewUrl,
                                            UrlCase{"https://abcde", false}, // 13 characters
                                            UrlCase{"https://abcdef", true}, // 14
                                            UrlCase{"HTTPS://ABCDEF", true}));
+
+} // namespace
