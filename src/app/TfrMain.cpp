@@ -829,13 +829,7 @@ void TfrMain::CameraWallClick()
 static std::size_t categoryOf(const CatalogTable &table, qint64 id)
 {
     const QString category = table.lookup(QStringLiteral("ID"), id, QStringLiteral("Category")).toString();
-    for (std::size_t i = 0; i < Categories::All.size(); ++i) {
-        const auto &c = Categories::All[i];
-        if (QLatin1String(c.filterField) == QLatin1String("Category") &&
-            category.compare(QLatin1String(c.filterValue), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return Categories::All.size() - 1; // only the favourites list it
+    return Categories::viewListing(category).value_or(Categories::All.size() - 1); // else only the favourites list it
 }
 
 void TfrMain::showCamlet(qint64 id)
