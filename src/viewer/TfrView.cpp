@@ -408,7 +408,7 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
         return;
     ++m_failures;
     m_retrying = true;
-    m_retryWait = RefreshRules::retryDelaySeconds(m_failures);
+    m_retryWait = RefreshRules::retryDelaySeconds(m_failures, RefreshRules::ViewerMaxRetrySeconds);
     m_failureStatus = PictureFetch::statusTextFor(failureText);
     m_secondsWaited = 0;
     m_timer->setInterval(1000);

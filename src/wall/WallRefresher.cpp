@@ -42,12 +42,12 @@ WallRefresher::~WallRefresher()
     }
 }
 
-int WallRefresher::addTile(const QString &url, qint64 storedUpdate)
+int WallRefresher::addTile(const QString &url, const QVariant &storedUpdate)
 {
     Tile tile;
     tile.url = url;
     tile.host = DownloadScheduler::hostOf(url);
-    tile.intervalSeconds = RefreshRules::updateSeconds(storedUpdate);
+    tile.intervalSeconds = RefreshRules::updateSeconds(storedUpdate).value_or(RefreshRules::DefaultSeconds);
     m_tiles.push_back(std::move(tile));
     return int(m_tiles.size()) - 1;
 }
@@ -84,11 +84,6 @@ qint64 WallRefresher::pictureAgeSeconds(int index) const
 {
     const Tile &tile = m_tiles.at(size_t(index));
     return tile.pictureAtMs < 0 ? -1 : (m_clock.elapsed() - tile.pictureAtMs) / 1000;
-}
-
-int WallRefresher::retrySeconds(int failures)
-{
-    return failures >= 6 ? MaxRetrySeconds : qMin(MaxRetrySeconds, 1 << qMax(1, failures));
 }
 
 // Starts every shown tile that is due and sleeps until the next one is.
@@ -189,7 +184,7 @@ void WallRefresher::finish(int index, bool success, const QString &failureText)
     } else {
         ++tile.failures;
         tile.failureText = failureText.isEmpty() ? QStringLiteral("Download failed") : failureText;
-        tile.due.setRemainingTime(qint64(retrySeconds(tile.failures)) * 1000);
+        tile.due.setRemainingTime(qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000);
     }
     Q_EMIT tileChanged(index);
     rearm();

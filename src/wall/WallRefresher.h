@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -31,7 +32,7 @@ class WallRefresher final : public QObject
     Q_DISABLE_COPY_MOVE(WallRefresher)
 
 public:
-    static constexpr int MaxRetrySeconds = 60;
+    static constexpr int WallMaxRetrySeconds = 60;
     static constexpr int PerHost = 2;
     static constexpr int Total = 8;
 
@@ -41,9 +42,10 @@ public:
     WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent = nullptr);
     ~WallRefresher() override;
 
-    // A tile for a picture address refreshed every updateSeconds (the value
-    // as the catalogue stores it); returns its index.
-    int addTile(const QString &url, qint64 storedUpdate);
+    // A tile for a picture address refreshed as a viewer of it would be: the
+    // Update field as the catalogue stores it, read by RefreshRules (a value
+    // that is no number at all gives the default); returns its index.
+    int addTile(const QString &url, const QVariant &storedUpdate);
     int tileCount() const { return int(m_tiles.size()); }
 
     // Starts the first downloads of the tiles that are shown.
@@ -73,8 +75,6 @@ public:
     const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
     // The picture's age in seconds now; -1 before the first one.
     qint64 pictureAgeSeconds(int index) const;
-    // The wait after this many failures in a row: 2, 4, 8 ... MaxRetrySeconds.
-    static int retrySeconds(int failures);
 
     // Downloads begun since the start (for tests and the benchmark).
     int startedCount() const { return m_begun; }

@@ -41,11 +41,29 @@ protected:
     DownloadScheduler scheduler;
 };
 
-TEST(WallRefresherRules, failuresWaitTwoFourEightUpToAMinute)
+TEST_F(WallRefresherTest, aTilesIntervalIsReadFromTheStoredUpdateAsAViewerReadsIt)
 {
-    const int expected[][2] = {{1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 60}, {7, 60}, {40, 60}, {1000, 60}};
-    for (const auto &[failures, seconds] : expected)
-        EXPECT_EQ(WallRefresher::retrySeconds(failures), seconds) << failures;
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+    const struct
+    {
+        QVariant stored;
+        qint32 seconds;
+    } cases[] = {
+        {QVariant(qint64(45)), 45},
+        {QVariant(QStringLiteral("30")), 30},
+        {QVariant(20.7), 20}, // cut, not rounded
+        {QVariant(), 15},
+        {QVariant(QString()), 15},
+        {QVariant(QStringLiteral("soon")), 15},
+        {QVariant(qint64(0)), 15},
+        {QVariant(qint64(-3)), 15},
+        {QVariant(1e30), 15},
+        {QVariant(QStringLiteral("99999999999999999999")), 15},
+    };
+    for (const auto &c : cases) {
+        const int index = refresher.addTile(QStringLiteral("http://127.0.0.1:9/cam.jpg"), c.stored);
+        EXPECT_EQ(refresher.tile(index).intervalSeconds, c.seconds) << c.stored.toString().toStdString();
+    }
 }
 
 TEST_F(WallRefresherTest, wallsTogetherKeepTwoPerHostEightInAllAndOneRequestPerTile)
