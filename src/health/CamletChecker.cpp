@@ -3,6 +3,7 @@
 #include "JpegDecoder.h"
 #include "PictureFetch.h"
 #include "PictureFetchError.h"
+#include "PrivateTempFolder.h"
 #include "Registry.h"
 #include "SettingsError.h"
 #include "SettingsFile.h"
@@ -66,7 +67,7 @@ void CamletChecker::start(const std::vector<CamletHealth::Camlet> &camlets,
         return;
     m_jobs.clear();
     m_baselines = std::move(baselines);
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glimmerscope-check-XXXXXX"));
+    m_folder = std::make_unique<QTemporaryDir>(PrivateTempFolder::subfolderTemplate(QStringLiteral("check")));
     m_total = int(camlets.size());
     m_done = 0;
     m_waiting = 0;

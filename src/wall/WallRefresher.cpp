@@ -3,9 +3,9 @@
 #include "DownloadScheduler.h"
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
+#include "PrivateTempFolder.h"
 #include "RefreshRules.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,7 +57,7 @@ void WallRefresher::start()
     if (m_running)
         return;
     m_running = true;
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glimmerscope-wall-XXXXXX"));
+    m_folder = std::make_unique<QTemporaryDir>(PrivateTempFolder::subfolderTemplate(QStringLiteral("wall")));
     QTimer::singleShot(0, this, &WallRefresher::wake);
 }
 

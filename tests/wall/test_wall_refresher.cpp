@@ -1,12 +1,14 @@
 #include "DownloadScheduler.h"
 #include "JpegEncoder.h"
 #include "PictureDecodeWorker.h"
+#include "PrivateTempFolder.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "WallRefresher.h"
 #include "WallServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +66,26 @@ TEST_F(WallRefresherTest, aTilesIntervalIsReadFromTheStoredUpdateAsAViewerReadsI
         const int index = refresher.addTile(QStringLiteral("http://127.0.0.1:9/cam.jpg"), c.stored);
         EXPECT_EQ(refresher.tile(index).intervalSeconds, c.seconds) << c.stored.toString().toStdString();
     }
+}
+
+// The tiles' downloads lie in a folder inside the run's private one, which
+// the next start sweeps away should this run be killed.
+TEST_F(WallRefresherTest, theTilesFolderLiesInsideTheRunsPrivateFolder)
+{
+    const QString own = PrivateTempFolder::path();
+    ASSERT_FALSE(own.isEmpty());
+    const auto wallFolders = [&] {
+        return QDir(own).entryList({QStringLiteral("wall-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    ASSERT_TRUE(wallFolders().isEmpty());
+    {
+        WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+        refresher.addTile(QStringLiteral("http://127.0.0.1:9/cam.jpg"), 60);
+        refresher.setWallHidden(true);
+        refresher.start();
+        EXPECT_EQ(wallFolders().size(), 1);
+    }
+    EXPECT_TRUE(wallFolders().isEmpty());
 }
 
 TEST_F(WallRefresherTest, wallsTogetherKeepTwoPerHostEightInAllAndOneRequestPerTile)
