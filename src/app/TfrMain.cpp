@@ -18,6 +18,7 @@
 #include "DownloadScheduler.h"
 #include "ErrorBox.h"
 #include "FlatButton.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "PopupRules.h"
 #include "ProgramIcons.h"
@@ -63,18 +64,7 @@
 
 namespace {
 
-QLabel *label(const QString &text, QWidget *parent, int x, int y, bool bold = false)
-{
-    auto *l = new QLabel(text, parent);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
+using FormWidgets::label;
 
 QFrame *rule(QWidget *parent, int y)
 {

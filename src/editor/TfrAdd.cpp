@@ -8,6 +8,7 @@
 #include "CountryList.h"
 #include "DigitKeyFilter.h"
 #include "ErrorBox.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
@@ -43,21 +44,12 @@ const QString EditCaption = QStringLiteral("Edit Camlet");
 constexpr int AddHelpContext = 6;
 constexpr int EditHelpContext = 23;
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &bounds)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(bounds);
-    return l;
-}
+using FormWidgets::label;
+using FormWidgets::placed;
 
 QLineEdit *edit(QWidget *parent, const char *name, const QRect &bounds)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(bounds);
-    return e;
+    return placed(new QLineEdit(parent), name, bounds);
 }
 
 QComboBox *list(QWidget *parent, const char *name, const QStringList &entries, const QRect &bounds)
@@ -82,18 +74,12 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &text, const Q
 
 QGroupBox *group(QWidget *parent, const char *name, const QString &title, const QRect &bounds)
 {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setGeometry(bounds);
-    return g;
+    return placed(new QGroupBox(title, parent), name, bounds);
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &bounds)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(bounds);
-    return b;
+    return placed(new QPushButton(text, parent), name, bounds);
 }
 
 // Eats the mouse press that moved the focus out of the picture address when
@@ -142,13 +128,13 @@ void AddUi::setupUi(QDialog *dialog)
     ShowPreview = new PictureArea(gbPreview);
     ShowPreview->setObjectName(QStringLiteral("ShowPreview"));
     ShowPreview->setGeometry(PreviewFit::HomeLeft, PreviewFit::HomeTop, PreviewFit::BoxWidth, PreviewFit::BoxHeight);
-    lStatus = label(gbPreview, "lStatus", QStringLiteral("Status:"), QRect(5, 183, 46, 14));
-    PreStatus = label(gbPreview, "PreStatus", QString(), QRect(53, 183, 192, 14));
+    lStatus = label(QStringLiteral("Status:"), gbPreview, "lStatus", QRect(5, 183, 46, 14));
+    PreStatus = label(QString(), gbPreview, "PreStatus", QRect(53, 183, 192, 14));
 
     gbGeneral = group(dialog, "gbGeneral", QStringLiteral(" General "), QRect(0, 0, 264, 89));
-    lPictureURL = label(gbGeneral, "lPictureURL", QStringLiteral("Picture URL:"), QRect(6, 20, 76, 14));
+    lPictureURL = label(QStringLiteral("Picture URL:"), gbGeneral, "lPictureURL", QRect(6, 20, 76, 14));
     PictureURL = edit(gbGeneral, "PictureURL", QRect(84, 17, 172, 21));
-    lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(6, 44, 76, 14));
+    lUpdate = label(QStringLiteral("Update (sec):"), gbGeneral, "lUpdate", QRect(6, 44, 76, 14));
     Update = edit(gbGeneral, "Update", QRect(84, 41, 75, 21));
     chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(6, 66, 120, 17));
 
@@ -156,17 +142,17 @@ void AddUi::setupUi(QDialog *dialog)
     // the memo's fixed width would not fit into the group together.
     gbInformation = group(dialog, "gbInformation", QStringLiteral(" Camlet Information "), QRect(0, 92, 264, 229));
     constexpr int labelLeft = 6, labelWidth = 58, fieldLeft = 64, fieldWidth = 192;
-    lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 19, labelWidth, 14));
+    lName = label(QStringLiteral("Name:"), gbInformation, "lName", QRect(labelLeft, 19, labelWidth, 14));
     Name = edit(gbInformation, "Name", QRect(fieldLeft, 16, fieldWidth, 21));
-    lCategory = label(gbInformation, "lCategory", QStringLiteral("Category:"), QRect(labelLeft, 41, labelWidth, 14));
+    lCategory = label(QStringLiteral("Category:"), gbInformation, "lCategory", QRect(labelLeft, 41, labelWidth, 14));
     Category = list(gbInformation, "Category", CamletForm::categories(), QRect(fieldLeft, 38, fieldWidth, 21));
-    lCountry = label(gbInformation, "lCountry", QStringLiteral("Country:"), QRect(labelLeft, 63, labelWidth, 14));
+    lCountry = label(QStringLiteral("Country:"), gbInformation, "lCountry", QRect(labelLeft, 63, labelWidth, 14));
     Country = list(gbInformation, "Country", CountryList::countries(), QRect(fieldLeft, 60, fieldWidth, 21));
-    lContinent = label(gbInformation, "lContinent", QStringLiteral("Continent:"), QRect(labelLeft, 85, labelWidth, 14));
+    lContinent = label(QStringLiteral("Continent:"), gbInformation, "lContinent", QRect(labelLeft, 85, labelWidth, 14));
     Continent = list(gbInformation, "Continent", CountryList::continents(), QRect(fieldLeft, 82, fieldWidth, 21));
-    lType = label(gbInformation, "lType", QStringLiteral("Type:"), QRect(labelLeft, 107, labelWidth, 14));
+    lType = label(QStringLiteral("Type:"), gbInformation, "lType", QRect(labelLeft, 107, labelWidth, 14));
     CamletType = edit(gbInformation, "CamletType", QRect(fieldLeft, 104, fieldWidth, 21));
-    lDescription = label(gbInformation, "lDescription", QStringLiteral("Description:"), QRect(labelLeft, 127, 120, 14));
+    lDescription = label(QStringLiteral("Description:"), gbInformation, "lDescription", QRect(labelLeft, 127, 120, 14));
     Description = new QPlainTextEdit(gbInformation);
     Description->setObjectName(QStringLiteral("Description"));
     Description->setTabChangesFocus(true);
@@ -178,20 +164,20 @@ void AddUi::setupUi(QDialog *dialog)
     chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(6, 19, 52, 17));
     chbItalic = check(gbHighlighting, "chbItalic", QStringLiteral("Italic"), QRect(62, 19, 56, 17));
     chbUnderline = check(gbHighlighting, "chbUnderline", QStringLiteral("Underline"), QRect(122, 19, 78, 17));
-    lColor = label(gbHighlighting, "lColor", QStringLiteral("Color"), QRect(202, 20, 28, 14));
+    lColor = label(QStringLiteral("Color"), gbHighlighting, "lColor", QRect(202, 20, 28, 14));
     sColor = new ColorSwatch(gbHighlighting);
     sColor->setObjectName(QStringLiteral("sColor"));
     sColor->setGeometry(232, 14, 26, 23);
 
     gbContact = group(dialog, "gbContact", QStringLiteral(" Contact Information "), QRect(269, 204, 250, 117));
     constexpr int contactLabelWidth = 108, contactLeft = 116, contactWidth = 128;
-    lOwnerName = label(gbContact, "lOwnerName", QStringLiteral("Owner Name:"), QRect(6, 20, contactLabelWidth, 14));
+    lOwnerName = label(QStringLiteral("Owner Name:"), gbContact, "lOwnerName", QRect(6, 20, contactLabelWidth, 14));
     OwnerName = edit(gbContact, "OwnerName", QRect(contactLeft, 17, contactWidth, 21));
-    lHomepage = label(gbContact, "lHomepage", QStringLiteral("Camlet Homepage:"), QRect(6, 44, contactLabelWidth, 14));
+    lHomepage = label(QStringLiteral("Camlet Homepage:"), gbContact, "lHomepage", QRect(6, 44, contactLabelWidth, 14));
     Homepage = edit(gbContact, "Homepage", QRect(contactLeft, 41, contactWidth, 21));
-    lEmail = label(gbContact, "lEmail", QStringLiteral("Email Address:"), QRect(6, 68, contactLabelWidth, 14));
+    lEmail = label(QStringLiteral("Email Address:"), gbContact, "lEmail", QRect(6, 68, contactLabelWidth, 14));
     Email = edit(gbContact, "Email", QRect(contactLeft, 65, contactWidth, 21));
-    lICQ = label(gbContact, "lICQ", QStringLiteral("ICQ:"), QRect(6, 92, contactLabelWidth, 14));
+    lICQ = label(QStringLiteral("ICQ:"), gbContact, "lICQ", QRect(6, 92, contactLabelWidth, 14));
     ICQ = edit(gbContact, "ICQ", QRect(contactLeft, 89, contactWidth, 21));
 
     bOK_Add = button(dialog, "bOK_Add", QStringLiteral("OK"), QRect(275, 332, 75, 25));

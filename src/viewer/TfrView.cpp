@@ -6,6 +6,7 @@
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
@@ -40,11 +41,7 @@ namespace {
 
 constexpr int ViewerHelpContext = 10;
 
-template <class T> T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
+using FormWidgets::named;
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "ConfirmBox.h"
 #include "DisplayText.h"
 #include "ErrorBox.h"
+#include "FormWidgets.h"
 #include "HealthStore.h"
 
 #include <QCheckBox>
@@ -40,11 +41,7 @@ QStandardItem *item(const QString &text, const QVariant &sortValue = {})
     return i;
 }
 
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+using FormWidgets::named;
 
 } // namespace
 
