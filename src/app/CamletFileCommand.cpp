@@ -55,16 +55,11 @@ int CamletFileCommand::exportCamlets(const ProgramPlaces &places, const QString 
         return Unusable;
     CatalogTable::RowScope scope = CatalogTable::RowScope::All;
     if (!category.isNull()) {
-        const Categories::Category *found = nullptr;
-        QStringList names;
-        for (const Categories::Category &known : Categories::All) {
-            names.append(QString::fromLatin1(known.caption));
-            if (category.compare(QLatin1String(known.caption), Qt::CaseInsensitive) == 0)
-                found = &known;
-        }
+        const Categories::Category *found = Categories::byCaption(category);
         if (!found) {
             err << prefix()
-                << QStringLiteral("no category '%1': one of %2").arg(category, names.join(QStringLiteral(", ")))
+                << QStringLiteral("no category '%1': one of %2")
+                       .arg(category, Categories::captions().join(QStringLiteral(", ")))
                 << Qt::endl;
             return Unusable;
         }

@@ -92,17 +92,13 @@ CommandLine::CommandLine(const QStringList &arguments)
             return;
         }
         if (!categories.isEmpty()) {
-            QStringList names;
-            for (const auto &c : Categories::All) {
-                names << QLatin1String(c.caption);
-                if (categories.first().compare(QLatin1String(c.caption), Qt::CaseInsensitive) == 0)
-                    m_checkCategory = QLatin1String(c.caption);
-            }
-            if (m_checkCategory.isEmpty()) {
+            const Categories::Category *found = Categories::byCaption(categories.first());
+            if (!found) {
                 refuse(QStringLiteral("no category '%1' (the categories are %2)")
-                           .arg(categories.first(), names.join(QStringLiteral(", "))));
+                           .arg(categories.first(), Categories::captions().join(QStringLiteral(", "))));
                 return;
             }
+            m_checkCategory = QLatin1String(found->caption);
         }
         for (const auto &[option, target] : {std::pair{&perHost, &m_perHost}, std::pair{&parallel, &m_parallel}}) {
             if (!parser.isSet(*option))

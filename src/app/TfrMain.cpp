@@ -19,6 +19,7 @@
 #include "ErrorBox.h"
 #include "FileChooser.h"
 #include "FlatButton.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "PopupRules.h"
 #include "ProgramIcons.h"
@@ -63,18 +64,7 @@
 
 namespace {
 
-QLabel *label(const QString &text, QWidget *parent, int x, int y, bool bold = false)
-{
-    auto *l = new QLabel(text, parent);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
+using FormWidgets::label;
 
 QFrame *rule(QWidget *parent, int y)
 {
@@ -829,13 +819,7 @@ void TfrMain::CameraWallClick()
 static std::size_t categoryOf(const CatalogTable &table, qint64 id)
 {
     const QString category = table.lookup(QStringLiteral("ID"), id, QStringLiteral("Category")).toString();
-    for (std::size_t i = 0; i < Categories::All.size(); ++i) {
-        const auto &c = Categories::All[i];
-        if (QLatin1String(c.filterField) == QLatin1String("Category") &&
-            category.compare(QLatin1String(c.filterValue), Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return Categories::All.size() - 1; // only the favourites list it
+    return Categories::viewListing(category).value_or(Categories::All.size() - 1); // else only the favourites list it
 }
 
 void TfrMain::showCamlet(qint64 id)

@@ -3,6 +3,7 @@
 #include "CamletForm.h"
 #include "ColorSwatch.h"
 #include "CountryList.h"
+#include "FormWidgets.h"
 #include "PictureArea.h"
 #include "PreviewFit.h"
 #include "WindowFont.h"
@@ -22,21 +23,16 @@
 
 namespace {
 
+using FormWidgets::placed;
+
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &bounds)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(bounds);
-    return l;
+    return FormWidgets::label(text, parent, name, bounds);
 }
 
 QLineEdit *edit(QWidget *parent, const char *name, const QRect &bounds)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setGeometry(bounds);
-    return e;
+    return placed(new QLineEdit(parent), name, bounds);
 }
 
 QComboBox *list(QWidget *parent, const char *name, const QStringList &entries, const QRect &bounds)
@@ -61,18 +57,12 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &text, const Q
 
 QGroupBox *group(QWidget *parent, const char *name, const QString &title, const QRect &bounds)
 {
-    auto *g = new QGroupBox(title, parent);
-    g->setObjectName(QLatin1String(name));
-    g->setGeometry(bounds);
-    return g;
+    return placed(new QGroupBox(title, parent), name, bounds);
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &bounds)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(bounds);
-    return b;
+    return placed(new QPushButton(text, parent), name, bounds);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CatalogTable.h"
 #include "ErrorBox.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "SearchResultList.h"
 #include "SearchRules.h"
@@ -21,19 +22,7 @@
 
 namespace {
 
-QLabel *label(const QString &text, QDialog *dialog, const char *name, int x, int y, bool bold = false)
-{
-    auto *l = new QLabel(text, dialog);
-    l->setObjectName(QLatin1String(name));
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
+using FormWidgets::label;
 
 } // namespace
 

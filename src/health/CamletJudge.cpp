@@ -62,14 +62,21 @@ std::optional<qint64> CamletJudge::pauseAskedMs(int statusCode, const QByteArray
         return std::nullopt;
     const QByteArray value = retryAfter.trimmed();
     bool isNumber = false;
-    const qint64 seconds = value.toLongLong(&isNumber);
+    qint64 seconds = value.toLongLong(&isNumber);
+    // Digits beyond 64 bits ask for a pause longer than any: the longest.
+    if (!isNumber && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; })) {
+        isNumber = true;
+        seconds = LongestPauseAskedSeconds;
+    }
+    // Clamped before it becomes milliseconds, so no number a server sends
+    // can overflow the product.
     if (isNumber)
-        return seconds < 0 ? std::nullopt : std::optional<qint64>(seconds * 1000);
+        return seconds < 0 ? std::nullopt : std::optional<qint64>(std::min(seconds, LongestPauseAskedSeconds) * 1000);
     // An HTTP date: "Sun, 06 Nov 1994 08:49:37 GMT".
     QDateTime when =
         QLocale::c().toDateTime(QString::fromLatin1(value), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
     if (!when.isValid())
         return std::nullopt;
     when.setTimeZone(QTimeZone::utc());
-    return std::max<qint64>(0, now.msecsTo(when));
+    return std::clamp<qint64>(now.msecsTo(when), 0, LongestPauseAskedSeconds * 1000);
 }

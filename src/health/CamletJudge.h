@@ -51,6 +51,10 @@ public:
     static bool worthRetrying(CamletHealth::Status status);
 
     // How long a host asked to be left alone (a 429 or 503 with Retry-After:
-    // seconds or an HTTP date); nothing when the answer asked for no pause.
+    // seconds or an HTTP date), at most LongestPauseAskedSeconds; nothing
+    // when the answer asked for no pause.
     static std::optional<qint64> pauseAskedMs(int statusCode, const QByteArray &retryAfter, const QDateTime &now);
+    // Longer than any check waits for a host: a pause asked beyond it counts
+    // as this long.
+    static constexpr qint64 LongestPauseAskedSeconds = 366 * 24 * 3600;
 };

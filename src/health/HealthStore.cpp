@@ -71,27 +71,15 @@ std::map<qint64, HealthStore::Stored> HealthStore::resultsIn(const QString &cata
 
 HealthStore::~HealthStore() = default;
 
-QStringList HealthStore::categoryNames()
-{
-    QStringList names;
-    for (const auto &c : Categories::All)
-        names << QLatin1String(c.caption);
-    return names;
-}
-
 std::vector<CamletHealth::Camlet> HealthStore::camlets(const std::optional<QString> &category) const
 {
     QString where;
     QString value;
     if (category) {
-        const Categories::Category *found = nullptr;
-        for (const auto &c : Categories::All) {
-            if (category->compare(QLatin1String(c.caption), Qt::CaseInsensitive) == 0)
-                found = &c;
-        }
+        const Categories::Category *found = Categories::byCaption(*category);
         if (!found) {
             throw CatalogError(QStringLiteral("No category \"%1\"; the categories are %2")
-                                   .arg(*category, categoryNames().join(QStringLiteral(", "))));
+                                   .arg(*category, Categories::captions().join(QStringLiteral(", "))));
         }
         // As the category buttons filter: a text field without regard to
         // case, the favourites by their flag.

@@ -43,8 +43,6 @@ public:
     // Cams", Favorites), in ID order; without one the whole catalogue.
     // Throws CatalogError for an unknown category name.
     std::vector<CamletHealth::Camlet> camlets(const std::optional<QString> &category = std::nullopt) const;
-    // The category names the buttons show.
-    static QStringList categoryNames();
 
     std::map<qint64, CamletHealth::Baseline> baselines() const;
     std::map<qint64, Stored> results() const;

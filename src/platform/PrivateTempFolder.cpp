@@ -97,10 +97,15 @@ bool claim(const QString &folderPath)
     return owned; // the descriptor of an owned folder is kept on purpose
 }
 
+// The program's folders inside the run's folder (a wall's, a check's) hold
+// only files; anything nested deeper than this is not the program's and
+// makes its folder stay.
+constexpr int SubfolderDepth = 1;
+
 // Deletes the entries of an opened folder (links as links, never what they
-// point to) and then the folder; a subfolder, which the program never makes,
-// makes it stay.
-bool removeFolder(int parent, const QByteArray &name, int folder)
+// point to) and then the folder; its subfolders go the same way, down to
+// depth more levels.
+bool removeFolder(int parent, const QByteArray &name, int folder, int depth = SubfolderDepth)
 {
     DIR *listing = ::fdopendir(::dup(folder));
     if (!listing)
@@ -109,7 +114,14 @@ bool removeFolder(int parent, const QByteArray &name, int folder)
         const QByteArray child(entry->d_name);
         if (child == "." || child == "..")
             continue;
-        ::unlinkat(folder, entry->d_name, 0);
+        if (::unlinkat(folder, entry->d_name, 0) == 0 || (errno != EISDIR && errno != EPERM) || depth == 0)
+            continue;
+        // O_NOFOLLOW: a link is unlinked above, never entered.
+        const int sub = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            continue;
+        removeFolder(folder, child, sub, depth - 1);
+        ::close(sub);
     }
     ::closedir(listing);
     return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0;
@@ -135,6 +147,14 @@ QString PrivateTempFolder::path()
     static const bool owned = folder.isValid() && claim(folder.path());
     Q_UNUSED(owned);
     return folder.isValid() ? folder.path() : QString();
+}
+
+QString PrivateTempFolder::subfolderTemplate(const QString &name)
+{
+    const QString own = path();
+    if (own.isEmpty())
+        return QDir::tempPath() + u'/' + FolderPrefix + name + QStringLiteral("-XXXXXX");
+    return own + u'/' + name + QStringLiteral("-XXXXXX");
 }
 
 int PrivateTempFolder::removeAbandoned(const QString &tempRoot)

@@ -18,7 +18,15 @@ public:
     // be made.
     static QString path();
 
-    // Removes the folders of this program in tempRoot that belong to this user
+    // A template for a QTemporaryDir of the run's own inside path()
+    // ("<path>/<name>-XXXXXX"), for work that needs a folder of its own (a
+    // wall's tiles, a check's bodies): it goes with the run's folder when a
+    // killed run is swept. In the system's temporary folder only when path()
+    // could not be made.
+    static QString subfolderTemplate(const QString &name);
+
+    // Removes the folders of this program in tempRoot (with the folders made
+    // from subfolderTemplate inside them) that belong to this user
     // and whose owner file's lock can be taken (no run holds it) and whose
     // owner process no longer runs (a free lock beside a running owner is a
     // copy that does not lock, such as an older one); anything else (other users' folders,

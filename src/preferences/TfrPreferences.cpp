@@ -6,6 +6,7 @@
 #include "ErrorBox.h"
 #include "FileNameEdit.h"
 #include "FolderNameEdit.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "PreferencesRules.h"
 #include "Registry.h"
@@ -31,31 +32,17 @@ namespace {
 
 constexpr int HelpContext = 11;
 
-template <typename W> W *place(W *widget, const char *name, int x, int y, int w = -1, int h = -1)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    if (w < 0) {
-        widget->adjustSize();
-        widget->move(x, y);
-    } else {
-        widget->setGeometry(x, y, w, h);
-    }
-    return widget;
-}
+using FormWidgets::label;
+using FormWidgets::placed;
 
 QCheckBox *checkBox(const QString &caption, QWidget *parent, const char *name, int x, int y)
 {
-    return place(new QCheckBox(caption, parent), name, x, y);
-}
-
-QLabel *label(const QString &caption, QWidget *parent, const char *name, int x, int y)
-{
-    return place(new QLabel(caption, parent), name, x, y);
+    return placed(new QCheckBox(caption, parent), name, x, y);
 }
 
 QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int w)
 {
-    return place(new QLineEdit(parent), name, x, y, w, 21);
+    return placed(new QLineEdit(parent), name, x, y, w, 21);
 }
 
 } // namespace
@@ -121,7 +108,7 @@ void PreferencesUi::setupUi(QDialog *dialog)
     WindowFont::apply(dialog);
     dialog->setFixedSize(TfrPreferences::ClientWidth, TfrPreferences::ClientHeight);
 
-    PageControl = place(new QTabWidget(dialog), "PageControl", 4, 4, TfrPreferences::ClientWidth - 8, 166);
+    PageControl = placed(new QTabWidget(dialog), "PageControl", 4, 4, TfrPreferences::ClientWidth - 8, 166);
     auto page = [this](const char *name, const QString &caption) {
         auto *p = new QWidget;
         p->setObjectName(QString::fromLatin1(name));
@@ -141,11 +128,11 @@ void PreferencesUi::setupUi(QDialog *dialog)
     QWidget *g = tsGeneral;
     chbSplash = checkBox(QStringLiteral("Show splash screen at startup"), g, "chbSplash", 8, 6);
     chbSound = checkBox(QStringLiteral("Sound for new pictures"), g, "chbSound", 8, 28);
-    fSound = place(new FileNameEdit(g), "fSound", 24, 49, 252, 21);
+    fSound = placed(new FileNameEdit(g), "fSound", 24, 49, 252, 21);
     fSound->setDefaultSuffix(QStringLiteral("wav"));
     fSound->setFilter(QStringLiteral("Wav Files (*.wav)"));
-    bTest = place(new QPushButton(QStringLiteral("Test"), g), "bTest", 282, 48, 66, 23);
-    gbConfirmations = place(new QGroupBox(QStringLiteral(" Confirmations "), g), "gbConfirmations", 8, 76, 346, 58);
+    bTest = placed(new QPushButton(QStringLiteral("Test"), g), "bTest", 282, 48, 66, 23);
+    gbConfirmations = placed(new QGroupBox(QStringLiteral(" Confirmations "), g), "gbConfirmations", 8, 76, 346, 58);
     chbOnDelete = checkBox(QStringLiteral("On Deleting Camlet"), gbConfirmations, "chbOnDelete", 10, 16);
     chbOnRemove = checkBox(QStringLiteral("On Removing from Favorites "), gbConfirmations, "chbOnRemove", 150, 16);
     chbOnAdd = checkBox(QStringLiteral("On Adding to Favorites "), gbConfirmations, "chbOnAdd", 10, 36);
@@ -183,9 +170,9 @@ void PreferencesUi::setupUi(QDialog *dialog)
     QWidget *a = tsAutosave;
     chbAutosave = checkBox(QStringLiteral("Autosave pictures"), a, "chbAutosave", 8, 6);
     lPictures = label(QStringLiteral("Select directory"), a, "lPictures", 8, 32);
-    dPictures = place(new FolderNameEdit(a), "dPictures", 8, 48, 346, 21);
+    dPictures = placed(new FolderNameEdit(a), "dPictures", 8, 48, 346, 21);
     lMask = label(QStringLiteral("Filename mask"), a, "lMask", 8, 78);
-    Mask = place(new QComboBox(a), "Mask", 8, 94, 250, 21);
+    Mask = placed(new QComboBox(a), "Mask", 8, 94, 250, 21);
     Mask->setEditable(false);
     Mask->addItems(PreferencesRules::masks());
 
@@ -199,13 +186,13 @@ void PreferencesUi::setupUi(QDialog *dialog)
     eKeepMegabytes = edit(o, "eKeepMegabytes", 206, 56, 60);
     lKeepMegabytes = label(QStringLiteral("MB"), o, "lKeepMegabytes", 272, 60);
     lCertificates = label(TrustTexts::trustedCertificates(), o, "lCertificates", 8, 82);
-    lbCertificates = place(new QListWidget(o), "lbCertificates", 8, 97, 274, 34);
+    lbCertificates = placed(new QListWidget(o), "lbCertificates", 8, 97, 274, 34);
     lCertificates->setBuddy(lbCertificates);
-    bRemoveCertificate = place(new QPushButton(TrustTexts::remove(), o), "bRemoveCertificate", 288, 97, 60, 23);
+    bRemoveCertificate = placed(new QPushButton(TrustTexts::remove(), o), "bRemoveCertificate", 288, 97, 60, 23);
 
-    bOK = place(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
+    bOK = placed(new QPushButton(QStringLiteral("OK"), dialog), "bOK", 216, 177, 75, 25);
     bOK->setDefault(true);
-    bCancel = place(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
+    bCancel = placed(new QPushButton(QStringLiteral("Cancel"), dialog), "bCancel", 296, 177, 75, 25);
 
     // Each field is named by its own label, for screen readers too. The
     // browse edits' line edits are inside them, out of their labels' reach.

@@ -6,6 +6,7 @@
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
+#include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
@@ -41,11 +42,7 @@ namespace {
 
 constexpr int ViewerHelpContext = 10;
 
-template <class T> T *named(T *object, const char *name)
-{
-    object->setObjectName(QLatin1String(name));
-    return object;
-}
+using FormWidgets::named;
 
 } // namespace
 
@@ -409,7 +406,7 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
         return;
     ++m_failures;
     m_retrying = true;
-    m_retryWait = RefreshRules::retryDelaySeconds(m_failures);
+    m_retryWait = RefreshRules::retryDelaySeconds(m_failures, RefreshRules::ViewerMaxRetrySeconds);
     m_failureStatus = PictureFetch::statusTextFor(failureText);
     m_secondsWaited = 0;
     m_timer->setInterval(1000);

@@ -3,9 +3,9 @@
 #include "DownloadScheduler.h"
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
+#include "PrivateTempFolder.h"
 #include "RefreshRules.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,12 +48,12 @@ WallRefresher::~WallRefresher()
     }
 }
 
-int WallRefresher::addTile(const QString &url, qint64 storedUpdate)
+int WallRefresher::addTile(const QString &url, const QVariant &storedUpdate)
 {
     Tile tile;
     tile.url = url;
     tile.host = DownloadScheduler::hostOf(url);
-    tile.intervalSeconds = RefreshRules::updateSeconds(storedUpdate);
+    tile.intervalSeconds = RefreshRules::updateSeconds(storedUpdate).value_or(RefreshRules::DefaultSeconds);
     m_tiles.push_back(std::move(tile));
     return int(m_tiles.size()) - 1;
 }
@@ -63,7 +63,7 @@ void WallRefresher::start()
     if (m_running)
         return;
     m_running = true;
-    m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/glimmerscope-wall-XXXXXX"));
+    m_folder = std::make_unique<QTemporaryDir>(PrivateTempFolder::subfolderTemplate(QStringLiteral("wall")));
     QTimer::singleShot(0, this, &WallRefresher::wake);
 }
 
@@ -95,11 +95,6 @@ qint64 WallRefresher::pictureAgeSeconds(int index) const
 int WallRefresher::waitLimitMs(qint32 intervalSeconds, int shortestMs)
 {
     return int(std::clamp<qint64>(2 * qint64(intervalSeconds) * 1000, shortestMs, std::numeric_limits<int>::max()));
-}
-
-int WallRefresher::retrySeconds(int failures)
-{
-    return failures >= 6 ? MaxRetrySeconds : qMin(MaxRetrySeconds, 1 << qMax(1, failures));
 }
 
 // Starts every shown tile that is due and sleeps until the next one is.
@@ -209,7 +204,7 @@ void WallRefresher::finish(int index, bool success, const QString &failureText)
     } else {
         ++tile.failures;
         tile.failureText = failureText.isEmpty() ? QStringLiteral("Download failed") : failureText;
-        tile.due.setRemainingTime(qint64(retrySeconds(tile.failures)) * 1000);
+        tile.due.setRemainingTime(qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000);
     }
     Q_EMIT tileChanged(index);
     rearm();

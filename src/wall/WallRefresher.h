@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -33,7 +34,7 @@ class WallRefresher final : public QObject
     Q_DISABLE_COPY_MOVE(WallRefresher)
 
 public:
-    static constexpr int MaxRetrySeconds = 60;
+    static constexpr int WallMaxRetrySeconds = 60;
     static constexpr int PerHost = 2;
     static constexpr int Total = 8;
     // The shortest time a tile waits for a place on its host.
@@ -45,9 +46,10 @@ public:
     WallRefresher(DownloadScheduler *scheduler, int lane, const QString &settingsFile, QObject *parent = nullptr);
     ~WallRefresher() override;
 
-    // A tile for a picture address refreshed every updateSeconds (the value
-    // as the catalogue stores it); returns its index.
-    int addTile(const QString &url, qint64 storedUpdate);
+    // A tile for a picture address refreshed as a viewer of it would be: the
+    // Update field as the catalogue stores it, read by RefreshRules (a value
+    // that is no number at all gives the default); returns its index.
+    int addTile(const QString &url, const QVariant &storedUpdate);
     int tileCount() const { return int(m_tiles.size()); }
 
     // Starts the first downloads of the tiles that are shown.
@@ -78,8 +80,6 @@ public:
     const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
     // The picture's age in seconds now; -1 before the first one.
     qint64 pictureAgeSeconds(int index) const;
-    // The wait after this many failures in a row: 2, 4, 8 ... MaxRetrySeconds.
-    static int retrySeconds(int failures);
 
     // How long a tile refreshed every intervalSeconds waits for its host's
     // place: twice its interval, or shortestMs when that is longer.

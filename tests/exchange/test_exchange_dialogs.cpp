@@ -1,4 +1,6 @@
 #include "CamletExchange.h"
+#include "CamletForm.h"
+#include "DisplayText.h"
 #include "ErrorBox.h"
 #include "FileChooser.h"
 #include "ImportPreviewModel.h"
@@ -198,6 +200,43 @@ TEST_F(ExchangeDialogs, exportBrowseTakesTheChosenFileAndItsType)
     ASSERT_FALSE(space.failed) << qPrintable(space.failure.message);
     ASSERT_EQ(space.rows.size(), 2u);
     EXPECT_EQ(space.rows[0].values[CamletRecord::Name].toString(), QStringLiteral("Comet"));
+}
+
+// Whatever a file holds, the preview shows it as the list shows names: no
+// control characters, no reordering by bidi overrides, tags as letters.
+TEST_F(ExchangeDialogs, thePreviewShowsTheFilesTextsAsDisplayTextRendersThem)
+{
+    const QString path = dir.filePath(QStringLiteral("cams\u202Evsc.csv"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Name,PictureURL,Category,Update\r\n"
+            "\"Ha\xE2\x80\xAErbour\x07 <b>cam</b>\r\nnight\",http://cams.example/\xE2\x80\xAEgpj.jpg,Space,30\r\n"
+            "\"\x1B[31mRed\",http://cams.example/red.jpg,Space,\"so\x08on\xE2\x80\xAE\"\r\n");
+    }
+    CatalogTable catalog;
+    catalog.open(dataFolder(), QStringLiteral("Glimdeck"));
+    TfrImport preview(&catalog, CamletForm::toRow(CamletFormValues{}), window.get());
+    ASSERT_TRUE(preview.loadFile(path)) << qPrintable(errors.join(u'\n'));
+    auto *model = preview.findChild<QTableView *>(QStringLiteral("Rows"))->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
+    EXPECT_EQ(cell(0, ImportPreviewModel::NameColumn), QStringLiteral("Harbour <b>cam</b> night"));
+    EXPECT_EQ(cell(0, ImportPreviewModel::AddressColumn), QStringLiteral("http://cams.example/gpj.jpg"));
+    EXPECT_EQ(cell(1, ImportPreviewModel::NameColumn), QStringLiteral("[31mRed"));
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString shown = cell(row, column);
+            EXPECT_EQ(shown, DisplayText::forDisplay(shown)) << row << "," << column;
+            for (const QChar c : shown)
+                EXPECT_TRUE(c.isPrint()) << row << "," << column << ": U+" << std::hex << int(c.unicode());
+        }
+    }
+    EXPECT_TRUE(cell(1, ImportPreviewModel::RemarkColumn).contains(QStringLiteral("soon")))
+        << qPrintable(cell(1, ImportPreviewModel::RemarkColumn));
+    const QString heading = preview.findChild<QLabel *>(QStringLiteral("lFile"))->text();
+    EXPECT_EQ(heading.section(u'\n', 0, 0), dir.filePath(QStringLiteral("camsvsc.csv")));
 }
 
 TEST_F(ExchangeDialogs, exportWritesTheCategoryOnShowOrTheWholeCatalogue)

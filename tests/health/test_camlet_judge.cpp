@@ -111,6 +111,8 @@ TEST(CamletJudge, onlyFailuresAreTriedAgain)
 
 TEST(CamletJudge, aHostThatAsksForAPauseGetsIt)
 {
+    constexpr qint64 Longest = CamletJudge::LongestPauseAskedSeconds * 1000;
+    static_assert(Longest == 31622400000);
     const struct
     {
         int code;
@@ -124,6 +126,13 @@ TEST(CamletJudge, aHostThatAsksForAPauseGetsIt)
         {429, "", std::nullopt},
         {429, "soon", std::nullopt},
         {429, "-5", std::nullopt},
+        // numbers whose milliseconds pass 64 bits: the longest pause, never a wrapped one
+        {429, "99999999999999999999", Longest},
+        {503, "9223372036854775807", Longest},
+        {429, "9223372036854776", Longest},
+        {429, "31622400", Longest},
+        {429, "31622399", Longest - 1000},
+        {429, "Fri, 31 Dec 9999 23:59:59 GMT", Longest},
         {404, "3", std::nullopt},
         {500, "3", std::nullopt},
     };

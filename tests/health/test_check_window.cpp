@@ -157,6 +157,26 @@ TEST_F(CheckWindow, aCheckListsItsResultsTheListShowsThemAndFailuresCanBeDeleted
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
+// A name from the catalogue and a reason phrase from the server, with
+// control characters, a right-to-left override and tags: shown as
+// DisplayText renders them, never as they came.
+TEST_F(CheckWindow, namesAndServerTextsAreShownAsDisplayTextRendersThem)
+{
+    catalogFile().setField(QStringLiteral("Gone"), CamletRecord::Name,
+                           QStringLiteral("Go\u202Ene\x07 <b>cam</b>\r\nnight"));
+    server.setScript(
+        [](const QByteArray &) { return TestHttpServer::Reply::http(404, "Not\x1B[31m <i>Found</i>\tat all"); });
+    start();
+    TfrCheck *check = openCheck();
+    ASSERT_NE(check, nullptr);
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
+    auto *results = in<QTableView>(check, "Results")->model();
+    const int gone = int(shownResults(check).indexOf(QStringLiteral("Gone <b>cam</b> night")));
+    ASSERT_GE(gone, 0) << shownResults(check).join(u'|').toStdString();
+    EXPECT_EQ(results->index(gone, 5).data().toString(), QStringLiteral("404 Not[31m <i>Found</i> at all"));
+}
+
 TEST_F(CheckWindow, aDoubleClickOpensTheCamletsViewerAndCancelStopsACheck)
 {
     start();

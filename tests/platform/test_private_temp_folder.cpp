@@ -73,6 +73,14 @@ TEST_F(PrivateTempFolderTest, removesOnlyThisUsersFoldersWhoseOwnerIsGone)
     precious.close();
     const QString withLink = folder(QStringLiteral("glimmerscope-wL1nkk"), deadOwner);
     ASSERT_TRUE(QFile::link(outside, withLink + QStringLiteral("/pic.jpg")));
+    // A wall's and a check's folders inside an abandoned one, one holding a
+    // link to a folder outside; and one nested deeper than the program nests.
+    const QString withSubfolders = folder(QStringLiteral("glimmerscope-sUbSub"), deadOwner);
+    folder(QStringLiteral("glimmerscope-sUbSub/wall-a1b2c3"));
+    folder(QStringLiteral("glimmerscope-sUbSub/check-d4e5f6"));
+    ASSERT_TRUE(QFile::link(target, withSubfolders + QStringLiteral("/check-d4e5f6/elsewhere")));
+    const QString tooDeep = folder(QStringLiteral("glimmerscope-d33p00"), deadOwner);
+    folder(QStringLiteral("glimmerscope-d33p00/wall-a1b2c3/inner"));
 
     QString otherUsers;
     if (::geteuid() == 0) {
@@ -80,10 +88,12 @@ TEST_F(PrivateTempFolderTest, removesOnlyThisUsersFoldersWhoseOwnerIsGone)
         ASSERT_EQ(::chown(QFile::encodeName(otherUsers).constData(), 65534, 65534), 0);
     }
 
-    EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 3);
+    EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 4);
     EXPECT_FALSE(QFileInfo::exists(killed));
     EXPECT_FALSE(QFileInfo::exists(reused));
     EXPECT_FALSE(QFileInfo::exists(withLink));
+    EXPECT_FALSE(QFileInfo::exists(withSubfolders));
+    EXPECT_TRUE(QFileInfo::exists(tooDeep + QStringLiteral("/wall-a1b2c3/inner/Cam__1_2_2024__3_4_5.jpg")));
     for (const QString &kept : {running, noOwner, garbled, otherProgram, target})
         EXPECT_TRUE(QFileInfo::exists(kept + QStringLiteral("/Cam__1_2_2024__3_4_5.jpg"))) << kept.toStdString();
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("glimmerscope-L1nk00"))).isSymLink());
@@ -106,13 +116,20 @@ TEST_F(PrivateTempFolderTest, theRunsOwnFolderNamesItsOwnerAndSurvivesTheSweep)
     EXPECT_TRUE(QFileInfo(own).isDir());
 }
 
-// Another running copy, as a separate process: it makes its folder, says
-// where, and holds it until its input closes.
+// Another running copy, as a separate process: it makes its folder and one
+// inside it as a wall or a check does, says where, and holds them until its
+// input closes.
 int holdFolderForParent()
 {
-    const QByteArray folder = QFile::encodeName(PrivateTempFolder::path());
-    std::fwrite(folder.constData(), 1, size_t(folder.size()), stdout);
-    std::fputc('\n', stdout);
+    QTemporaryDir work(PrivateTempFolder::subfolderTemplate(QStringLiteral("wall")));
+    QFile tile(work.filePath(QStringLiteral("tile-0.jpg")));
+    if (!tile.open(QIODevice::WriteOnly) || tile.write("partial") != 7)
+        return 1;
+    tile.close();
+    for (const QString &path : {PrivateTempFolder::path(), work.path()}) {
+        const QByteArray line = QFile::encodeName(path) + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
     std::fflush(stdout);
     char rest[64];
     while (std::fread(rest, 1, sizeof rest, stdin) > 0) {
@@ -128,10 +145,16 @@ TEST_F(PrivateTempFolderTest, aRunningCopysFolderStaysWhateverItsOwnerTextSaysAn
     copy.setProcessEnvironment(environment);
     copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-folder")});
     ASSERT_TRUE(copy.waitForStarted(30000));
-    while (!copy.canReadLine())
-        ASSERT_TRUE(copy.waitForReadyRead(30000)) << "the copy never said where its folder is";
-    const QString folder = QFile::decodeName(copy.readLine().trimmed());
+    QStringList said;
+    while (said.size() < 2) {
+        while (!copy.canReadLine())
+            ASSERT_TRUE(copy.waitForReadyRead(30000)) << "the copy never said where its folders are";
+        said << QFile::decodeName(copy.readLine().trimmed());
+    }
+    const QString folder = said[0];
+    const QString work = said[1];
     ASSERT_TRUE(folder.startsWith(root.path() + QStringLiteral("/glimmerscope-"))) << folder.toStdString();
+    ASSERT_TRUE(work.startsWith(folder + QStringLiteral("/wall-"))) << work.toStdString();
 
     // Seen from another PID namespace, its owner text names a process that
     // does not run here.
@@ -143,6 +166,7 @@ TEST_F(PrivateTempFolderTest, aRunningCopysFolderStaysWhateverItsOwnerTextSaysAn
     }
     EXPECT_EQ(PrivateTempFolder::removeAbandoned(root.path()), 0);
     EXPECT_TRUE(QFileInfo::exists(ownerFile));
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/tile-0.jpg")));
 
     // Killed, it cannot clean up; its lock goes with it.
     copy.kill();

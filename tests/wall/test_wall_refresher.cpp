@@ -1,12 +1,14 @@
 #include "DownloadScheduler.h"
 #include "JpegEncoder.h"
 #include "PictureDecodeWorker.h"
+#include "PrivateTempFolder.h"
 #include "Registry.h"
 #include "SettingsKeys.h"
 #include "TestHttpServer.h"
 #include "WallRefresher.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,11 +60,49 @@ protected:
     TestHttpServer server;
 };
 
-TEST(WallRefresherRules, failuresWaitTwoFourEightUpToAMinute)
+TEST_F(WallRefresherTest, aTilesIntervalIsReadFromTheStoredUpdateAsAViewerReadsIt)
 {
-    const int expected[][2] = {{1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 32}, {6, 60}, {7, 60}, {40, 60}, {1000, 60}};
-    for (const auto &[failures, seconds] : expected)
-        EXPECT_EQ(WallRefresher::retrySeconds(failures), seconds) << failures;
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+    const struct
+    {
+        QVariant stored;
+        qint32 seconds;
+    } cases[] = {
+        {QVariant(qint64(45)), 45},
+        {QVariant(QStringLiteral("30")), 30},
+        {QVariant(20.7), 20}, // cut, not rounded
+        {QVariant(), 15},
+        {QVariant(QString()), 15},
+        {QVariant(QStringLiteral("soon")), 15},
+        {QVariant(qint64(0)), 15},
+        {QVariant(qint64(-3)), 15},
+        {QVariant(1e30), 15},
+        {QVariant(QStringLiteral("99999999999999999999")), 15},
+    };
+    for (const auto &c : cases) {
+        const int index = refresher.addTile(QStringLiteral("http://127.0.0.1:9/cam.jpg"), c.stored);
+        EXPECT_EQ(refresher.tile(index).intervalSeconds, c.seconds) << c.stored.toString().toStdString();
+    }
+}
+
+// The tiles' downloads lie in a folder inside the run's private one, which
+// the next start sweeps away should this run be killed.
+TEST_F(WallRefresherTest, theTilesFolderLiesInsideTheRunsPrivateFolder)
+{
+    const QString own = PrivateTempFolder::path();
+    ASSERT_FALSE(own.isEmpty());
+    const auto wallFolders = [&] {
+        return QDir(own).entryList({QStringLiteral("wall-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    ASSERT_TRUE(wallFolders().isEmpty());
+    {
+        WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+        refresher.addTile(QStringLiteral("http://127.0.0.1:9/cam.jpg"), 60);
+        refresher.setWallHidden(true);
+        refresher.start();
+        EXPECT_EQ(wallFolders().size(), 1);
+    }
+    EXPECT_TRUE(wallFolders().isEmpty());
 }
 
 TEST_F(WallRefresherTest, wallsTogetherKeepTwoPerHostEightInAllAndOneRequestPerTile)

@@ -1,12 +1,13 @@
 #include "MoveRules.h"
 
+#include "Categories.h"
+
 int MoveRules::entryForCategory(const QString &category)
 {
-    for (std::size_t i = 0; i < Entries.size(); ++i) {
-        if (category.compare(QLatin1String(Entries[i]), Qt::CaseInsensitive) == 0)
-            return int(i);
-    }
-    return -1;
+    // The entries stand in the order of the views, so the entry of a row is
+    // the view that lists it.
+    const std::optional<std::size_t> view = Categories::viewListing(category);
+    return view && *view < Entries.size() ? int(*view) : -1;
 }
 
 QString MoveRules::categoryToStore(int entry, const QString &oldCategory)
@@ -18,9 +19,5 @@ QString MoveRules::categoryToStore(int entry, const QString &oldCategory)
 
 std::optional<std::size_t> MoveRules::selectionFor(const QString &stored)
 {
-    for (std::size_t i = 0; i < Entries.size(); ++i) {
-        if (stored == QLatin1String(Entries[i]))
-            return i;
-    }
-    return std::nullopt;
+    return Categories::viewListing(stored);
 }

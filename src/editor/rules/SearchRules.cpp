@@ -24,22 +24,7 @@ bool SearchRules::isHit(const QString &searchText, const QString &name, const QS
 
 std::optional<std::size_t> SearchRules::selectionForResult(const QString &category)
 {
-    // The move dialog stores "User cams", the editor "User Cams"; the User
-    // Cams view lists both, so a result of either spelling opens it.
-    static constexpr std::array<std::pair<const char *, std::size_t>, 7> Table = {{
-        {"World", 0},
-        {"Animals", 1},
-        {"People", 2},
-        {"Weather", 4},
-        {"Space", 3},
-        {Categories::UserCamsFromMove, 5},
-        {Categories::UserCamsFromEditor, 5},
-    }};
-    for (const auto &[text, selection] : Table) {
-        if (category == QLatin1String(text))
-            return selection;
-    }
-    return std::nullopt;
+    return Categories::viewListing(category);
 }
 
 int SearchRules::compareTexts(const QString &a, const QString &b)

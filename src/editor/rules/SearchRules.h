@@ -28,7 +28,8 @@ Scope scopeFor(const QString &entry);
 bool isHit(const QString &searchText, const QString &name, const QString &category, bool favorites, const Scope &scope);
 
 // The category view that a double-clicked result opens, as a position in
-// Categories::All; none for a text that names no view (such as "Favorites").
+// Categories::All: the view that lists the row (Categories::viewListing);
+// none for a text that names no view (such as "Favorites").
 std::optional<std::size_t> selectionForResult(const QString &category);
 
 // Orders result texts ascending with a-z and A-Z taken as equal; negative,

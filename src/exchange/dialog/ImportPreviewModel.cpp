@@ -1,6 +1,7 @@
 #include "ImportPreviewModel.h"
 
 #include "CamletRecord.h"
+#include "DisplayText.h"
 
 ImportPreviewModel::ImportPreviewModel(ImportPlan plan, QObject *parent)
     : QAbstractTableModel(parent), m_plan(std::move(plan))
@@ -34,21 +35,22 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
         return m_checked[size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
     }
     // No tool tips: Qt would take a text from the file for markup there.
+    // Every cell quotes the file, so each is shown as DisplayText shows it.
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case NameColumn:
-        return row.values[CamletRecord::Name].toString();
+        return DisplayText::forDisplay(row.values[CamletRecord::Name].toString());
     case CategoryColumn:
-        return row.values[CamletRecord::Category].toString();
+        return DisplayText::forDisplay(row.values[CamletRecord::Category].toString());
     case AddressColumn:
-        return row.values[CamletRecord::PictureURL].toString();
+        return DisplayText::forDisplay(row.values[CamletRecord::PictureURL].toString());
     case RemarkColumn: {
         QStringList remarks;
         if (!row.reason.isEmpty())
             remarks.append(row.reason);
         remarks += row.notes;
-        return remarks.join(QStringLiteral("; "));
+        return DisplayText::forDisplay(remarks.join(QStringLiteral("; ")));
     }
     default:
         return {};

@@ -2,6 +2,7 @@
 
 #include "CamletExchange.h"
 #include "CatalogTable.h"
+#include "DisplayText.h"
 #include "ErrorBox.h"
 #include "ExchangeTexts.h"
 #include "ImportPlan.h"
@@ -77,9 +78,10 @@ bool TfrImport::loadFile(const QString &path)
     delete m_model;
     m_model = model;
     connect(m_model, &ImportPreviewModel::checkedCountChanged, this, &TfrImport::showSummary);
-    QStringList heading{QDir::toNativeSeparators(path)};
+    // The file's name and the notes that quote it, a line each.
+    QStringList heading{DisplayText::forDisplay(QDir::toNativeSeparators(path))};
     for (const ExchangeNote &note : read.notes)
-        heading.append(QStringLiteral("line %1: %2").arg(note.line).arg(note.message));
+        heading.append(DisplayText::forDisplay(QStringLiteral("line %1: %2").arg(note.line).arg(note.message)));
     m_ui.lFile->setText(heading.join(u'\n'));
     m_ui.Rows->setColumnWidth(ImportPreviewModel::NameColumn, 170);
     m_ui.Rows->setColumnWidth(ImportPreviewModel::CategoryColumn, 80);

@@ -6,8 +6,10 @@
 #include "CheckProgress.h"
 #include "CheckTexts.h"
 #include "ConfirmBox.h"
+#include "DisplayText.h"
 #include "ErrorBox.h"
 #include "HealthRecorder.h"
+#include "FormWidgets.h"
 #include "HealthStore.h"
 #include "MessageBanner.h"
 
@@ -42,11 +44,7 @@ QStandardItem *item(const QString &text, const QVariant &sortValue = {})
     return i;
 }
 
-template <typename T> T *named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+using FormWidgets::named;
 
 } // namespace
 
@@ -205,14 +203,16 @@ void TfrCheck::bStartClick()
 void TfrCheck::addResult(const CamletHealth::Result &r)
 {
     const bool failed = !CamletHealth::deliveredPicture(r.status) || r.status == CamletHealth::Status::Unchanged;
+    // The name comes from the catalogue and the detail quotes the server:
+    // shown as the list shows names, never taken over as they are.
     QList<QStandardItem *> row{
-        item(r.camlet.name),
+        item(DisplayText::forDisplay(r.camlet.name)),
         item(CamletHealth::word(r.status)),
         item(QString::number(r.elapsedMs), r.elapsedMs),
         item(r.size.isValid() ? CheckTexts::pictureSize(r.size.width(), r.size.height()) : QString(),
              qint64(r.size.width()) * r.size.height()),
         item(r.bytes >= 0 ? QString::number(r.bytes) : QString(), r.bytes),
-        item(r.detail),
+        item(DisplayText::forDisplay(r.detail)),
     };
     row[NameColumn]->setData(r.camlet.id, IdRole);
     // The filter keeps rows whose role matches; "1" marks a failure.

@@ -31,12 +31,11 @@ std::optional<qint32> RefreshRules::updateSeconds(const QVariant &stored)
     return updateSeconds(value);
 }
 
-int RefreshRules::retryDelaySeconds(int failures)
+int RefreshRules::retryDelaySeconds(int failures, int maxSeconds)
 {
-    // 2^9 already passes the longest wait; no shift beyond it.
-    if (failures >= 9)
-        return MaxRetrySeconds;
-    return qMin(1 << qMax(failures, 1), MaxRetrySeconds);
+    // 2^30 is the last power of two an int holds: no shift beyond it, and no
+    // cap an int can name is passed by more than that.
+    return qMin(1 << qBound(1, failures, 30), maxSeconds);
 }
 
 QString RefreshRules::duration(qint64 seconds)

@@ -16,8 +16,8 @@ public:
 
     // The interval of a camlet whose Update field holds no usable number.
     static constexpr qint32 DefaultSeconds = 15;
-    // The longest wait between two tries after failures.
-    static constexpr int MaxRetrySeconds = 300;
+    // The longest wait of a viewer between two tries after failures.
+    static constexpr int ViewerMaxRetrySeconds = 300;
 
     // The interval for a stored Update value: 1 up to the largest 32-bit
     // number as it is; 0, a negative number or one beyond 32 bits gives the
@@ -29,8 +29,9 @@ public:
     static std::optional<qint32> updateSeconds(const QVariant &stored);
 
     // The wait before the next try after this many failures in a row (1 for
-    // the first): 2, 4, 8 ... seconds, at most MaxRetrySeconds.
-    static int retryDelaySeconds(int failures);
+    // the first): 2, 4, 8 ... seconds, at most maxSeconds (a viewer's
+    // ViewerMaxRetrySeconds, a wall tile's WallRefresher::WallMaxRetrySeconds).
+    static int retryDelaySeconds(int failures, int maxSeconds);
 
     // What the picture on display is.
     enum class Picture { New, Unchanged, Stale };

@@ -32,7 +32,7 @@ TfrWall::TfrWall(const QString &category, const QList<WallCamlet> &camlets, Down
     for (const WallCamlet &camlet : camlets) {
         m_ids << camlet.id;
         names << camlet.name;
-        m_refresher->addTile(camlet.url, camlet.update.toLongLong());
+        m_refresher->addTile(camlet.url, camlet.update);
     }
 
     m_ui.Tiles = new QScrollArea(this);

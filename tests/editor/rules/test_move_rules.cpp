@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveRulesShown,
                                            Shown{"People", 2}, Shown{"Space", 3}, Shown{"weather", 4},
                                            Shown{"User Cams", 5}, Shown{"User cams", 5}, Shown{"USER CAMS", 5},
                                            Shown{"Favorites", -1}, Shown{"", -1}, Shown{"User", -1},
-                                           Shown{"World ", -1}));
+                                           Shown{"World ", -1}, Shown{"\u017Fpace", -1}));
 
 TEST(MoveRules, okStoresTheEntryOrKeepsTheOldCategoryWithoutOne)
 {
@@ -54,7 +54,7 @@ class MoveRulesSelection : public ::testing::TestWithParam<Selected>
 {
 };
 
-TEST_P(MoveRulesSelection, theViewThatFollowsIsFoundWithCase)
+TEST_P(MoveRulesSelection, theViewThatFollowsIsTheOneThatListsTheRow)
 {
     const auto selection = MoveRules::selectionFor(QString::fromUtf8(GetParam().stored));
     if (!GetParam().rememberedKey) {
@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveRulesSelection,
                          ::testing::Values(Selected{"World", "World"}, Selected{"Animals", "Animals"},
                                            Selected{"People", "People"}, Selected{"Space", "Space"},
                                            Selected{"Weather", "Weather"}, Selected{"User cams", "User"},
-                                           Selected{"User Cams", nullptr}, Selected{"world", nullptr},
-                                           Selected{"Favorites", nullptr}, Selected{"", nullptr}));
+                                           Selected{"User Cams", "User"}, Selected{"world", "World"},
+                                           Selected{"Favorites", nullptr}, Selected{"", nullptr},
+                                           Selected{"\u017Fpace", nullptr}));
 
 } // namespace

@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchRulesOpen,
                          ::testing::Values(OpenCase{"World", "World"}, OpenCase{"Animals", "Animals"},
                                            OpenCase{"People", "People"}, OpenCase{"Space", "Space"},
                                            OpenCase{"Weather", "Weather"}, OpenCase{"User cams", "User"},
-                                           OpenCase{"User Cams", "User"}, OpenCase{"USER CAMS", nullptr},
-                                           OpenCase{"space", nullptr}, OpenCase{"Favorites", nullptr},
-                                           OpenCase{"", nullptr}));
+                                           OpenCase{"User Cams", "User"}, OpenCase{"USER CAMS", "User"},
+                                           OpenCase{"space", "Space"}, OpenCase{"Favorites", nullptr},
+                                           OpenCase{"", nullptr}, OpenCase{"\u017Fpace", nullptr}));
 
 TEST(SearchRules, textsCompareWithTheLettersAToZTakenAsEqual)
 {

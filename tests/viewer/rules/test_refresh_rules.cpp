@@ -46,13 +46,39 @@ TEST(RefreshRules, catalogueValuesOfOtherTypes)
         EXPECT_EQ(R::updateSeconds(QVariant(huge)), 15) << huge;
 }
 
-TEST(RefreshRules, theWaitDoublesFromTwoSecondsUpToFiveMinutes)
+TEST(RefreshRules, theWaitDoublesFromTwoSecondsUpToItsCap)
 {
-    const int expected[] = {2, 4, 8, 16, 32, 64, 128, 256, 300, 300, 300};
-    for (int failures = 1; failures <= 11; ++failures)
-        EXPECT_EQ(RefreshRules::retryDelaySeconds(failures), expected[failures - 1]) << failures;
-    EXPECT_EQ(RefreshRules::retryDelaySeconds(std::numeric_limits<int>::max()), 300);
-    EXPECT_EQ(RefreshRules::retryDelaySeconds(0), 2);
+    constexpr int Int = std::numeric_limits<int>::max();
+    const struct
+    {
+        int maxSeconds, failures, seconds;
+    } cases[] = {
+        // a viewer: up to five minutes
+        {RefreshRules::ViewerMaxRetrySeconds, 1, 2},
+        {300, 2, 4},
+        {300, 8, 256},
+        {300, 9, 300},
+        {300, 11, 300},
+        {300, Int, 300},
+        {300, 0, 2},
+        {300, -1, 2},
+        // a wall tile: up to a minute
+        {60, 1, 2},
+        {60, 5, 32},
+        {60, 6, 60},
+        {60, 7, 60},
+        {60, 40, 60},
+        {60, Int, 60},
+        // caps that are no power of two, or beyond any wait the doubling reaches
+        {45, 6, 45},
+        {1, 1, 1},
+        {Int, 30, 1 << 30},
+        {Int, 31, 1 << 30},
+        {Int, Int, 1 << 30},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RefreshRules::retryDelaySeconds(c.failures, c.maxSeconds), c.seconds)
+            << c.failures << " failures, cap " << c.maxSeconds;
 }
 
 struct AgeCase
