@@ -22,7 +22,12 @@ void ErrorBox::show(const QString &text)
         handler()(shown);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Glimmerscope"), shown);
+    // The text often quotes a file name or a server's words: shown as written,
+    // never taken for markup (QMessageBox would guess rich text from a tag).
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Glimmerscope"), shown, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 void ErrorBox::show(const std::exception &error)
