@@ -1,7 +1,5 @@
 #include "TfrView.h"
 
-#include "AutosaveRetention.h"
-#include "AutosaveWriter.h"
 #include "CamletLinks.h"
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
@@ -9,42 +7,30 @@
 #include "FormWidgets.h"
 #include "HelpSystem.h"
 #include "JpegDecoder.h"
+#include "NewPictureActions.h"
 #include "PictureArea.h"
 #include "PictureFetch.h"
-#include "PictureFetchError.h"
-#include "PictureFileName.h"
 #include "PrivateTempFolder.h"
-#include "ProgramIcons.h"
 #include "Registry.h"
-#include "RetentionWorker.h"
 #include "SavePictureDialog.h"
-#include "StatusLabel.h"
+#include "StatusLine.h"
+#include "StreamFrames.h"
 #include "TrustQuestion.h"
+#include "ViewSizeRule.h"
 #include "ViewerTexts.h"
-#include "WavPlayer.h"
-#include "WindowFont.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QSaveFile>
-#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
-namespace {
-
-constexpr int ViewerHelpContext = 10;
-
 using FormWidgets::named;
 
-} // namespace
+static constexpr int ViewerHelpContext = 10;
 
 TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -77,9 +63,6 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_ageTimer->setInterval(1000);
     connect(m_ageTimer, &QTimer::timeout, this, &TfrView::showPictureAge);
     m_clock.start();
-    m_countTimer = named(new QTimer(this), "CountTimer");
-    m_countTimer->setSingleShot(true);
-    connect(m_countTimer, &QTimer::timeout, this, &TfrView::showWaitingCount);
 
     m_http = named(new PictureFetch(this, m_settingsFile), "Http");
     connect(m_http, &PictureFetch::statusText, this, &TfrView::HttpDocData);
@@ -91,7 +74,7 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_decoder = new PictureDecodeWorker(this);
     connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::DecodedPicture &outcome) {
         ErrorBox::guard([&] { pictureDecoded(outcome); });
-        streamDecodeDone(outcome.ticket);
+        m_streamFrames->decoded(outcome.ticket);
     });
     // A stream's pictures come one by one over the open connection.
     m_http->setStreamEveryFrame(true);
@@ -99,10 +82,10 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     // temporary file, not read back from it.
     m_http->setKeepBody(true);
     connect(m_http, &PictureFetch::frameArrived, this, &TfrView::streamFrameArrived);
-    m_streamTimer = named(new QTimer(this), "StreamTimer");
-    m_streamTimer->setSingleShot(true);
-    connect(m_streamTimer, &QTimer::timeout, this, &TfrView::decodeWaitingFrame);
-    m_waveFile = named(new WavPlayer(this), "WaveFile1");
+    m_streamFrames = new StreamFrames(m_decoder, &m_clock, this);
+    connect(m_streamFrames, &StreamFrames::decodeStarted, this, [this](quint64 ticket) { m_decodeTicket = ticket; });
+    m_actions = new NewPictureActions(m_settingsFile, this);
+    connect(m_actions, &NewPictureActions::retentionFailed, this, &TfrView::showStatus);
 
     FormCreate(table);
 }
@@ -115,75 +98,10 @@ TfrView::~TfrView()
         QFile::remove(m_tempFileName);
 }
 
-void ViewUi::setupUi(QMainWindow *window)
-{
-    window->setObjectName(QStringLiteral("frView"));
-    window->setWindowTitle(QStringLiteral("View Camlet"));
-    WindowFont::apply(window);
-
-    auto menu = [window](const char *name, const QString &caption) {
-        return named(window->menuBar()->addMenu(caption), name);
-    };
-    auto item = [](QMenu *owner, const char *name, const QString &caption, const char *shortcut = nullptr) {
-        QAction *a = named(owner->addAction(caption), name);
-        if (shortcut)
-            a->setShortcut(QKeySequence(QLatin1String(shortcut)));
-        return a;
-    };
-    File1 = menu("File1", QStringLiteral("File"));
-    SavePicture = item(File1, "SavePicture", QStringLiteral("Save Picture..."), "Ctrl+S");
-    SavePicture->setIcon(ProgramIcons::savePicture());
-    SavePicture->setEnabled(false);
-    File1->addSeparator();
-    AlwaysOnTop1 = item(File1, "AlwaysOnTop1", QStringLiteral("Always On Top"), "Ctrl+T");
-    AlwaysOnTop1->setCheckable(true);
-    File1->addSeparator();
-    Visit = item(File1, "Visit", QStringLiteral("Visit Camlet Homepage"), "Ctrl+H");
-    SendEmail = item(File1, "SendEmail", QStringLiteral("Send Email"), "Ctrl+E");
-    SendEmail->setIcon(ProgramIcons::sendEmail());
-    SendICQ = item(File1, "SendICQ", QStringLiteral("Send ICQ Message"), "Ctrl+I");
-    SendICQ->setIcon(ProgramIcons::sendIcq());
-    File1->addSeparator();
-    CloseWindow = item(File1, "CloseWindow", QStringLiteral("Close Window"), "Ctrl+W");
-    CloseWindow->setIcon(ProgramIcons::closeWindow());
-
-    Zoom = menu("Zoom", QStringLiteral("Zoom"));
-    Zoom->setEnabled(false);
-    auto *zoomGroup = new QActionGroup(window);
-    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    for (int i = 0; i < ZoomMath::StepCount; ++i) {
-        const QString caption = QString::fromLatin1(ZoomMath::caption(ZoomMath::stepAt(i)));
-        pc[i] = Zoom->addAction(caption);
-        pc[i]->setObjectName(QStringLiteral("pc") + QString(caption).remove(u'%'));
-        pc[i]->setCheckable(true);
-        zoomGroup->addAction(pc[i]);
-    }
-
-    Update1 = menu("Update1", QStringLiteral("Update"));
-    Stopupdate = item(Update1, "Stopupdate", QStringLiteral("Stop update"));
-    Update1->addSeparator();
-    UpdateNow = item(Update1, "UpdateNow", QStringLiteral("Update Now"));
-
-    auto *client = new QWidget(window);
-    window->setCentralWidget(client);
-    Image1 = named(new PictureArea(client), "Image1");
-    Image1->setGeometry(0, 0, 242, 138);
-    lStatus = named(new QLabel(QStringLiteral("Status:"), client), "lStatus");
-    QFont bold = lStatus->font();
-    bold.setBold(true);
-    lStatus->setFont(bold);
-    // Servers' texts are shown as written, never as markup: a status label
-    // shows plain text only.
-    Status = named(new StatusLabel(client), "Status");
-    PictureAge = named(new StatusLabel(client), "PictureAge");
-    PictureAge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
-
 void TfrView::FormCreate(CatalogTable *table)
 {
-    applySizeRule(); // the 250 x 200 window of a viewer without a picture
+    m_size.applySizeRule(); // the 250 x 200 window of a viewer without a picture
     m_closeRequested = false;
-    m_updateCanceled = false;
     m_ui.UpdateNow->setEnabled(false);
 
     m_camUrl = table->fieldAsString(QStringLiteral("PictureURL"));
@@ -191,22 +109,14 @@ void TfrView::FormCreate(CatalogTable *table)
     m_table = table;
     m_camId = table->currentId();
     // Out of range (0, negative, beyond 32 bits) counts as no interval.
-    m_updateSeconds = RefreshRules::updateSeconds(table->fieldAsInteger(QStringLiteral("Update")));
+    m_cycle = RefreshCycle(RefreshRules::updateSeconds(table->fieldAsInteger(QStringLiteral("Update"))));
     const QString icq = table->fieldAsString(QStringLiteral("Icq"));
-    if (icq == QLatin1String("0"))
-        m_ui.SendICQ->setEnabled(false);
-    else
-        m_camIcq = icq;
-    const QString email = table->fieldAsString(QStringLiteral("Email"));
-    if (email.isEmpty())
-        m_ui.SendEmail->setEnabled(false);
-    else
-        m_camEmail = email;
-    const QString homepage = table->fieldAsString(QStringLiteral("Homepage"));
-    if (homepage.isEmpty())
-        m_ui.Visit->setEnabled(false);
-    else
-        m_camHomepage = homepage;
+    m_camIcq = icq == QLatin1String("0") ? QString() : icq;
+    m_ui.SendICQ->setEnabled(icq != QLatin1String("0"));
+    m_camEmail = table->fieldAsString(QStringLiteral("Email"));
+    m_ui.SendEmail->setEnabled(!m_camEmail.isEmpty());
+    m_camHomepage = table->fieldAsString(QStringLiteral("Homepage"));
+    m_ui.Visit->setEnabled(!m_camHomepage.isEmpty());
 
     m_ui.Image1->clear();
     m_createTimer->start();
@@ -227,7 +137,7 @@ void TfrView::DownloadPicture()
         return;
     m_ui.UpdateNow->setEnabled(false);
     m_tempFileName.clear();
-    m_updateCanceled = false;
+    m_cycle.downloadStarted();
     m_pictureFileName.clear();
 
     // A private folder of this user instead of a shared one with guessable names.
@@ -235,17 +145,7 @@ void TfrView::DownloadPicture()
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
 
-    {
-        Registry registry(m_settingsFile);
-        const QString mask = registry.openKey(Settings::Mask.keyPath(), true).read(Settings::Mask);
-        const Outcome<QString> name =
-            PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
-        // Without a name the file to create would be the folder itself; say
-        // what is wrong instead of what the file system makes of that.
-        if (!name)
-            throw PictureFetchError(name.error());
-        m_pictureFileName = name.value();
-    }
+    m_pictureFileName = m_actions->pictureFileName(m_camName);
     // The download's own file is named by a number, not after the camlet: a
     // name may be longer than a file name can be, or hold a NUL.
     static quint64 downloads = 0;
@@ -260,40 +160,21 @@ void TfrView::HttpDocData(const QString &text, bool progress)
         showStatus(text);
         return;
     }
-    // A picture from a near server comes in many pieces within a few
-    // milliseconds: their counts would only be laid out and painted, never read.
-    m_waitingCount = text;
-    const qint64 since = m_countShown.isValid() ? m_countShown.elapsed() : CountPause;
-    if (since >= CountPause)
-        showWaitingCount();
-    else if (!m_countTimer->isActive())
-        m_countTimer->start(int(CountPause - since));
-}
-
-void TfrView::showWaitingCount()
-{
-    if (m_waitingCount.isEmpty())
-        return;
-    m_countShown.start();
-    const QString count = m_waitingCount;
-    showStatus(count);
+    m_ui.statusLine->showCount(text);
 }
 
 void TfrView::HttpDocEnd()
 {
-    if (m_updateCanceled)
+    if (m_cycle.canceled())
         return;
     QString problem;
     try {
-        PlayNewPictureSound();
+        m_actions->playSound();
     } catch (const std::exception &error) {
         problem = QString::fromUtf8(error.what());
     }
     // Back to the camlet's interval, as the catalogue holds it now.
-    m_failures = 0;
-    m_retrying = false;
-    m_updateSeconds = currentUpdateSeconds();
-    m_secondsWaited = 0;
+    m_cycle.pictureArrived(currentUpdateSeconds());
     m_timer->setInterval(1000);
     m_timer->start();
     m_ui.Zoom->setEnabled(true);
@@ -333,7 +214,7 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::DecodedPicture &outcome)
     if (!unchanged)
         m_changedAt = m_arrivedAt;
     m_pictureState = unchanged ? RefreshRules::Picture::Unchanged : RefreshRules::Picture::New;
-    const bool streamFrame = m_streamTicket != 0 && outcome.ticket == m_streamTicket;
+    const bool streamFrame = m_streamFrames->decoding(outcome.ticket);
     // A stream's later pictures of the same size leave the zoom as it is.
     const bool sameSize = streamFrame && m_streamFramesShown > 0 && m_ui.Image1->hasPicture() &&
                           decoded.image.size() == m_ui.Image1->picture().size();
@@ -344,7 +225,7 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::DecodedPicture &outcome)
     PictureDecodeWorker::recycle(std::move(previous));
     m_ageTimer->start();
     showPictureAge();
-    m_aspectRatio = double(m_ui.Image1->width()) / double(m_ui.Image1->height());
+    m_size.pictureShown();
     if (decoded.image.width() == m_ui.Image1->width() && !sameSize)
         m_ui.pc[int(ZoomMath::Step::pc100)]->trigger();
 
@@ -353,7 +234,7 @@ void TfrView::pictureDecoded(const PictureDecodeWorker::DecodedPicture &outcome)
         return;
     }
     try {
-        const QString failed = AutosavePicture(unchanged);
+        const QString failed = m_actions->autosave(m_pictureFileName, m_pictureBytes, unchanged);
         if (!failed.isEmpty())
             problem = failed;
     } catch (const std::exception &error) {
@@ -380,54 +261,47 @@ void TfrView::HttpRequestDone(bool success, const QString &failureText)
         close();
         return;
     }
-    if (std::exchange(m_streaming, false)) {
-        m_waitingFrame.clear();
-        m_streamTimer->stop();
-        if (m_updateCanceled)
-            return;
+    if (m_cycle.streaming()) {
+        m_streamFrames->end();
         // A stream that ended or fell silent is opened again after the
         // camlet's interval; its failure stays on the status line meanwhile.
-        m_retrying = true;
-        m_retryWait = qMax(1, currentUpdateSeconds());
-        m_failureStatus = PictureFetch::statusTextFor(failureText);
-        m_secondsWaited = 0;
-        m_timer->setInterval(1000);
-        m_timer->start();
-        m_ui.Stopupdate->setEnabled(true);
-        showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
+        if (m_cycle.streamEnded([this] { return currentUpdateSeconds(); }, PictureFetch::statusTextFor(failureText)))
+            startRetryCountdown();
         return;
     }
     if (!success && askToTrustCertificate())
         return;
-    // A wrong password stays wrong however often it is sent; a stop or a
-    // close by the user is no failure to retry.
-    const int code = m_http->statusCode();
-    if (success || m_updateCanceled || code == 401 || code == 403 || !keepTrying())
-        return;
-    ++m_failures;
-    m_retrying = true;
-    m_retryWait = RefreshRules::retryDelaySeconds(m_failures, RefreshRules::ViewerMaxRetrySeconds);
-    m_failureStatus = PictureFetch::statusTextFor(failureText);
-    m_secondsWaited = 0;
+    if (!success &&
+        m_cycle.downloadFailed(
+            m_http->statusCode(), [this] { return keepTrying(); }, PictureFetch::statusTextFor(failureText)))
+        startRetryCountdown();
+}
+
+void TfrView::startRetryCountdown()
+{
     m_timer->setInterval(1000);
     m_timer->start();
     m_ui.Stopupdate->setEnabled(true);
-    showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait));
+    showStatus(countdownText());
+}
+
+QString TfrView::countdownText() const
+{
+    if (m_cycle.retrying())
+        return ViewerTexts::retryWait(m_cycle.failureStatus(), m_cycle.secondsLeft());
+    return ViewerTexts::waitForUpdate(m_cycle.secondsLeft());
 }
 
 void TfrView::streamFrameArrived(const QByteArray &jpeg)
 {
-    if (m_updateCanceled)
+    if (m_cycle.canceled())
         return;
-    if (!m_streaming) {
+    if (!m_cycle.streaming()) {
         // The first picture of the connection: the countdown rests while
         // the stream runs. A stream is one transfer that may last for hours:
         // holding its host's place that long would starve the queued work.
         m_hostPlace.release();
-        m_streaming = true;
-        m_updateSeconds = currentUpdateSeconds();
-        m_failures = 0;
-        m_retrying = false;
+        m_cycle.streamStarted(currentUpdateSeconds());
         m_timer->stop();
         m_streamFramesShown = 0;
         m_frameRate = {};
@@ -436,35 +310,7 @@ void TfrView::streamFrameArrived(const QByteArray &jpeg)
         m_ui.SavePicture->setEnabled(true);
         showStatus(ViewerTexts::streaming());
     }
-    m_waitingFrame = jpeg;
-    m_pacer.frameArrived();
-    decodeWaitingFrame();
-}
-
-void TfrView::decodeWaitingFrame()
-{
-    const qint64 now = m_clock.elapsed();
-    const std::optional<qint64> delay = m_pacer.decodeDelay(now);
-    if (!delay || m_waitingFrame.isEmpty())
-        return;
-    if (*delay > 0) {
-        if (!m_streamTimer->isActive())
-            m_streamTimer->start(int(*delay));
-        return;
-    }
-    m_pacer.decodeStarted(now);
-    m_decodeTicket = m_decoder->decodeData(std::exchange(m_waitingFrame, QByteArray()));
-    m_streamTicket = m_decodeTicket;
-}
-
-void TfrView::streamDecodeDone(quint64 ticket)
-{
-    if (ticket != m_streamTicket)
-        return;
-    m_streamTicket = 0;
-    m_pacer.decodeFinished();
-    if (m_streaming)
-        decodeWaitingFrame();
+    m_streamFrames->arrived(jpeg);
 }
 
 void TfrView::streamPictureShown(bool unchanged, QString *problem)
@@ -474,26 +320,12 @@ void TfrView::streamPictureShown(bool unchanged, QString *problem)
     m_frameRate.frameShown(now);
     // Autosave and the sound keep the meaning they have for a camlet that
     // is downloaded again: at most once per interval.
-    const qint64 intervalMs = qint64(qMax(1, m_updateSeconds)) * 1000;
-    try {
-        if (m_streamSound.allow(now, intervalMs))
-            PlayNewPictureSound();
-        if (m_streamSave.allow(now, intervalMs)) {
-            Registry registry(m_settingsFile);
-            const QString mask = registry.openKey(Settings::Mask.keyPath(), true).read(Settings::Mask);
-            const Outcome<QString> name =
-                PictureFileName::buildPictureFileName(m_camName, QDateTime::currentDateTime(), mask);
-            if (!name)
-                throw PictureFetchError(name.error());
-            m_pictureFileName = name.value();
-            const QString failed = AutosavePicture(unchanged);
-            if (!failed.isEmpty())
-                *problem = failed;
-        }
-    } catch (const std::exception &error) {
-        *problem = QString::fromUtf8(error.what());
-    }
-    if (m_streaming)
+    const qint64 intervalMs = qint64(qMax(1, m_cycle.updateSeconds())) * 1000;
+    const QString failed =
+        m_actions->streamPictureShown(now, intervalMs, m_camName, m_pictureBytes, unchanged, &m_pictureFileName);
+    if (!failed.isEmpty())
+        *problem = failed;
+    if (m_cycle.streaming())
         showStatus(problem->isEmpty() ? ViewerTexts::streaming(m_frameRate.perSecond(now)) : *problem);
 }
 
@@ -516,32 +348,18 @@ bool TfrView::askToTrustCertificate()
 
 void TfrView::TimerTimer()
 {
-    if (m_retrying) {
-        // The next try comes retryWait seconds after the failure.
-        ++m_secondsWaited;
-        if (m_secondsWaited >= m_retryWait) {
-            m_timer->stop();
-            DownloadPicture();
-            return;
-        }
-        showStatus(ViewerTexts::retryWait(m_failureStatus, m_retryWait - m_secondsWaited));
-        return;
-    }
-    if (m_secondsWaited >= m_updateSeconds) {
+    if (m_cycle.tick()) {
         m_timer->stop();
         DownloadPicture();
         return;
     }
-    ++m_secondsWaited;
-    showStatus(ViewerTexts::waitForUpdate(m_updateSeconds - m_secondsWaited));
+    showStatus(countdownText());
 }
 
 void TfrView::StopupdateClick()
 {
     m_timer->stop();
-    m_updateCanceled = true;
-    m_retrying = false;
-    m_failures = 0;
+    m_cycle.stop();
     if (m_http->isRunning())
         m_http->abort();
     showStatus(ViewerTexts::updateCanceled());
@@ -617,7 +435,7 @@ void TfrView::closeEvent(QCloseEvent *event)
 {
     if (m_http->isRunning()) {
         // Closed in the failure steps of the aborted download.
-        m_updateCanceled = true;
+        m_cycle.cancel();
         m_http->abort();
         m_closeRequested = true;
         event->ignore();
@@ -626,51 +444,19 @@ void TfrView::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-// Each reads the settings afresh; the local accessor closes its key when it
-// goes, also when a read fails.
-void TfrView::PlayNewPictureSound()
-{
-    Registry registry(m_settingsFile);
-    const Registry::Key multimedia = registry.openKey(Settings::PlaySound.keyPath(), false);
-    if (multimedia.read(Settings::PlaySound))
-        m_waveFile->play(multimedia.read(Settings::WavFile));
-}
-
-QString TfrView::AutosavePicture(bool unchanged)
-{
-    Registry registry(m_settingsFile);
-    const Registry::Key multimedia = registry.openKey(Settings::Autosave.keyPath(), false);
-    if (!multimedia.read(Settings::Autosave))
-        return {};
-    if (unchanged && multimedia.read(Settings::SaveChangedOnly))
-        return {};
-    const QString directory = multimedia.read(Settings::Directory);
-    const Outcome<void> written = AutosaveWriter::writePicture(directory, m_pictureFileName, m_pictureBytes);
-    if (!written)
-        return written.error();
-    if (!multimedia.read(Settings::LimitFolder))
-        return {};
-    const AutosaveRetention::Limits limits =
-        AutosaveRetention::limits(multimedia.read(Settings::KeepDays), multimedia.read(Settings::KeepMegabytes));
-    // On the worker: a large folder takes too long to go through here.
-    RetentionWorker::shared().request(directory, limits, m_pictureFileName, this,
-                                      [this](const QString &failure) { showStatus(failure); });
-    return {};
-}
-
 qint32 TfrView::currentUpdateSeconds() const
 {
     if (!m_table || !m_table->isOpen())
-        return m_updateSeconds;
+        return m_cycle.updateSeconds();
     try {
         const QVariant stored = m_table->lookup(QStringLiteral("ID"), m_camId, QStringLiteral("Update"));
         // A row that is gone reads as an invalid value: nothing to follow.
         if (!stored.isValid())
-            return m_updateSeconds;
-        return RefreshRules::updateSeconds(stored).value_or(m_updateSeconds);
+            return m_cycle.updateSeconds();
+        return RefreshRules::updateSeconds(stored).value_or(m_cycle.updateSeconds());
     } catch (const std::exception &) {
         // The cycle goes on at the interval it has.
-        return m_updateSeconds;
+        return m_cycle.updateSeconds();
     }
 }
 
@@ -686,20 +472,11 @@ bool TfrView::keepTrying() const
 
 void TfrView::showStatus(const QString &text)
 {
-    // A byte count still waiting is out of date once any text is shown.
-    m_waitingCount.clear();
-    m_countTimer->stop();
-    // Most texts of a cycle repeat the one on display: nothing to lay out then.
-    if (text == m_ui.Status->text())
-        return;
-    m_ui.Status->setText(text);
-    placeStatusTexts();
+    m_ui.statusLine->show(text);
 }
 
 void TfrView::showPictureAge()
 {
-    // The whole text is kept as the label's tool tip, which also shows it
-    // where the label has room for the brief one only.
     QString text, brief;
     if (m_ui.Image1->hasPicture()) {
         const qint64 since = m_pictureState == RefreshRules::Picture::Unchanged ? m_changedAt : m_arrivedAt;
@@ -707,90 +484,13 @@ void TfrView::showPictureAge()
         text = RefreshRules::ageText(m_pictureState, seconds);
         brief = RefreshRules::briefAgeText(m_pictureState, seconds);
     }
-    if (text == m_ui.PictureAge->toolTip() && brief == m_briefAge)
-        return;
-    m_briefAge = brief;
-    m_ui.PictureAge->setToolTip(text);
-    placeStatusTexts();
+    m_ui.statusLine->showAge(text, brief);
 }
-
-void TfrView::placeStatusTexts()
-{
-    // The status text keeps its place and its whole text; the age takes the
-    // room left at the right end, in brief or left out where there is too
-    // little, so that neither ever covers the other.
-    constexpr int Left = 46, Gap = 6, RightMargin = 2;
-    const int top = m_ui.Status->y();
-    const int right = width() - RightMargin;
-    const int statusEnd = Left + m_ui.Status->textWidth(m_ui.Status->text());
-    const QString full = m_ui.PictureAge->toolTip();
-    const int room = right - statusEnd - Gap;
-    QString shown;
-    int ageWidth = 0;
-    const int fullWidth = m_ui.PictureAge->textWidth(full);
-    const int briefWidth = m_ui.PictureAge->textWidth(m_briefAge);
-    if (!full.isEmpty() && room >= fullWidth) {
-        shown = full;
-        ageWidth = fullWidth;
-    } else if (!m_briefAge.isEmpty() && room >= briefWidth) {
-        shown = m_briefAge;
-        ageWidth = briefWidth;
-    }
-    m_ui.PictureAge->setText(shown);
-    m_ui.PictureAge->setGeometry(right - ageWidth, top, ageWidth, 13);
-    m_ui.PictureAge->setVisible(!shown.isEmpty());
-    m_ui.Status->setGeometry(Left, top, qMax(0, (shown.isEmpty() ? width() : right - ageWidth - Gap) - Left), 13);
-}
-
-// --- zoom and the size rule -------------------------------------------------
 
 void TfrView::zoomClick(ZoomMath::Step step)
 {
     if (!m_ui.Image1->hasPicture())
         return;
-    const QSize wanted = ZoomMath::zoomedSize(m_ui.Image1->picture().size(), step);
-    m_wantedWidth = wanted.width();
-    m_wantedHeight = wanted.height();
-    FitPictureToScreen();
+    m_size.zoom(step);
     m_ui.pc[int(step)]->setChecked(true);
-}
-
-void TfrView::FitPictureToScreen()
-{
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const ZoomMath::Fit fit =
-        ZoomMath::fitPictureToScreen(QSize(m_wantedWidth, m_wantedHeight), m_aspectRatio, screen->size());
-    if (fit.moveWindowToTopLeft)
-        move(0, 0);
-    m_ui.Image1->resize(fit.area);
-    applySizeRule();
-    // Placed from the top left corner, in one move: a picture that keeps its
-    // place is not moved away and back, which would copy it twice.
-    m_ui.Image1->move(ZoomMath::centredAreaPosition(QPoint(0, 0), m_ui.Image1->size(), specClientSize()));
-}
-
-QSize TfrView::frameSize() const
-{
-    // What the window has beyond the picture's client area: the window
-    // manager's frame (known once shown) and the menu bar.
-    const QSize decorations = frameGeometry().size() - size();
-    return decorations + QSize(0, menuBar()->sizeHint().height());
-}
-
-QSize TfrView::specClientSize() const
-{
-    return centralWidget()->size();
-}
-
-void TfrView::applySizeRule()
-{
-    const QSize outer = ZoomMath::windowSizeForArea(m_ui.Image1->size(), frameSize());
-    const QSize decorations = frameGeometry().size() - size();
-    setFixedSize(outer - decorations);
-    // The status text sits in the lower 15 pixels of the status line.
-    const int statusTop = height() - menuBar()->sizeHint().height() - (ZoomMath::StatusLineHeight - 2);
-    centralWidget()->setFixedSize(width(), height() - menuBar()->sizeHint().height());
-    m_ui.lStatus->setGeometry(1, statusTop, 44, 13);
-    m_ui.Status->setGeometry(46, statusTop, qMax(0, width() - 46), 13);
-    placeStatusTexts();
 }

@@ -2,44 +2,22 @@
 
 #include "DownloadClaim.h"
 #include "PictureDecodeWorker.h"
-#include "RefreshRules.h"
+#include "RefreshCycle.h"
 #include "StreamRules.h"
-#include "ZoomMath.h"
+#include "ViewSizeRule.h"
+#include "ViewUi.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
-#include <array>
 
 class CatalogTable;
-class PictureArea;
+class NewPictureActions;
 class PictureFetch;
-class QAction;
-class QLabel;
-class StatusLabel;
-class QMenu;
+class StreamFrames;
 class QTimer;
-class WavPlayer;
-
-// The widgets of a viewer, named as the design names them; every one carries
-// its name as object name.
-struct ViewUi
-{
-    QMenu *File1, *Zoom, *Update1;
-    QAction *SavePicture, *AlwaysOnTop1, *Visit, *SendEmail, *SendICQ, *CloseWindow;
-    QAction *Stopupdate, *UpdateNow;
-    // pc10 ... pc400, in the order of the zoom steps.
-    std::array<QAction *, ZoomMath::StepCount> pc;
-    PictureArea *Image1;
-    QLabel *lStatus;
-    StatusLabel *Status;
-    // At the status line's right end: how old the picture on display is.
-    StatusLabel *PictureAge;
-
-    void setupUi(QMainWindow *window);
-};
 
 // The live viewer of one camlet: downloads its picture half a second after it
 // opens and again each time the camlet's interval has run out after a picture
@@ -93,23 +71,18 @@ private:
     // again, or gone meanwhile).
     bool askToTrustCertificate();
     void zoomClick(ZoomMath::Step step);
-    void FitPictureToScreen();
-    void PlayNewPictureSound();
-    QString AutosavePicture(bool unchanged);
-    // Shows a text on the status line, and the picture's age beside it
-    // where there is room.
     void showStatus(const QString &text);
     void showPictureAge();
-    void placeStatusTexts();
+    // After a failure, or the end of a stream: the countdown to the next try.
+    void startRetryCountdown();
+    QString countdownText() const;
     // The camlet's interval as the catalogue holds it now; the one in force
     // when the row is gone or cannot be read.
     qint32 currentUpdateSeconds() const;
     bool keepTrying() const;
-    void applySizeRule();
-    QSize frameSize() const;
-    QSize specClientSize() const;
 
     ViewUi m_ui{};
+    ViewSizeRule m_size{this, &m_ui};
     QTimer *m_createTimer = nullptr; // "Timer_create": the first download, half a second after opening
     QTimer *m_timer = nullptr;       // "Timer": the countdown to the next download
     QTimer *m_ageTimer = nullptr;    // keeps the picture's age current
@@ -122,55 +95,30 @@ private:
     PictureDecodeWorker *m_decoder = nullptr;
     quint64 m_decodeTicket = 0;
     QString m_docEndProblem; // shown once the picture is on display
-    WavPlayer *m_waveFile = nullptr;
+    NewPictureActions *m_actions = nullptr;
 
     QString m_settingsFile;
     QSet<QByteArray> m_askedCertificates; // SHA-256 digests already put to the user
     QString m_camUrl, m_camName, m_camIcq, m_camEmail, m_camHomepage;
-    qint32 m_updateSeconds = 0;
-    qint32 m_secondsWaited = 0;
     // The row the viewer shows, for the interval of each new cycle.
     QPointer<CatalogTable> m_table;
     qint64 m_camId = 0;
-    // After failures with "keep trying" on: the countdown waits retryWait
-    // seconds instead of the interval, and the status line keeps the failure.
-    int m_failures = 0;
-    bool m_retrying = false;
-    qint32 m_retryWait = 0;
-    QString m_failureStatus;
+    RefreshCycle m_cycle;
     // The picture's age: what it is, when it arrived and when its bytes last
     // changed, in milliseconds of m_clock. The next picture is compared with
     // m_pictureBytes.
     QElapsedTimer m_clock;
     RefreshRules::Picture m_pictureState = RefreshRules::Picture::New;
     qint64 m_arrivedAt = 0, m_changedAt = 0;
-    QString m_briefAge; // the age in brief, for a narrow status line
-    // The byte counts of a download, shown at most every CountPause ms: the
-    // latest one waits for its turn, unless another text replaces it first.
-    static constexpr int CountPause = 100;
-    void showWaitingCount();
-    QString m_waitingCount;
-    QElapsedTimer m_countShown;
-    QTimer *m_countTimer = nullptr;
     QString m_pictureFileName, m_tempFileName;
-    bool m_updateCanceled = false;
     bool m_closeRequested = false;
-    double m_aspectRatio = 1.0;
-    qint32 m_wantedWidth = 0, m_wantedHeight = 0;
     QByteArray m_pictureBytes; // the picture on display, exactly as it came
 
     // A camlet whose reply is a stream of pictures (an MJPEG camera): the
-    // connection stays open, and its pictures are decoded at the pace of
-    // StreamRules; the frame waiting for its turn is replaced by a later one.
-    void decodeWaitingFrame();
-    void streamDecodeDone(quint64 ticket);
+    // connection stays open, and its pictures go to the decoder at the pace
+    // of StreamRules.
     void streamPictureShown(bool unchanged, QString *problem);
-    bool m_streaming = false;
-    QByteArray m_waitingFrame;
-    quint64 m_streamTicket = 0; // the decode of a stream frame that runs
+    StreamFrames *m_streamFrames = nullptr;
     quint64 m_streamFramesShown = 0;
-    QTimer *m_streamTimer = nullptr;
-    StreamRules::Pacer m_pacer;
     StreamRules::Rate m_frameRate;
-    StreamRules::OncePer m_streamSave, m_streamSound;
 };
