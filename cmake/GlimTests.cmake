@@ -144,6 +144,8 @@ function(glim_add_test name)
   endif()
   if(GLIM_SANITIZE)
     list(APPEND env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-system.supp:print_suppressions=0)
+    # Bounds on the window thread's pauses allow for the sanitizers' own cost.
+    list(APPEND env GLIM_TEST_SLOWDOWN=3)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_X11)

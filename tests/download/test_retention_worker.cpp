@@ -62,7 +62,7 @@ TEST_F(RetentionWorkerTest, aFolderOfTwentyThousandPicturesIsTrimmedWithoutHoldi
     worker.request(dir.path(), AutosaveRetention::limits(QString(), QStringLiteral("10")),
                    QStringLiteral("Harbour__2024_199_99__1_2_3.jpg"), &worker, [&](const QString &text) { failures << text; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !passes.isEmpty(); }, 60000));
-    EXPECT_LT(gaps.longestMs(), 100);
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
     EXPECT_EQ(passes, QStringList{dir.path()});
     EXPECT_EQ(count(), 10'000);
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Harbour__2024_199_99__1_2_3.jpg")))) << "the newest";

@@ -142,7 +142,7 @@ TEST_F(CheckOffThread, largeBodiesAreDecodedAndHashedAwayFromTheWindow)
     EventLoopGaps gaps;
     QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(check); }, 60000));
-    EXPECT_LT(gaps.longestMs(), 100) << large.size() << " bytes a body";
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100)) << large.size() << " bytes a body";
     EXPECT_EQ(statuses(check), QStringList{QStringLiteral("ok")});
     EXPECT_EQ(results(check)->index(0, 3).data().toString(), QStringLiteral("4096 \u00d7 3072"));
     EXPECT_EQ(HealthStore::resultsIn(dataFolder()).size(), 6u);
@@ -167,7 +167,7 @@ TEST_F(CheckOffThread, deleteAndMoveOfFiveHundredRowsAreOneChangeEach)
         in<QComboBox>(check, "cbMoveTo")->setCurrentText(QStringLiteral("Space"));
         QTest::mouseClick(in<QPushButton>(check, "bMove"), Qt::LeftButton);
         ASSERT_TRUE(gaps.measureUpToNow());
-        EXPECT_LT(gaps.longestMs(), 100);
+        EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
     }
     EXPECT_EQ(CatalogFile::ids(dataFolder(), QStringLiteral("Space")).size(), 500u);
     EXPECT_TRUE(listed().isEmpty()) << "the World view still on show";
@@ -178,7 +178,7 @@ TEST_F(CheckOffThread, deleteAndMoveOfFiveHundredRowsAreOneChangeEach)
         in<QTableView>(check, "Results")->selectAll();
         QTest::mouseClick(in<QPushButton>(check, "bDelete"), Qt::LeftButton);
         ASSERT_TRUE(gaps.measureUpToNow());
-        EXPECT_LT(gaps.longestMs(), 100);
+        EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
     }
     EXPECT_EQ(CatalogFile::rowCount(dataFolder()), 0);
     EXPECT_EQ(results(check)->rowCount(), 0);
@@ -206,7 +206,7 @@ TEST_F(CheckOffThread, aLockedCatalogueIsToldOnceAndTheResultsWaitForIt)
                                                   SqliteDatabase::Mode::ReadWriteExisting);
     other->exec("BEGIN EXCLUSIVE");
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(check); }, 60000));
-    EXPECT_LT(gaps.longestMs(), 100);
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
     EXPECT_EQ(results(check)->rowCount(), 24);
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(bannerShown.shown, 1) << "told once for every batch that failed";
@@ -223,7 +223,7 @@ TEST_F(CheckOffThread, aLockedCatalogueIsToldOnceAndTheResultsWaitForIt)
     EXPECT_EQ(CatalogFile::rowCount(dataFolder()), 24);
     EXPECT_EQ(model()->columnCount(), int(CamletListModel::ColumnCount) + 1) << "the list shows them";
     EXPECT_EQ(bannerShown.shown, 1);
-    EXPECT_LT(gaps.longestMs(), 100);
+    EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
 }
 
 TEST_F(CheckOffThread, aStoreThatRefusesTheResultsIsToldOnceAndLosesNothingElse)
