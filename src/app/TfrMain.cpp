@@ -39,11 +39,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-TfrMain::TfrMain(const QString &programFolder, QWidget *parent)
-    : TfrMain(ProgramPlaces::portable(programFolder), parent)
-{
-}
-
 TfrMain::TfrMain(const ProgramPlaces &places, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),

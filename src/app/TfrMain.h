@@ -27,9 +27,6 @@ class TfrMain : public QMainWindow
     Q_DISABLE_COPY_MOVE(TfrMain)
 
 public:
-    // programFolder: the folder of the executable, with a trailing separator;
-    // the catalogue, help and user's files all beside it.
-    explicit TfrMain(const QString &programFolder, QWidget *parent = nullptr);
     // The catalogue and the user's files where the places say.
     explicit TfrMain(const ProgramPlaces &places, QWidget *parent = nullptr);
     ~TfrMain() override;

@@ -34,10 +34,10 @@ void ToolWindows::setIcqDialog(TfrICQ *dialog)
     m_icqDialog = dialog;
 }
 
-void ToolWindows::showViewer(const QString &caption)
+void ToolWindows::showViewer(const QString &title)
 {
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->windowTitle() == caption) {
+        if (window->isVisible() && window->windowTitle() == title) {
             window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
             window->show();
             window->raise();
@@ -46,7 +46,7 @@ void ToolWindows::showViewer(const QString &caption)
         }
     }
     if (auto finder = WindowFinder::forDesktop()) {
-        if (const auto window = finder->findWindow(caption)) {
+        if (const auto window = finder->findWindow(title)) {
             finder->restoreAndActivate(*window);
             return;
         }

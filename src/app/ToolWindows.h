@@ -32,9 +32,9 @@ public:
 
     // The send-ICQ dialog of the run, handed to every viewer opened from here.
     void setIcqDialog(TfrICQ *dialog);
-    // An open window with this caption, ours or another program's, comes
+    // An open window with this title, ours or another program's, comes
     // forward; else a viewer of the table's current camlet opens.
-    void showViewer(const QString &caption);
+    void showViewer(const QString &title);
     // The check window, made at its first use; a hidden one starts on category.
     void showCheck(const QString &category);
     // The category's wall; a new one shows the camlets the list shows.
