@@ -220,7 +220,7 @@ int main(int argc, char *argv[])
     // The main window's list.
     BenchSettings::writeReturningUser(SettingsFile::defaultPath(), QStringLiteral("Animals"));
     const long before = rssKb();
-    TfrMain w(program);
+    TfrMain w(ProgramPlaces::portable(program));
     w.show();
     app.processEvents();
     auto *camlets = w.findChild<CamletGrid *>(QStringLiteral("Camlets"));

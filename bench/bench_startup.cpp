@@ -41,7 +41,7 @@ int runProgram(int argc, char *argv[], const QString &programFolder, qint64 star
     QApplication::setOrganizationName(QStringLiteral("Quillfen"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcons::application());
-    auto frMain = std::make_unique<TfrMain>(programFolder);
+    auto frMain = std::make_unique<TfrMain>(ProgramPlaces::portable(programFolder));
     frMain->setIcqDialog(new TfrICQ(frMain.get()));
     auto *list = frMain->findChild<QAbstractItemView *>(QStringLiteral("Camlets"));
     auto *people = frMain->findChild<QAbstractButton *>(QStringLiteral("bPeople"));

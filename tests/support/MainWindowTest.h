@@ -70,7 +70,7 @@ protected:
 
     TfrMain &start()
     {
-        window = std::make_unique<TfrMain>(programFolder);
+        window = std::make_unique<TfrMain>(ProgramPlaces::portable(programFolder));
         window->show();
         return *window;
     }

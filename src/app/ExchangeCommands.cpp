@@ -1,0 +1,56 @@
+#include "ExchangeCommands.h"
+
+#include "CamletExchange.h"
+#include "CamletForm.h"
+#include "FileChooser.h"
+#include "TfrExport.h"
+#include "TfrImport.h"
+
+#include <QList>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+ExchangeCommands::ExchangeCommands(CatalogTable *table, const QString &userFolder, QWidget *window)
+    : QObject(window), m_table(table), m_userFolder(userFolder), m_window(window)
+{
+}
+
+QString ExchangeCommands::chooseImportFile()
+{
+    const FileChooser::Request request{
+        FileChooser::Mode::Open,
+        QStringLiteral("Import Camlets"),
+        m_userFolder,
+        QStringLiteral(
+            "Camlet lists (*.txt *.csv *.urls);;Camlet list (*.txt);;CSV (*.csv);;Picture addresses (*.urls)"),
+        {}};
+    return FileChooser::choose(m_window, request).path;
+}
+
+void ExchangeCommands::importFile(const QString &path)
+{
+    TfrImport preview(m_table, CamletForm::toRow(CamletFormValues{}), m_window);
+    if (preview.loadFile(path))
+        preview.exec();
+}
+
+void ExchangeCommands::exportCamlets(const QString &category)
+{
+    TfrExport dialog(m_table, category, m_window);
+    dialog.exec();
+}
+
+bool ExchangeCommands::isCamletList(const QMimeData *data)
+{
+    const QString path = droppedFile(data);
+    return !path.isEmpty() && CamletExchange::formatOf(path);
+}
+
+QString ExchangeCommands::droppedFile(const QMimeData *data)
+{
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    return urls.first().toLocalFile();
+}
