@@ -61,11 +61,8 @@ void CatalogTable::open(const QString &folder, const QString &table)
     m_state = State::Browse;
     m_filter.on = false;
     // Read when first needed and announced by the first filter setting.
-    m_ids.clear();
-    m_viewPending = true;
-    m_pendingKeepId = -1;
-    m_pendingKeepPos = 0;
-    m_pos = -1;
+    m_view.clear();
+    m_view.expect(-1, 0);
 }
 
 void CatalogTable::close()
@@ -76,9 +73,7 @@ void CatalogTable::close()
     m_lookup.reset();
     m_db.reset();
     m_state = State::Inactive;
-    m_ids.clear();
-    m_viewPending = false;
-    m_pos = -1;
+    m_view.clear();
     m_edit.clear();
     m_currentLoadedId = -1;
     notifyData();
@@ -129,11 +124,9 @@ void CatalogTable::viewChanged()
     // The view is read when it is announced or first asked for, not at each
     // setting: a window that changes several settings at once with its
     // controls disabled gets one query.
-    const qint64 before = m_viewPending ? -1 : currentId();
-    m_viewPending = true;
+    const qint64 before = m_view.isPending() ? -1 : currentId();
     // Another filter is another view: it starts on its first row.
-    m_pendingKeepId = -1;
-    m_pendingKeepPos = 0;
+    m_view.expect(-1, 0);
     notifyData();
     if (controlsDisabled())
         m_pendingCurrent = true;
@@ -143,19 +136,16 @@ void CatalogTable::viewChanged()
 
 const std::vector<qint64> &CatalogTable::ids() const
 {
-    if (m_viewPending)
+    if (m_view.isPending())
         loadView();
-    return m_ids;
+    return m_view.ids();
 }
 
 void CatalogTable::loadView() const
 {
-    m_ids.clear();
     m_rows.clear();
     m_currentLoadedId = -1;
-    m_ids = queryIds();
-    m_viewPending = false;
-    placeCurrent(m_pendingKeepId, m_pendingKeepPos);
+    m_view.settle(queryIds());
 }
 
 std::vector<qint64> CatalogTable::queryIds() const
@@ -172,61 +162,43 @@ bool CatalogTable::listened() const
 void CatalogTable::reloadView(qint64 keepId)
 {
     // A pending view starts where it was told to (a new filter: on its first row).
-    const bool fresh = m_viewPending;
-    const qint64 previous = keepId >= 0 ? keepId : fresh ? m_pendingKeepId : currentId();
-    const int previousPos = fresh ? m_pendingKeepPos : m_pos;
+    const bool fresh = m_view.isPending();
+    const qint64 previous = keepId >= 0 ? keepId : fresh ? m_view.keepId() : currentId();
+    const int previousPos = fresh ? m_view.keepPos() : m_view.position();
     m_currentLoadedId = -1;
     m_rows.clear();
     if (controlsDisabled()) {
         // Read when the change is announced or the view first asked for: a
         // command that changes a row and then shows another category reads
         // only the view it shows.
-        m_viewPending = true;
-        m_pendingKeepId = previous;
-        m_pendingKeepPos = previousPos;
+        m_view.expect(previous, previousPos);
         return;
     }
+    std::vector<qint64> ids;
     if (listened()) {
         // One query gives the view and the rows the list will ask for when
         // it hears of the change.
         m_announcedRows = queryListRows();
         m_haveAnnouncedRows = true;
-        m_ids.clear();
-        m_ids.reserve(m_announcedRows.size());
+        ids.reserve(m_announcedRows.size());
         for (const CamletListRow &row : m_announcedRows)
-            m_ids.push_back(row.id);
+            ids.push_back(row.id);
         if (m_listOrderField >= 0)
-            std::sort(m_ids.begin(), m_ids.end());
+            std::sort(ids.begin(), ids.end());
     } else {
-        m_ids = queryIds();
+        ids = queryIds();
     }
-    m_viewPending = false;
-    placeCurrent(previous, previousPos);
-}
-
-void CatalogTable::placeCurrent(qint64 id, int pos) const
-{
-    // Stay on the same row where it is still in the view, else near where it was.
-    m_pos = -1;
-    if (id >= 0) {
-        const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-        if (it != m_ids.end() && *it == id)
-            m_pos = int(it - m_ids.begin());
-    }
-    if (m_pos < 0 && !m_ids.empty())
-        m_pos = std::clamp(pos, 0, int(m_ids.size()) - 1);
-    m_currentLoadedId = -1;
-    m_rows.clear();
+    m_view.settle(std::move(ids), previous, previousPos);
 }
 
 void CatalogTable::afterWrite(qint64 keepId)
 {
     // A view left pending (controls disabled) is not read here to compare
     // the current row: the change of row is told on enabling.
-    const qint64 before = m_viewPending ? -1 : currentId();
+    const qint64 before = m_view.isPending() ? -1 : currentId();
     reloadView(keepId);
     notifyData();
-    if (m_viewPending)
+    if (m_view.isPending())
         m_pendingCurrent = true;
     else if (currentId() != before)
         notifyCurrent();
@@ -253,14 +225,14 @@ std::vector<CamletListRow> CatalogTable::queryListRows() const
     ++m_viewReads;
     return translated([&] {
         return CatalogListQuery(*m_db, m_table, m_collation)
-            .rows(m_filter, m_listOrderField, m_listOrderDescending, m_viewPending ? 0 : m_ids.size() + 1);
+            .rows(m_filter, m_listOrderField, m_listOrderDescending, m_view.isPending() ? 0 : m_view.ids().size() + 1);
     });
 }
 
 void CatalogTable::setPosition(int pos)
 {
     const qint64 before = currentId();
-    m_pos = pos;
+    m_view.setPosition(pos);
     if (currentId() != before)
         notifyCurrent();
 }
@@ -275,19 +247,17 @@ bool CatalogTable::moveToId(qint64 id)
 {
     requireBrowse("move");
     ids();
-    const auto it = std::lower_bound(m_ids.begin(), m_ids.end(), id);
-    if (it == m_ids.end() || *it != id)
+    const int index = m_view.indexOf(id);
+    if (index < 0)
         return false;
-    setPosition(int(it - m_ids.begin()));
+    setPosition(index);
     return true;
 }
 
 qint64 CatalogTable::currentId() const
 {
     ids();
-    if (m_pos < 0 || m_pos >= int(m_ids.size()))
-        return -1;
-    return m_ids[size_t(m_pos)];
+    return m_view.currentId();
 }
 
 void CatalogTable::loadCurrent() const
@@ -299,7 +269,7 @@ void CatalogTable::loadCurrent() const
     m_currentLoadedId = -1;
     if (id < 0)
         return;
-    m_current = translated([&] { return m_rows.row(m_ids, size_t(m_pos)); });
+    m_current = translated([&] { return m_rows.row(m_view.ids(), size_t(m_view.position())); });
     m_currentLoadedId = id;
 }
 
@@ -463,7 +433,7 @@ void CatalogTable::announceData()
 {
     // The rows are read ahead only for a view that someone will list; without
     // a listener the view stays pending until it is asked for.
-    if (m_viewPending && m_db && listened()) {
+    if (m_view.isPending() && m_db && listened()) {
         try {
             reloadView(-1);
         } catch (const CatalogError &) {

@@ -8,6 +8,7 @@
 #include "CatalogRowEdit.h"
 #include "CatalogSearch.h"
 #include "CatalogValues.h"
+#include "CatalogView.h"
 #include "ListCollation.h"
 
 #include <QList>
@@ -141,7 +142,6 @@ private:
     void requireBrowse(const char *operation) const;
     static int requireField(const QString &field) { return CatalogValues::fieldIndex(field); }
     void reloadView(qint64 keepId);
-    void placeCurrent(qint64 id, int pos) const;
     // The view after a write, staying on keepId (else near the current row).
     void afterWrite(qint64 keepId);
     void viewChanged();
@@ -169,12 +169,7 @@ private:
     bool m_listOrderDescending = false;
 
     // The view, read when first needed after open, then again on each change.
-    mutable std::vector<qint64> m_ids;
-    mutable bool m_viewPending = false;
-    mutable int m_pos = -1;
-    // Where the current row goes when the pending view is read.
-    mutable qint64 m_pendingKeepId = -1;
-    mutable int m_pendingKeepPos = 0;
+    mutable CatalogView m_view;
     mutable int m_viewReads = 0;
     // The rows the view's query read, handed to the list while it is announced.
     mutable std::vector<CamletListRow> m_announcedRows;
