@@ -21,16 +21,35 @@ template <typename Work> void CatalogBulkRows::inTransaction(Work &&work)
     }
 }
 
-void CatalogBulkRows::insert(const std::vector<QVariantList> &rows)
+namespace {
+
+QString quoted(int field)
+{
+    return u'"' + QLatin1String(CamletRecord::Fields[field].name) + u'"';
+}
+
+// The assignable fields, without the ID.
+QString assignableColumns()
+{
+    QString columns = CatalogSchema::columnList();
+    columns.chop(QStringLiteral(", \"ID\"").size());
+    return columns;
+}
+
+QString insertStatement(const QString &table)
 {
     QString placeholders;
     for (int i = 1; i <= CamletRecord::AssignableFieldCount; ++i)
         placeholders += (i > 1 ? QStringLiteral(", ?") : QStringLiteral("?")) + QString::number(i);
-    QString columns = CatalogSchema::columnList();
-    columns.chop(QStringLiteral(", \"ID\"").size());
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table, assignableColumns(), placeholders);
+}
+
+} // namespace
+
+void CatalogBulkRows::insert(const std::vector<QVariantList> &rows)
+{
     inTransaction([&] {
-        SqliteStatement insert(
-            m_db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(m_table, columns, placeholders));
+        SqliteStatement insert(m_db, insertStatement(m_table));
         for (const QVariantList &values : rows) {
             const SqliteStatement::ResetOnExit done{insert};
             for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
@@ -64,4 +83,78 @@ void CatalogBulkRows::setField(const QList<qint64> &ids, int field, const QVaria
             update.step();
         }
     });
+}
+
+qint64 CatalogBulkRows::insertOne(const QVariantList &values)
+{
+    SqliteStatement insert(m_db, insertStatement(m_table));
+    for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+        insert.bind(i + 1, values[i]);
+    insert.step();
+    return m_db.lastInsertRowId();
+}
+
+bool CatalogBulkRows::update(qint64 id, const QVariantList &values, const QVariantList &wasRead)
+{
+    QString assignments;
+    for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
+        if (values[i] == wasRead.value(i) && values[i].isNull() == wasRead.value(i).isNull())
+            continue;
+        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(i) + QStringLiteral(" = ?") +
+                       QString::number(i + 1);
+    }
+    if (assignments.isEmpty()) // still finds out whether the row is there
+        assignments = quoted(CamletRecord::ID) + QStringLiteral(" = ") + quoted(CamletRecord::ID);
+    SqliteStatement update(m_db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
+                                     .arg(m_table, assignments)
+                                     .arg(CamletRecord::AssignableFieldCount + 1));
+    for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i)
+        update.bind(i + 1, values[i]);
+    update.bind(CamletRecord::AssignableFieldCount + 1, id);
+    update.step();
+    return m_db.changes() != 0;
+}
+
+void CatalogBulkRows::removeOne(qint64 id)
+{
+    SqliteStatement remove(m_db, QStringLiteral("DELETE FROM \"%1\" WHERE \"ID\" = ?1").arg(m_table));
+    remove.bind(1, id);
+    remove.step();
+}
+
+void CatalogBulkRows::read(const QString &filter, const QVariant &filterValue, const RowVisitor &visit) const
+{
+    using CamletRecord::FieldType;
+    SqliteStatement query(
+        m_db, QStringLiteral("SELECT %1 FROM \"%2\"%3 ORDER BY \"ID\"").arg(assignableColumns(), m_table, filter));
+    if (!filter.isEmpty())
+        query.bind(1, filterValue);
+    QVariantList values;
+    while (query.step()) {
+        values.clear();
+        for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
+            const QVariant value = query.value(i);
+            switch (CamletRecord::Fields[i].type) {
+            case FieldType::Text:
+                values.append(value.isNull() ? QString() : value.toString());
+                break;
+            case FieldType::Integer:
+                values.append(value.toLongLong());
+                break;
+            case FieldType::Boolean:
+                values.append(value.toLongLong() != 0);
+                break;
+            }
+        }
+        visit(values);
+    }
+}
+
+QSet<QString> CatalogBulkRows::pictureUrls() const
+{
+    QSet<QString> urls;
+    SqliteStatement query(m_db, QStringLiteral("SELECT \"PictureURL\" FROM \"%1\"").arg(m_table));
+    while (query.step())
+        urls.insert(query.text(0));
+    return urls;
 }

@@ -2,6 +2,11 @@
 
 #include <QString>
 
+#include <memory>
+
+class ListCollation;
+class SqliteDatabase;
+
 // The on-disk form of the catalogue table. The program itself never creates a
 // table; the build's catalogue maker, the tests and the benchmarks do.
 class CatalogSchema final
@@ -15,4 +20,13 @@ public:
     static void create(const QString &folder, const QString &table);
     // The column list of the table, in field order, quoted for SQL.
     static QString columnList();
+
+    // Opens "<folder>/<table>" for reading and writing, with the list's
+    // collation known to the connection (the collation must outlive it).
+    // Throws CatalogError when the folder, the file or the table with every
+    // field the program uses is not there.
+    static std::unique_ptr<SqliteDatabase> open(const QString &folder, const QString &table,
+                                                const ListCollation &collation);
+    // SQLite's quick integrity check: "ok", or what is damaged. Throws SqliteError.
+    static QString quickCheck(SqliteDatabase &db);
 };

@@ -2,8 +2,13 @@
 
 #include "CamletListRow.h"
 #include "CamletRecord.h"
+#include "CatalogBulkRows.h"
+#include "CatalogFilter.h"
 #include "CatalogRowCache.h"
+#include "CatalogRowEdit.h"
 #include "CatalogSearch.h"
+#include "CatalogValues.h"
+#include "CatalogView.h"
 #include "ListCollation.h"
 
 #include <QList>
@@ -12,14 +17,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class CatalogLookup;
 class SqliteDatabase;
-class SqliteStatement;
 
 // The catalogue table: the one store of camlets that the main window holds for
 // the whole run. It keeps a current row, a single-field filter that every
@@ -37,7 +40,6 @@ class CatalogTable : public QObject
 
 public:
     enum class State { Inactive, Browse, Edit, Insert };
-    using Bookmark = qint64;
 
     explicit CatalogTable(QObject *parent = nullptr);
     ~CatalogTable() override;
@@ -50,12 +52,11 @@ public:
 
     // The filter: rows whose one field equals one value.
     void setFilter(const QString &field, const QVariant &value);
-    void setFilterCaseInsensitive(bool caseInsensitive);
+    void setFilterCaseInsensitive(bool caseInsensitive) { m_filter.caseInsensitive = caseInsensitive; }
     // Switching the filter (on or off) announces the view, also the first one.
     void setFiltered(bool filtered);
 
     int recordCount() const { return int(ids().size()); }
-    bool isEmpty() const { return recordCount() == 0; }
 
     // Navigation over the rows that pass the filter, in ID order.
     void first();
@@ -64,9 +65,12 @@ public:
 
     // Reading the current row (or the row being edited or inserted).
     QVariant fieldValue(const QString &field) const;
-    QString fieldAsString(const QString &field) const;
-    qint64 fieldAsInteger(const QString &field) const;
-    bool fieldAsBoolean(const QString &field) const;
+    QString fieldAsString(const QString &field) const
+    {
+        return CatalogValues::asString(requireField(field), fieldValue(field));
+    }
+    qint64 fieldAsInteger(const QString &field) const { return CatalogValues::asInteger(fieldValue(field)); }
+    bool fieldAsBoolean(const QString &field) const { return CatalogValues::asBoolean(fieldValue(field)); }
 
     void edit();
     void insert();
@@ -89,7 +93,7 @@ public:
     // Rows as exchange files take them: every assignable field in field
     // order, flags as bool, numbers as integers, absent texts empty.
     enum class RowScope { All, View, Current };
-    using RowVisitor = std::function<void(const QVariantList &values)>;
+    using RowVisitor = CatalogBulkRows::RowVisitor;
     // Reads the rows of the scope in ID order, one at a time.
     void readRows(RowScope scope, const RowVisitor &visit) const;
     // Every picture address in the table, past the filter.
@@ -109,13 +113,10 @@ public:
     // equal texts in ID order; without a field, in ID order.
     void setListOrder(const QString &field, Qt::SortOrder order);
 
-    Bookmark bookmark() const { return currentId(); }
-    void gotoBookmark(Bookmark bookmark) { moveToId(bookmark); }
-
     // While controls are disabled, changes are held back and announced once
     // on enabling; the view is read then (or when first asked for), so that a
     // post followed by a new filter reads only the new view.
-    void disableControls();
+    void disableControls() { ++m_disableCount; }
     void enableControls();
 
     // How many times the view has been read from the file so far: each
@@ -133,25 +134,17 @@ private:
     const std::vector<qint64> &ids() const;
     void loadView() const;
     std::vector<CamletListRow> queryListRows() const;
-    // The text of a list row that a field of the list order gives; none for
-    // a field the rows do not hold.
-    using ListText = const QString &(*)(const CamletListRow &);
-    static ListText listText(int field);
-    void sortInListOrder(std::vector<CamletListRow> &rows, ListText text) const;
     std::vector<qint64> queryIds() const;
     // Someone will list the view when it is announced.
     bool listened() const;
     void requireWritable();
     void requireOpen() const;
     void requireBrowse(const char *operation) const;
-    int requireField(const QString &field) const;
-    QVariant converted(int field, const QVariant &value) const;
+    static int requireField(const QString &field) { return CatalogValues::fieldIndex(field); }
     void reloadView(qint64 keepId);
-    void placeCurrent(qint64 id, int pos) const;
     // The view after a write, staying on keepId (else near the current row).
     void afterWrite(qint64 keepId);
     void viewChanged();
-    QString filterClause(int parameter) const;
     void loadCurrent() const;
     void setPosition(int pos);
     void notifyData();
@@ -161,9 +154,8 @@ private:
 
     ListCollation m_collation; // known to the connection, so it outlives it
     std::unique_ptr<SqliteDatabase> m_db;
-    // Each lookup's statement, prepared at its first use (a viewer looks up its
-    // interval after every picture); after the connection: they go first.
-    mutable std::map<std::pair<int, int>, std::unique_ptr<SqliteStatement>> m_lookups;
+    // After the connection: its statements go first.
+    mutable std::unique_ptr<CatalogLookup> m_lookup;
     QString m_table;
     QString m_file;
     // The integrity check runs before the first write of a session rather
@@ -172,20 +164,12 @@ private:
     QString m_damage;
     State m_state = State::Inactive;
 
-    int m_filterField = -1;
-    QVariant m_filterValue;
-    bool m_filterCaseInsensitive = false;
-    bool m_filtered = false;
+    CatalogFilter m_filter;
     int m_listOrderField = -1;
     bool m_listOrderDescending = false;
 
     // The view, read when first needed after open, then again on each change.
-    mutable std::vector<qint64> m_ids;
-    mutable bool m_viewPending = false;
-    mutable int m_pos = -1;
-    // Where the current row goes when the pending view is read.
-    mutable qint64 m_pendingKeepId = -1;
-    mutable int m_pendingKeepPos = 0;
+    mutable CatalogView m_view;
     mutable int m_viewReads = 0;
     // The rows the view's query read, handed to the list while it is announced.
     mutable std::vector<CamletListRow> m_announcedRows;
@@ -194,8 +178,7 @@ private:
     mutable CatalogRowCache m_rows;
     mutable QVariantList m_current; // the current row's values, read on demand
     mutable qint64 m_currentLoadedId = -1;
-    QVariantList m_buffer;     // the row being edited or inserted
-    QVariantList m_editedFrom; // the edited row as it was read, to write only what changed
+    CatalogRowEdit m_edit;
 
     int m_disableCount = 0;
     bool m_pendingData = false;

@@ -1,8 +1,13 @@
 #include "AuthChallenge.h"
 
 #include <QList>
+#include <QMutex>
+#include <QSet>
 
 namespace {
+
+QMutex digestHostsLock;
+QSet<QString> digestHosts;
 
 // The value split at the commas that are not inside a quoted string.
 QList<QByteArray> items(const QByteArray &value)
@@ -105,3 +110,15 @@ bool offersDigest(const QByteArray &value)
 }
 
 } // namespace AuthChallenge
+
+bool AuthChallenge::wantsDigest(const QString &hostPort)
+{
+    const QMutexLocker lock(&digestHostsLock);
+    return digestHosts.contains(hostPort);
+}
+
+void AuthChallenge::rememberDigest(const QString &hostPort)
+{
+    const QMutexLocker lock(&digestHostsLock);
+    digestHosts.insert(hostPort);
+}

@@ -2,7 +2,10 @@
 
 #include "CertificateProblem.h"
 #include "CurlMultiDriver.h"
+#include "FetchFailure.h"
+#include "FetchProxy.h"
 #include "MultipartStreamParser.h"
+#include "ResponseHead.h"
 #include "SettingsFile.h"
 
 #include <QFile>
@@ -33,8 +36,6 @@ class PictureFetch final : public QObject, private CurlMultiDriver::Handler
     Q_DISABLE_COPY_MOVE(PictureFetch)
 
 public:
-    static constexpr int DefaultConnectTimeoutMs = 30'000;
-    static constexpr int DefaultStallTimeoutMs = 60'000;
     static constexpr int MaxRedirects = 20;
     // No camlet picture comes anywhere near this; a server that sends more (or
     // never stops) would otherwise fill the disk and then the memory of the
@@ -59,21 +60,14 @@ public:
 
     // The status code of the last download's final response; 0 when no
     // response came (the connection failed, or was aborted before one).
-    int statusCode() const { return m_statusCode; }
-
-    // The proxy applied by the last start that found "UseProxy" set.
-    QString proxyServer() const { return m_proxyServer; }
+    int statusCode() const { return m_head.statusCode; }
 
     // The proxy part of the settings. Given once, it is used by every later
     // start instead of reading the settings file each time: many downloads
     // of one task (the camlet check) read them once.
-    struct ProxySettings
-    {
-        bool use = false;
-        QString server, port, user, password;
-    };
+    using ProxySettings = FetchProxy;
     // Throws SettingsError.
-    static ProxySettings readProxySettings(const QString &settingsFile);
+    static ProxySettings readProxySettings(const QString &settingsFile) { return FetchProxy::read(settingsFile); }
     void setProxySettings(const ProxySettings &proxy) { m_givenProxy = proxy; }
 
     // A dead server must not hold a window forever: the connection (name
@@ -85,15 +79,8 @@ public:
     // A body that grows past this ends the download as failed
     // (tooLargeText) and its file is deleted.
     void setMaxBodySize(qint64 bytes) { m_maxBodyBytes = bytes; }
-    qint64 maxBodySize() const { return m_maxBodyBytes; }
     // "Picture larger than 64 MB" for the default limit.
-    static QString tooLargeText(qint64 maxBytes);
-
-    // The request line's target as the last request sent it. Bytes of the
-    // address that cannot go on the wire as written (CR, LF, NUL) are
-    // percent-encoded; targetNote() then says which, otherwise it is empty.
-    QByteArray sentTarget() const { return m_sentTarget; }
-    QString targetNote() const { return m_targetNote; }
+    static QString tooLargeText(qint64 maxBytes) { return FetchFailure::tooLargeText(maxBytes); }
 
     // With this on, the body is also kept in memory as it is written to the
     // file, for an owner that takes the picture at the document end without
@@ -114,13 +101,11 @@ public:
     // as frameArrived (no progress texts, nothing written to the file); the
     // stream's end, a part beyond the size cap, or a silence of the stream
     // stall time end the download as failed.
-    static constexpr int DefaultStreamStallTimeoutMs = 30'000;
     void setStreamEveryFrame(bool everyFrame) { m_everyFrame = everyFrame; }
     void setStreamStallTimeout(int ms) { m_streamStallMs = ms; }
     // The most bytes a stream held for its parts at any time since the last
     // start: the part being read and one waiting, never the stream.
     qint64 peakStreamBytes() const { return m_streamPeak; }
-    static QString streamEndedText();
     // A server certificate the usual check rejected in the last download:
     // what the user needs to decide whether to trust it for the address.
     struct UntrustedCertificate
@@ -135,16 +120,16 @@ public:
     UntrustedCertificate untrustedCertificate() const { return m_untrusted; }
 
     // The text the status line shows for a failure text.
-    static QString statusTextFor(const QString &failureText);
+    static QString statusTextFor(const QString &failureText) { return FetchFailure::statusTextFor(failureText); }
 
     // What kind of failure ended the last download, for callers that judge a
     // server rather than show a status line (the camlet check).
-    enum class FailureKind { None, HttpStatus, Unreachable, TimedOut, Tls, TooLarge, BadResponse, Aborted, Other };
+    using FailureKind = FetchFailure::Kind;
     FailureKind failureKind() const { return m_failureKind; }
     // The last response's reason phrase (empty before one); its code is statusCode().
-    QString reasonPhrase() const { return m_reason; }
+    QString reasonPhrase() const { return m_head.reason; }
     // The last response's Retry-After value as sent; empty when it had none.
-    QByteArray retryAfter() const { return m_retryAfter; }
+    QByteArray retryAfter() const { return m_head.retryAfter; }
 
 Q_SIGNALS:
     void statusText(const QString &text, bool progress = false);
@@ -154,6 +139,10 @@ Q_SIGNALS:
     void finished(bool success, const QString &failureText);
 
 private:
+    static constexpr int DefaultConnectTimeoutMs = 30'000;
+    static constexpr int DefaultStallTimeoutMs = 60'000;
+    static constexpr int DefaultStreamStallTimeoutMs = 30'000;
+
     // Challenge: a login challenge libcurl answers itself on a new request.
     // DigestRetry: the server wants Digest; the download starts again with it.
     enum class Verdict { Pending, Body, Redirect, Challenge, DigestRetry, Failed };
@@ -162,27 +151,23 @@ private:
     void sendRequest(const QString &url);
     void resetResponse();
     bool onHeaderLine(const QByteArray &line) override;
-    bool onHeadersEnd();
+    bool onHeadEnd();
     bool onBodyData(const char *data, qsizetype size) override;
     bool onStreamData(const char *data, qsizetype size);
     void streamStalled();
     void onFinished(const CurlMultiDriver::Result &result) override;
     void fail(const QString &failureText);
     void failAs(FailureKind kind, const QString &failureText);
+    void failAs(const FetchFailure &failure) { failAs(failure.kind, failure.text); }
     void end(bool success);
     void endLater(bool success);
 
     QString m_settingsFile;
     std::optional<ProxySettings> m_givenProxy;
-    QString m_proxyServer;
-    QString m_proxyPort = QStringLiteral("80");
-    QString m_proxyUser;
-    QString m_proxyPassword;
+    FetchProxy m_proxy{false, {}, QStringLiteral("80"), {}, {}}; // the server empty: none
     int m_connectTimeoutMs = DefaultConnectTimeoutMs;
     int m_stallTimeoutMs = DefaultStallTimeoutMs;
     qint64 m_maxBodyBytes = DefaultMaxBodyBytes;
-    QByteArray m_sentTarget;
-    QString m_targetNote;
     QString m_extraCaFile;
 
     std::unique_ptr<QFile> m_file; // none when the body is kept in memory only
@@ -196,7 +181,6 @@ private:
     qint64 m_received = 0;
     bool m_keepBody = false;
     QByteArray m_body;
-    qint64 m_contentLength = -1;
     QString m_failureText;
     bool m_failed = false; // the failure text may be empty (a bare status line)
     bool m_removeFile = false;
@@ -205,15 +189,10 @@ private:
 
     // The response being read.
     Verdict m_verdict = Verdict::Pending;
-    int m_statusCode = 0;
-    QString m_reason;
-    QByteArray m_location;
-    bool m_statusLineSeen = false;
-    QByteArray m_retryAfter;
+    ResponseHead m_head;
     FailureKind m_failureKind = FailureKind::None;
 
     // The stream being read, when the reply is one.
-    QByteArray m_contentType;
     std::unique_ptr<MultipartStreamParser> m_stream;
     bool m_everyFrame = false;
     bool m_firstFrameTaken = false;
@@ -222,7 +201,6 @@ private:
     QTimer m_streamStall;
     // Logins and certificates.
     bool m_digestLogin = false;    // the request answers a Digest challenge
-    bool m_digestOffered = false;  // the response offers a Digest login
     bool m_hasCredentials = false; // the address carries a user name
     int m_challenges = 0;          // login challenges libcurl took up in this request
     QString m_challengeReason;

@@ -94,7 +94,7 @@ TEST_F(Catalog, filterDecidesRecordCountAndNavigation)
     EXPECT_EQ(namesInView(),
               (QStringList{QStringLiteral("Otters"), QStringLiteral("Garden"), QStringLiteral("Odd one")}));
     filter("Category", "Nothing");
-    EXPECT_TRUE(table.isEmpty());
+    EXPECT_EQ(table.recordCount(), 0);
     EXPECT_EQ(table.currentId(), -1);
     table.setFiltered(false);
     EXPECT_EQ(table.recordCount(), 6);
@@ -253,10 +253,10 @@ TEST_F(Catalog, lookupSeesTheWholeTableLocateOnlyTheView)
         table.lookup(QStringLiteral("PictureURL"), QStringLiteral("http://none/"), QStringLiteral("Name")).isValid());
     EXPECT_FALSE(CatalogFile::selectListed(table, QStringLiteral("Desk")));
     EXPECT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Square")));
-    const auto mark = table.bookmark();
+    const qint64 mark = table.currentId();
     table.first();
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Harbour"));
-    table.gotoBookmark(mark);
+    EXPECT_TRUE(table.moveToId(mark));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Name")), QStringLiteral("Square"));
 }
 

@@ -101,7 +101,6 @@ TEST_F(PictureFetchTest, proxyStaysInForceAfterUseProxyIsTurnedOff)
     }
     EXPECT_EQ(proxy.requests().size(), 2);
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_EQ(fetch->proxyServer(), QStringLiteral("127.0.0.1"));
 
     // A fresh unit has no proxy of its own.
     const Observer direct = run(server.url(QStringLiteral("/pic.jpg")));

@@ -37,14 +37,12 @@ TEST_F(PictureFetchTest, pathAndQueryGoOutAsWritten)
     {
         QString url;
         QByteArray target;
-        QString note;
     } cases[] = {
-        {origin + QStringLiteral("/my cams/now.jpg?size=big one"), "/my cams/now.jpg?size=big one", QString()},
+        {origin + QStringLiteral("/my cams/now.jpg?size=big one"), "/my cams/now.jpg?size=big one"},
         {origin + QString::fromUtf8("/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen"),
-         "/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen", QString()},
-        {origin + QStringLiteral("/a/%41%zz/../b.jpg?q=%20x"), "/a/%41%zz/../b.jpg?q=%20x", QString()},
-        {origin + QStringLiteral("/a.jpg\r\nX-Injected: 1"), "/a.jpg%0D%0AX-Injected: 1",
-         QStringLiteral("Sent percent-encoded, as they cannot be sent as written: CR, LF")},
+         "/k\xc3\xa4mera/\xc3\xa9t\xc3\xa9.jpg?ort=M\xc3\xbcnchen"},
+        {origin + QStringLiteral("/a/%41%zz/../b.jpg?q=%20x"), "/a/%41%zz/../b.jpg?q=%20x"},
+        {origin + QStringLiteral("/a.jpg\r\nX-Injected: 1"), "/a.jpg%0D%0AX-Injected: 1"},
     };
     for (const auto &c : cases) {
         auto fetch = makeFetch();
@@ -55,8 +53,6 @@ TEST_F(PictureFetchTest, pathAndQueryGoOutAsWritten)
         EXPECT_TRUE(seen.success) << seen.failure.toStdString();
         ASSERT_FALSE(server.requests().isEmpty());
         EXPECT_EQ(server.requests().last().toStdString(), requestFor(c.target, "127.0.0.1").toStdString());
-        EXPECT_EQ(fetch->sentTarget(), c.target);
-        EXPECT_EQ(fetch->targetNote(), c.note);
     }
 
     // Through a proxy the whole address goes out the same way.

@@ -39,8 +39,8 @@ TEST_F(PictureFetchTest, everyFrameOfAStreamArrivesAndItsEndIsAFailure)
         ASSERT_TRUE(waitFor([&] { return seen.ended; }));
         EXPECT_EQ(got.frames, Frames);
         EXPECT_FALSE(seen.success);
-        EXPECT_EQ(seen.failure, PictureFetch::streamEndedText());
-        EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), PictureFetch::streamEndedText()}));
+        EXPECT_EQ(seen.failure, FetchFailure::streamEndedText());
+        EXPECT_EQ(seen.statuses, (QStringList{QStringLiteral("Connecting..."), FetchFailure::streamEndedText()}));
         EXPECT_EQ(seen.documentEnds, 0);
         EXPECT_EQ(readFile(path(QStringLiteral("pic.jpg"))), QByteArray());
         // The request is the plain camlet's, byte for byte.
@@ -123,7 +123,7 @@ TEST_F(PictureFetchTest, aLongStreamHoldsNoMoreThanAFewParts)
     fetch->start(server.url(), path(QStringLiteral("pic.jpg")));
     ASSERT_TRUE(waitFor([&] { return seen.ended; }, 60000));
     EXPECT_EQ(frames, 3000);
-    EXPECT_EQ(seen.failure, PictureFetch::streamEndedText());
+    EXPECT_EQ(seen.failure, FetchFailure::streamEndedText());
     // The part being read plus a transfer buffer's worth, never the stream.
     EXPECT_GE(fetch->peakStreamBytes(), 20000);
     EXPECT_LT(fetch->peakStreamBytes(), 3 * 20000 + 64 * 1024);
