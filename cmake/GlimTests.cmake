@@ -16,6 +16,8 @@ include(GoogleTest)
 #   GUI : runs on the offscreen platform
 #   X11 : needs a real X server with a window manager; labelled "x11" and run by
 #         scripts/run-tests under Xvfb + openbox
+#   OWN_PROGRAM : a program of its own, for a test of what the process has
+#         loaded or set up, which the other files of its folder would change
 #   A test file with a main() of its own (one that sets up the process before
 #   any test runs) gets a program of its own, named NAME.
 
@@ -76,8 +78,8 @@ function(glim_test_patterns out source)
 endfunction()
 
 function(glim_add_test name)
-  cmake_parse_arguments(T "GUI;X11" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  set(own_main FALSE)
+  cmake_parse_arguments(T "GUI;X11;OWN_PROGRAM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  set(own_main ${T_OWN_PROGRAM})
   set(uses_moc FALSE)
   set(patterns "")
   foreach(source IN LISTS T_SOURCES)

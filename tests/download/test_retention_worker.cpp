@@ -60,7 +60,8 @@ TEST_F(RetentionWorkerTest, aFolderOfTwentyThousandPicturesIsTrimmedWithoutHoldi
 
     EventLoopGaps gaps;
     worker.request(dir.path(), AutosaveRetention::limits(QString(), QStringLiteral("10")),
-                   QStringLiteral("Harbour__2024_199_99__1_2_3.jpg"), &worker, [&](const QString &text) { failures << text; });
+                   QStringLiteral("Harbour__2024_199_99__1_2_3.jpg"), &worker,
+                   [&](const QString &text) { failures << text; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !passes.isEmpty(); }, 60000));
     EXPECT_LT(gaps.longestMs(), EventLoopGaps::bound(100));
     EXPECT_EQ(passes, QStringList{dir.path()});

@@ -134,7 +134,16 @@ TEST_F(CheckOffThread, largeBodiesAreDecodedAndHashedAwayFromTheWindow)
         p[1] = JSAMPLE(seed >> 16);
         p[2] = JSAMPLE(seed >> 8);
     });
-    makeCamlets(6, 3, TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, large));
+    // The servers stand for other machines: they send in pieces of their
+    // own turns, so that copying megabytes into their sockets at once does
+    // not count as a pause of the window's work.
+    TestHttpServer::Reply reply;
+    reply.then("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(large.size()) +
+               "\r\n\r\n");
+    constexpr qsizetype Piece = 256 * 1024;
+    for (qsizetype at = 0; at < large.size(); at += Piece)
+        reply.then(large.mid(at, Piece), 1);
+    makeCamlets(6, 3, reply);
     start();
     TfrCheck *check = openCheck();
     ASSERT_NE(check, nullptr);

@@ -34,10 +34,7 @@ public:
     // A bound on gaps for this build: a sanitizer build runs everything a
     // few times slower (its tests set GLIM_TEST_SLOWDOWN), which says nothing
     // about the work done on the window thread.
-    static qint64 bound(qint64 ms)
-    {
-        return ms * std::max(1, qEnvironmentVariableIntValue("GLIM_TEST_SLOWDOWN"));
-    }
+    static qint64 bound(qint64 ms) { return ms * std::max(1, qEnvironmentVariableIntValue("GLIM_TEST_SLOWDOWN")); }
 
     // Lets the loop turn once more, so that a gap that is still going on
     // (work started by a synchronous call) is counted.

@@ -8,8 +8,8 @@
 #include "ConfirmBox.h"
 #include "DisplayText.h"
 #include "ErrorBox.h"
-#include "HealthRecorder.h"
 #include "FormWidgets.h"
+#include "HealthRecorder.h"
 #include "HealthStore.h"
 #include "MessageBanner.h"
 
