@@ -19,7 +19,6 @@ public:
     // Claims a place on the host of url (releasing one held before).
     void take(const QString &url);
     void release();
-    bool isHeld() const { return m_held; }
 
 private:
     QPointer<DownloadScheduler> m_scheduler;

@@ -33,16 +33,6 @@ void DownloadScheduler::setLimits(int perHost, int total)
     schedule();
 }
 
-int DownloadScheduler::perHostLimit() const
-{
-    return m_lanes.at(DefaultLane).perHost;
-}
-
-int DownloadScheduler::totalLimit() const
-{
-    return m_lanes.at(DefaultLane).total;
-}
-
 int DownloadScheduler::addLane(int perHost, int total)
 {
     const int id = m_nextLane++;

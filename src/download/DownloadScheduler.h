@@ -50,8 +50,6 @@ public:
 
     // Limits below 1 count as 1.
     void setLimits(int perHost, int total);
-    int perHostLimit() const;
-    int totalLimit() const;
 
     // A lane of its own: its work starts while its lane runs fewer than
     // total transfers and the host runs fewer than perHost, counting the

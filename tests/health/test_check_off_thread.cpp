@@ -3,12 +3,12 @@
 // time, Delete and Move of many rows are one change each, and a catalogue
 // that cannot take the results is told once, in a banner, never in a box.
 #include "CheckCommand.h"
+#include "CheckWindowTest.h"
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
 #include "EventLoopGaps.h"
 #include "HealthStore.h"
 #include "JpegEncoder.h"
-#include "MainWindowTest.h"
 #include "MessageBanner.h"
 #include "ScopedSeam.h"
 #include "SqliteDatabase.h"
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-class CheckOffThread : public MainWindowTest
+class CheckOffThread : public CheckWindowTest
 {
 protected:
     // count camlets in World, spread over the servers in turn (each server
@@ -88,20 +88,7 @@ protected:
         returningUser(QStringLiteral("World"));
     }
 
-    TfrCheck *openCheck()
-    {
-        triggerAction("CheckCamlets");
-        auto *check = window->findChild<TfrCheck *>(QStringLiteral("frCheck"));
-        if (check)
-            check->setTimeouts(5000, 5000, 20000, 10);
-        return check;
-    }
-    template <class T> T *in(TfrCheck *check, const char *name)
-    {
-        T *found = check->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    TfrCheck *openCheck() { return openCheckWith(5000, 5000, 20000, 10); }
     bool finished(TfrCheck *check) { return in<QPushButton>(check, "bStart")->isEnabled(); }
     QAbstractItemModel *results(TfrCheck *check) { return in<QTableView>(check, "Results")->model(); }
     QStringList statuses(TfrCheck *check)

@@ -1,9 +1,9 @@
 #include "CheckCatalog.h"
+#include "CheckWindowTest.h"
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
 #include "HealthStore.h"
 #include "JpegEncoder.h"
-#include "MainWindowTest.h"
 #include "ScopedSeam.h"
 #include "TestHttpServer.h"
 #include "TfrCheck.h"
@@ -28,12 +28,12 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
 
 namespace {
 
-class CheckWindow : public MainWindowTest
+class CheckWindow : public CheckWindowTest
 {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        CheckWindowTest::SetUp();
         ASSERT_TRUE(server.listen());
         const QByteArray picture =
             JpegEncoder::encode(40, 30, {}, [](int, int y, JSAMPLE *p) { p[0] = p[1] = p[2] = JSAMPLE(y * 8); });
@@ -49,21 +49,7 @@ protected:
         returningUser(QStringLiteral("World"));
     }
 
-    TfrCheck *openCheck()
-    {
-        triggerAction("CheckCamlets");
-        auto *check = window->findChild<TfrCheck *>(QStringLiteral("frCheck"));
-        if (check)
-            check->setTimeouts(2000, 2000, 4000, 10);
-        return check;
-    }
-
-    template <class T> T *in(TfrCheck *check, const char *name)
-    {
-        T *found = check->findChild<T *>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    TfrCheck *openCheck() { return openCheckWith(2000, 2000, 4000, 10); }
 
     // The names the results table shows, in its order.
     QStringList shownResults(TfrCheck *check)

@@ -114,6 +114,5 @@ void TfrExport::bOKClick()
         ErrorBox::show(written.error());
         return;
     }
-    m_written = path;
     accept();
 }

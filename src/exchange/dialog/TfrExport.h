@@ -36,9 +36,6 @@ public:
     TfrExport(CatalogTable *table, const QString &category, QWidget *parent = nullptr);
     ~TfrExport() override;
 
-    // The file written last, for the caller's status.
-    QString writtenFile() const { return m_written; }
-
 private Q_SLOTS:
     void bOKClick();
     void bBrowseClick();
@@ -48,5 +45,4 @@ private:
 
     ExportUi m_ui;
     CatalogTable *m_table;
-    QString m_written;
 };

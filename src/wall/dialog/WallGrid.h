@@ -25,7 +25,6 @@ public:
     const WallLayout::Grid &grid() const { return m_grid; }
     QRect tileRect(int index) const;
     int tileAt(QPoint pos) const;
-    int focusedTile() const { return m_focus; }
     void setFocusedTile(int index);
     // The picture's width over its height the layout assumes.
     double aspect() const { return m_aspect; }
