@@ -2,14 +2,16 @@
 # make check - the same set-up, then every test
 # make bench - the same set-up, then the benchmarks
 # make check-sanitize - every test again under ASan and UBSan
-#   (sanitize-build and sanitize-test, its two halves, as CI runs them)
+#   (sanitize-build and sanitize-test, its two halves)
 # make lint  - clang-tidy over src/ with the checks of .clang-tidy
 # make package - the Debian package in $(BUILD)/
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+# CI builds once: warnings are errors, and AddressSanitizer and
+# UndefinedBehaviorSanitizer watch every test, at the optimisation users run.
 ifeq ($(CI),true)
-CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON
+CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON -DGLIM_SANITIZE=ON
 endif
 
 .PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint lint-configured package clean
@@ -45,9 +47,7 @@ sanitize-build: deps
 	@cmake --build $(BUILD)-sanitize
 
 sanitize-test:
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  scripts/run-tests $(BUILD)-sanitize
+	@scripts/run-tests $(BUILD)-sanitize
 
 package: build
 	@cmake --build $(BUILD) --target package
@@ -55,14 +55,14 @@ package: build
 bench: build
 	@scripts/run-bench $(BUILD)
 
-# clang-tidy over the program's own files, with the compile commands of the
-# build (configure writes them); a finding fails the target.
+# clang-tidy over the program's own files, a library at a time, with the
+# compile commands of the build (configure writes them); a finding fails it.
 lint: configure
 	@$(MAKE) --no-print-directory lint-configured
 
 # The same on a build that is configured already (CI runs it beside the tests).
 lint-configured:
-	@run-clang-tidy -quiet -p $(BUILD) -j $$(nproc) '^$(CURDIR)/(src|tools)/.*\.cpp$$'
+	@scripts/lint $(BUILD)
 
 format:
 	@find src tests bench tools -name '*.h' -o -name '*.cpp' | xargs clang-format -i

@@ -145,7 +145,8 @@ function(glim_add_test name)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
   if(GLIM_SANITIZE)
-    list(APPEND env LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-system.supp:print_suppressions=0)
+    list(APPEND env ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+                    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan-system.supp:print_suppressions=0)
     # Bounds on the window thread's pauses allow for the sanitizers' own cost.
     list(APPEND env GLIM_TEST_SLOWDOWN=3)
   endif()

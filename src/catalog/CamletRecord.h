@@ -72,4 +72,10 @@ inline std::optional<int> fieldIndex(const QString &name)
     return std::nullopt;
 }
 
+// The field's column name quoted as an SQL identifier.
+inline QString quotedName(int field)
+{
+    return u'"' + QLatin1String(Fields[field].name) + u'"';
+}
+
 } // namespace CamletRecord

@@ -23,11 +23,6 @@ template <typename Work> void CatalogBulkRows::inTransaction(Work &&work)
 
 namespace {
 
-QString quoted(int field)
-{
-    return u'"' + QLatin1String(CamletRecord::Fields[field].name) + u'"';
-}
-
 // The assignable fields, without the ID.
 QString assignableColumns()
 {
@@ -100,11 +95,12 @@ bool CatalogBulkRows::update(qint64 id, const QVariantList &values, const QVaria
     for (int i = 0; i < CamletRecord::AssignableFieldCount; ++i) {
         if (values[i] == wasRead.value(i) && values[i].isNull() == wasRead.value(i).isNull())
             continue;
-        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + quoted(i) + QStringLiteral(" = ?") +
-                       QString::number(i + 1);
+        assignments += (assignments.isEmpty() ? QString() : QStringLiteral(", ")) + CamletRecord::quotedName(i) +
+                       QStringLiteral(" = ?") + QString::number(i + 1);
     }
     if (assignments.isEmpty()) // still finds out whether the row is there
-        assignments = quoted(CamletRecord::ID) + QStringLiteral(" = ") + quoted(CamletRecord::ID);
+        assignments = CamletRecord::quotedName(CamletRecord::ID) + QStringLiteral(" = ") +
+                      CamletRecord::quotedName(CamletRecord::ID);
     SqliteStatement update(m_db, QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"ID\" = ?%3")
                                      .arg(m_table, assignments)
                                      .arg(CamletRecord::AssignableFieldCount + 1));

@@ -4,15 +4,6 @@
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
 
-namespace {
-
-QString quoted(int field)
-{
-    return u'"' + QLatin1String(CamletRecord::Fields[field].name) + u'"';
-}
-
-} // namespace
-
 CatalogLookup::CatalogLookup(SqliteDatabase &db, const QString &table) : m_db(db), m_table(table) {}
 
 CatalogLookup::~CatalogLookup() = default;
@@ -23,7 +14,7 @@ QVariant CatalogLookup::value(int keyField, const QVariant &keyValue, int result
     if (!prepared) {
         prepared = std::make_unique<SqliteStatement>(
             m_db, QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 = ?1 ORDER BY \"ID\" LIMIT 1")
-                      .arg(quoted(resultField), m_table, quoted(keyField)));
+                      .arg(CamletRecord::quotedName(resultField), m_table, CamletRecord::quotedName(keyField)));
     }
     SqliteStatement &query = *prepared;
     const SqliteStatement::ResetOnExit done{query};

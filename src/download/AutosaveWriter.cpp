@@ -2,24 +2,19 @@
 
 #include "PictureFileName.h"
 #include "ReadableText.h"
+#include "RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Writes all of bytes; returns 0 or the errno of the failed write. A short
 // write without an error (the file-size limit, a full disk) counts as ENOSPC.
@@ -92,7 +87,7 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
     }
     if (fd < 0)
         return Outcome<void>::failure(
-            QStringLiteral("Autosave failed: cannot create %1: %2").arg(shownPath, systemText(errno)));
+            QStringLiteral("Autosave failed: cannot create %1: %2").arg(shownPath, RegularFile::systemText(errno)));
 
     // The size is checked before the rename: a write cut short part way must
     // not replace the old picture with a truncated one.
@@ -114,14 +109,14 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
         const QString reason =
             error == ENOSPC || error == EFBIG
                 ? QStringLiteral("only %1 of %2 bytes written (disk full?)").arg(written).arg(jpegBytes.size())
-                : systemText(error);
+                : RegularFile::systemText(error);
         return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot write %1: %2").arg(shownPath, reason));
     }
     if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
         const int renameError = errno;
         ::unlink(temp.constData());
-        return Outcome<void>::failure(
-            QStringLiteral("Autosave failed: cannot write %1: %2").arg(shownPath, systemText(renameError)));
+        return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot write %1: %2")
+                                          .arg(shownPath, RegularFile::systemText(renameError)));
     }
     return Outcome<void>::success();
 }

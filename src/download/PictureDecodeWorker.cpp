@@ -2,6 +2,7 @@
 
 #include "Outcome.h"
 #include "PictureFetch.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QThreadPool>
 
 #include <cerrno>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -91,11 +91,6 @@ QThreadPool &decodeThread()
     return *pool;
 }
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Reads the whole file behind fd, at most maxBytes of it.
 Outcome<QByteArray> readAll(int fd, qint64 maxBytes)
 {
@@ -103,7 +98,7 @@ Outcome<QByteArray> readAll(int fd, qint64 maxBytes)
     {
     };
     if (::fstat(fd, &info) != 0)
-        return Outcome<QByteArray>::failure(systemText(errno));
+        return Outcome<QByteArray>::failure(RegularFile::systemText(errno));
     if (info.st_size > maxBytes)
         return Outcome<QByteArray>::failure(PictureFetch::tooLargeText(maxBytes));
     QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
@@ -113,7 +108,7 @@ Outcome<QByteArray> readAll(int fd, qint64 maxBytes)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return Outcome<QByteArray>::failure(systemText(errno));
+            return Outcome<QByteArray>::failure(RegularFile::systemText(errno));
         if (got == 0)
             break;
         done += got;
@@ -150,7 +145,7 @@ quint64 PictureDecodeWorker::start(const QString &path, qint64 maxBytes, QSize c
 {
     const quint64 ticket = ++m_lastTicket;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    const QString openError = fd < 0 ? systemText(errno) : QString();
+    const QString openError = fd < 0 ? RegularFile::systemText(errno) : QString();
     std::shared_ptr<Mailbox> mailbox = m_mailbox;
     decodeThread().start([mailbox, fd, ticket, maxBytes, openError, cover] {
         DecodedPicture outcome;

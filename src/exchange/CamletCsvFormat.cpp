@@ -12,7 +12,6 @@ using CamletRecord::FieldType;
 
 namespace {
 
-constexpr int FieldCount = CamletRecord::AssignableFieldCount;
 // A record (several lines when a quoted text holds line breaks) is bounded
 // like a line, so a file with one endless quoted cell cannot fill memory.
 constexpr qsizetype MaxRecord = LineReader::DefaultMaxLine;
@@ -133,7 +132,7 @@ private:
         for (const QByteArray &cell : std::as_const(m_cells)) {
             const QString name = QString::fromUtf8(cell).trimmed();
             const std::optional<int> field = CamletRecord::fieldIndex(name);
-            if (!field || *field >= FieldCount) {
+            if (!field || *field >= CamletRecord::AssignableFieldCount) {
                 if (!name.isEmpty())
                     m_result.notes.push_back(
                         {m_recordLine,
@@ -221,7 +220,7 @@ QString CamletCsvFormat::unguarded(const QString &text)
 QByteArray CamletCsvFormat::header()
 {
     QByteArray out;
-    for (int field = 0; field < FieldCount; ++field) {
+    for (int field = 0; field < CamletRecord::AssignableFieldCount; ++field) {
         if (field)
             out += ',';
         out += Fields[field].name;
@@ -232,7 +231,7 @@ QByteArray CamletCsvFormat::header()
 
 void CamletCsvFormat::appendRow(QByteArray &out, const QVariantList &values)
 {
-    for (int field = 0; field < FieldCount; ++field) {
+    for (int field = 0; field < CamletRecord::AssignableFieldCount; ++field) {
         if (field)
             out += ',';
         QString text = FieldText::format(field, values.value(field));

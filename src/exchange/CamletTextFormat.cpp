@@ -11,8 +11,6 @@ using CamletRecord::FieldType;
 
 namespace {
 
-constexpr int FieldCount = CamletRecord::AssignableFieldCount;
-
 std::optional<QString> unescape(const QString &text, const QString &field, QString *problem)
 {
     if (!text.contains(u'\\'))
@@ -90,7 +88,7 @@ QByteArray CamletTextFormat::header()
 
 void CamletTextFormat::appendRow(QByteArray &out, const QVariantList &values)
 {
-    for (int field = 0; field < FieldCount; ++field) {
+    for (int field = 0; field < CamletRecord::AssignableFieldCount; ++field) {
         out += Fields[field].name;
         out += ':';
         QString text = FieldText::format(field, values.value(field));
@@ -151,7 +149,7 @@ ExchangeRead CamletTextFormat::read(QIODevice &device)
             continue;
         }
         const int field = *found;
-        if (field >= FieldCount) {
+        if (field >= CamletRecord::AssignableFieldCount) {
             problem(lineNumber, QStringLiteral("'%1' is numbered by the table and cannot be given").arg(key));
             continue;
         }

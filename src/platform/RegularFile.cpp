@@ -12,14 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QString systemText(int error)
+QString RegularFile::systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
-
-} // namespace
 
 QString RegularFile::sizeText(qint64 bytes)
 {

@@ -20,6 +20,9 @@ public:
     // readable length.
     static Outcome<QByteArray> read(const QString &path, qint64 maxBytes);
 
+    // The system's words for an errno value, in the user's language.
+    static QString systemText(int error);
+
     // "16 MB", "64 KB" or "100 bytes": a bound as a person reads it.
     static QString sizeText(qint64 bytes);
 };

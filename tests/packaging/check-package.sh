@@ -43,6 +43,9 @@ desktop-file-validate "$usr/share/applications/$desktop_id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$desktop_id.metainfo.xml" >"$work/as.log" 2>&1 \
   || { cat "$work/as.log"; fail "appstreamcli rejects the metainfo"; }
 
+# A package made from a sanitizer build (CI's only build) is run the same
+# way; its leak check at exit belongs to the suite's own tests, not to this one.
+export ASAN_OPTIONS=detect_leaks=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/glimmerscope" --version >"$work/version" 2>&1 \
   || { cat "$work/version"; fail "--version"; }
 [ "$(cat "$work/version")" = "Glimmerscope $version" ] || fail "--version printed: $(cat "$work/version")"
@@ -64,7 +67,7 @@ else
   as_user=() # already a user; the unpacked root is theirs, but it holds no catalogue
   owner=$(id -un)
 fi
-as_user+=(env -i HOME="$home" TMPDIR="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen)
+as_user+=(env -i HOME="$home" TMPDIR="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="$ASAN_OPTIONS")
 catalog="$home/.local/share/Glimmerscope/Glimdeck.sqlite"
 start_and_wait_for() {
   "${as_user[@]}" "$usr/bin/glimmerscope" >"$work/run.log" 2>&1 &

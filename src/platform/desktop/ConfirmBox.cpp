@@ -5,7 +5,7 @@
 #include <utility>
 
 namespace {
-ConfirmBox::Handler &handler()
+ConfirmBox::Handler &confirmHandler()
 {
     static ConfirmBox::Handler h;
     return h;
@@ -14,8 +14,8 @@ ConfirmBox::Handler &handler()
 
 bool ConfirmBox::ask(QWidget *parent, const QString &text)
 {
-    if (handler())
-        return handler()(text);
+    if (confirmHandler())
+        return confirmHandler()(text);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ConfirmBox"));
     box.setTextFormat(Qt::PlainText);
@@ -31,5 +31,5 @@ bool ConfirmBox::ask(QWidget *parent, const QString &text)
 
 ConfirmBox::Handler ConfirmBox::setHandler(Handler h)
 {
-    return std::exchange(handler(), std::move(h));
+    return std::exchange(confirmHandler(), std::move(h));
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 namespace {
-ErrorBox::Handler &handler()
+ErrorBox::Handler &errorHandler()
 {
     static ErrorBox::Handler h;
     return h;
@@ -18,8 +18,8 @@ void ErrorBox::show(const QString &text)
 {
     // A text quoting something huge from outside would take minutes to lay out.
     const QString shown = ReadableText::cut(text, MaxShownChars);
-    if (handler()) {
-        handler()(shown);
+    if (errorHandler()) {
+        errorHandler()(shown);
         return;
     }
     // The text often quotes a file name or a server's words: shown as written,
@@ -48,5 +48,5 @@ bool ErrorBox::guard(const std::function<void()> &step)
 
 ErrorBox::Handler ErrorBox::setHandler(Handler h)
 {
-    return std::exchange(handler(), std::move(h));
+    return std::exchange(errorHandler(), std::move(h));
 }
