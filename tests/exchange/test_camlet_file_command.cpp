@@ -1,5 +1,6 @@
 #include "CamletExchange.h"
 #include "CamletRecord.h"
+#include "CatalogFile.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 
@@ -125,6 +126,51 @@ TEST_F(CamletFileCommand, importSkipsDuplicatesListsRefusedRowsAndSaysSoInItsSta
     }
     EXPECT_EQ(run({QStringLiteral("--import"), path("good.urls")}), 0) << err.constData();
     EXPECT_EQ(table.pictureUrls().size(), 6);
+}
+
+TEST_F(CamletFileCommand, suppliedCamletsJoinAnOlderCatalogueOnceWithoutReplacingIt)
+{
+    const ExchangeRead supplied = CamletExchange::readFile(QStringLiteral(GLIM_CATALOG_SOURCE));
+    ASSERT_FALSE(supplied.failed) << qPrintable(supplied.failure.message);
+    const qsizetype count = supplied.rows.size();
+    ASSERT_GE(count, 2);
+
+    // The user already watches one of the supplied cameras under a name of their own.
+    QVariantList own = camlet(QStringLiteral("My sun"), QStringLiteral("User Cams"));
+    own[CamletRecord::PictureURL] = supplied.rows.front().values[CamletRecord::PictureURL];
+    table.insertRows({own});
+    table.setFiltered(false);
+    const QSet<QString> before = table.pictureUrls();
+    const int rowsBefore = table.recordCount();
+    // Counted afresh from the file, as the next start would count them.
+    const auto rowsNow = [&] {
+        CatalogTable fresh;
+        fresh.open(dir.filePath(QStringLiteral("Glimmerscope/Data")), CatalogSchema::catalogTableName());
+        fresh.setFiltered(false);
+        return fresh.recordCount();
+    };
+
+    EXPECT_EQ(run({QStringLiteral("--import"), QStringLiteral(GLIM_CATALOG_SOURCE)}), 0) << err.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("%1 camlets imported, 1 already there").arg(count - 1).toUtf8()))
+        << out.constData();
+    // One row per address: none twice, the user's own kept, every supplied one there.
+    const QSet<QString> after = table.pictureUrls();
+    EXPECT_EQ(rowsNow(), rowsBefore + count - 1);
+    EXPECT_EQ(after.size(), rowsNow());
+    EXPECT_TRUE(after.contains(before));
+    for (const ExchangeRow &row : supplied.rows)
+        EXPECT_TRUE(after.contains(row.values[CamletRecord::PictureURL].toString()));
+    {
+        CatalogTable fresh;
+        fresh.open(dir.filePath(QStringLiteral("Glimmerscope/Data")), CatalogSchema::catalogTableName());
+        EXPECT_TRUE(CatalogFile::selectListed(fresh, QStringLiteral("My sun"))) << "the user's own name is kept";
+    }
+
+    // Importing again, as after the next upgrade, adds nothing.
+    EXPECT_EQ(run({QStringLiteral("--import"), QStringLiteral(GLIM_CATALOG_SOURCE)}), 0) << err.constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("0 camlets imported, %1 already there").arg(count).toUtf8()))
+        << out.constData();
+    EXPECT_EQ(rowsNow(), rowsBefore + count - 1);
 }
 
 TEST_F(CamletFileCommand, unusableFilesAndMistakenOptionsEndWithStatusTwo)

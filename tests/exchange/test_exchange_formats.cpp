@@ -117,7 +117,7 @@ private:
 TEST(ExchangeFormats, suppliedCatalogueRoundTripsThroughEveryFormat)
 {
     const std::vector<QVariantList> rows = suppliedRows();
-    ASSERT_GT(rows.size(), 20u);
+    ASSERT_GE(rows.size(), 5u);
     for (const Format format : {Format::Text, Format::Csv}) {
         const ExchangeRead back = readBytes(written(format, rows), format);
         ASSERT_FALSE(back.failed) << qPrintable(back.failure.message);

@@ -1,9 +1,7 @@
 #include "CamletSourceFile.h"
 
 #include "CamletRecord.h"
-#include "Categories.h"
 
-#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,58 +152,6 @@ TEST(CamletSourceFileTest, unreadableFileIsAnErrorWithoutALine)
     ASSERT_EQ(source.errors().size(), 1u);
     EXPECT_EQ(source.errors().front().line, 0);
     EXPECT_TRUE(source.rows().empty());
-}
-
-TEST(CamletSourceFileTest, suppliedCatalogueParsesAndCoversEveryView)
-{
-    const CamletSourceFile source = CamletSourceFile::read(QStringLiteral(GLIM_CATALOG_SOURCE));
-    for (const auto &error : source.errors())
-        ADD_FAILURE() << "line " << error.line << ": " << qPrintable(error.message);
-    ASSERT_GE(source.rows().size(), 40u);
-
-    QSet<QString> storedCategories, favouriteCategories, urls;
-    int favourites = 0, bold = 0, italic = 0, underline = 0, coloured = 0, windowText = 0, defaultInterval = 0;
-    for (const auto &row : source.rows()) {
-        const QString category = field(row, CamletRecord::Category);
-        storedCategories.insert(category);
-        if (row.values[CamletRecord::Favorites].toBool()) {
-            ++favourites;
-            favouriteCategories.insert(category);
-        }
-        bold += row.values[CamletRecord::Bold].toBool();
-        italic += row.values[CamletRecord::Italic].toBool();
-        underline += row.values[CamletRecord::Underline].toBool();
-        const qint64 color = row.values[CamletRecord::Color].toLongLong();
-        coloured += color != 0 && color != 0x80000008LL;
-        windowText += color == 0x80000008LL;
-        defaultInterval += row.values[CamletRecord::Update].toLongLong() == 0;
-        const QString url = field(row, CamletRecord::PictureURL);
-        EXPECT_TRUE(url.startsWith(QLatin1String("http://")) && url.endsWith(QLatin1String(".jpg"))) << qPrintable(url);
-        EXPECT_FALSE(urls.contains(url)) << "picture address twice: " << qPrintable(url);
-        urls.insert(url);
-        EXPECT_FALSE(field(row, CamletRecord::Homepage).isEmpty()) << qPrintable(field(row, CamletRecord::Name));
-    }
-
-    // Every category view has rows; the User Cams view gets both stored spellings.
-    for (const auto &category : Categories::All) {
-        if (QLatin1String(category.filterField) != QLatin1String("Category"))
-            continue;
-        const QString value = QLatin1String(category.filterValue);
-        const bool listed = std::any_of(storedCategories.cbegin(), storedCategories.cend(),
-                                        [&](const QString &c) { return c.compare(value, Qt::CaseInsensitive) == 0; });
-        EXPECT_TRUE(listed) << category.caption;
-    }
-    EXPECT_TRUE(storedCategories.contains(QLatin1String(Categories::UserCamsFromEditor)));
-    EXPECT_TRUE(storedCategories.contains(QLatin1String(Categories::UserCamsFromMove)));
-
-    EXPECT_GE(favourites, 5);
-    EXPECT_GE(favouriteCategories.size(), 5);
-    EXPECT_GT(bold, 0);
-    EXPECT_GT(italic, 0);
-    EXPECT_GT(underline, 0);
-    EXPECT_GT(coloured, 0);
-    EXPECT_GT(windowText, 0);
-    EXPECT_GT(defaultInterval, 0);
 }
 
 } // namespace

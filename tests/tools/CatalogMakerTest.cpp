@@ -1,4 +1,5 @@
 #include "CatalogMaker.h"
+#include "CamletRecord.h"
 #include "CamletSourceFile.h"
 #include "CatalogError.h"
 #include "CatalogFile.h"
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -60,23 +63,27 @@ TEST_F(CatalogMakerTest, builtTableHoldsEverySuppliedCamletAsTheProgramReadsIt)
     table.open(m_data, QStringLiteral("Glimdeck"));
     EXPECT_EQ(table.recordCount(), int(m_source.rows().size()));
 
-    table.setFilter(QStringLiteral("Category"), QStringLiteral("User Cams"));
-    table.setFilterCaseInsensitive(true);
+    table.setFilter(QStringLiteral("Category"), QStringLiteral("Space"));
     table.setFiltered(true);
-    // The supplied catalogue stores two as "User Cams" and three as "User cams".
-    EXPECT_EQ(table.recordCount(), 5);
+    const auto spaceRows = std::count_if(m_source.rows().cbegin(), m_source.rows().cend(), [](const auto &row) {
+        return row.values[CamletRecord::Category].toString() == QLatin1String("Space");
+    });
+    EXPECT_GT(spaceRows, 0);
+    EXPECT_EQ(table.recordCount(), int(spaceRows));
 
     table.setFiltered(false);
-    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Garden Pond")));
-    EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("User cams"));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("The Sun at 193 Angstrom (SDO/AIA)")));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("Space"));
     EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Color")), -2147483640); // 0x80000008 as the editor stores it
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Favorites")), QStringLiteral("True"));
-    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 0);
-
-    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Mount Washington Summit")));
-    EXPECT_TRUE(table.fieldAsString(QStringLiteral("Description")).contains(u'\n'));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Bold")), QStringLiteral("True"));
-    EXPECT_EQ(table.fieldAsString(QStringLiteral("Country")), QStringLiteral("United States (New Hampshire)"));
+    EXPECT_EQ(table.fieldAsInteger(QStringLiteral("Update")), 900);
+    EXPECT_TRUE(table.fieldAsString(QStringLiteral("Description")).contains(u'\n'));
+
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Interstate 5 at Vollmers")));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("Country")), QStringLiteral("United States (California)"));
+    EXPECT_EQ(table.fieldAsString(QStringLiteral("PictureURL")),
+              QStringLiteral("https://www.dot.ca.gov/cwwp2/data/d2/cctv/image/vollmers/vollmers.jpg"));
 }
 
 TEST_F(CatalogMakerTest, rebuildKeepsTheTableTheUserChanged)
@@ -89,7 +96,7 @@ TEST_F(CatalogMakerTest, rebuildKeepsTheTableTheUserChanged)
     {
         CatalogTable table;
         table.open(m_data, QStringLiteral("Glimdeck"));
-        ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Zugspitze")));
+        ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Sunspots (SDO/HMI)")));
         table.edit();
         table.setFieldValues({QVariant(), QVariant(), QVariant(), QVariant(), QStringLiteral("User Cams")});
         table.post();
@@ -106,7 +113,7 @@ TEST_F(CatalogMakerTest, rebuildKeepsTheTableTheUserChanged)
     CatalogTable table;
     table.open(m_data, QStringLiteral("Glimdeck"));
     EXPECT_EQ(table.recordCount(), count);
-    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Zugspitze")));
+    ASSERT_TRUE(CatalogFile::selectListed(table, QStringLiteral("Sunspots (SDO/HMI)")));
     EXPECT_EQ(table.fieldAsString(QStringLiteral("Category")), QStringLiteral("User Cams"));
     EXPECT_TRUE(CatalogFile::selectListed(table, QStringLiteral("My own cam")));
 }
