@@ -5,15 +5,24 @@
 // limits (2 per host, 16 in all). The floor is a bare libcurl multi loop that
 // keeps the same limits and only reads the bodies; the check also reads the
 // proxy settings per request, decodes each picture at 1/8 and hashes it.
+// The check is measured twice: on its own, and as `glimmerscope --check`
+// runs it, with the camlets read from a catalogue file on disk, a line per
+// camlet written to a file, and the results stored back in the catalogue
+// with SQLite's full fsyncs.
 // A server process of its own answers each connection on a thread.
 
+#include "BenchCatalog.h"
 #include "CamletChecker.h"
+#include "CheckCommand.h"
 #include "JpegEncoder.h"
 #include "Registry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <curl/curl.h>
 
@@ -180,6 +189,28 @@ double checkMs(quint16 port, const QString &settings, int *ok, long *rssGrowthKb
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
+// The command line's check: a catalogue on disk (beside the build, not in a
+// memory file system), its results stored there as the user's would be.
+double commandMs(quint16 port, const QString &settings, int *status)
+{
+    QTemporaryDir disk(QDir::currentPath() + QStringLiteral("/bench-check-XXXXXX"));
+    QList<BenchCatalog::Camlet> camlets;
+    for (int i = 0; i < Camlets; ++i)
+        camlets.push_back({QStringLiteral("cam%1").arg(i), QString::fromStdString(urlOf(i, port))});
+    BenchCatalog::create(disk.path(), camlets);
+    QFile lines(disk.filePath(QStringLiteral("check.txt")));
+    QFile summary(disk.filePath(QStringLiteral("summary.txt")));
+    if (!lines.open(QIODevice::WriteOnly) || !summary.open(QIODevice::WriteOnly))
+        return 0;
+    QTextStream out(&lines);
+    QTextStream err(&summary);
+    CamletChecker::Options options;
+    options.settingsFile = settings;
+    const auto begin = std::chrono::steady_clock::now();
+    *status = CheckCommand::run(disk.path(), QString(), options, out, err);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -201,6 +232,8 @@ int main(int argc, char **argv)
     int ok = 0;
     long rssGrowth = 0;
     const double check = checkMs(port, settings, &ok, &rssGrowth);
+    int status = -1;
+    const double command = commandMs(port, settings, &status);
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
 
@@ -211,5 +244,8 @@ int main(int argc, char **argv)
     std::printf("camlet check: %.0f ms (%d ok), resident memory from a quarter to the end: %+ld KB\n", check, ok,
                 rssGrowth);
     std::printf("ratio check / floor: %.3f (goal <= 1.3)\n", check / floor);
+    std::printf("the command line's check, results stored in the catalogue on disk: %.0f ms (exit status %d)\n",
+                command, status);
+    std::printf("ratio command-line check / floor: %.3f (goal <= 1.3)\n", command / floor);
     return 0;
 }
