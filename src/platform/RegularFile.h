@@ -20,6 +20,11 @@ public:
     // readable length.
     static Outcome<QByteArray> read(const QString &path, qint64 maxBytes);
 
+    // The same checks for a file read in pieces (an import of a million
+    // rows is never held whole): an open descriptor of an ordinary file of
+    // at most maxBytes, which the caller closes, or why not.
+    static Outcome<int> open(const QString &path, qint64 maxBytes);
+
     // "16 MB", "64 KB" or "100 bytes": a bound as a person reads it.
     static QString sizeText(qint64 bytes);
 };
