@@ -37,8 +37,11 @@ public:
 
     // The category of rows that come without one.
     static QString defaultCategory();
-    // The name of a row that comes without one: its address's host.
+    // The name of a row that comes without one: the last part of its
+    // address's path and the host, "live.jpg (cam.example.org)".
     static QString nameFor(const QString &pictureUrl);
+    // Whether an address is one the viewers fetch (http or https).
+    static bool isWebAddress(const QString &pictureUrl);
 
 private:
     std::vector<Row> m_rows;
