@@ -14,6 +14,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::optional<CamletExchange::Format> CamletExchange::formatOf(const QString &path)
@@ -128,6 +129,7 @@ Outcome<int> CamletExchange::writeFile(const QString &path, Format format, const
         break;
     }
     int count = 0;
+    qint64 total = 0;
     bool writeFailed = false;
     int writeError = 0;
     // Written in pieces, so a large catalogue never sits in memory as text.
@@ -137,6 +139,7 @@ Outcome<int> CamletExchange::writeFile(const QString &path, Format format, const
             writeFailed = true;
             writeError = errno;
         }
+        total += buffer.size();
         buffer.clear();
     };
     try {
@@ -162,6 +165,21 @@ Outcome<int> CamletExchange::writeFile(const QString &path, Format format, const
         return Outcome<int>::failure(QString::fromUtf8(error.what()));
     }
     flush();
+    // Qt 6.4's QSaveFile took a full disk's refusal of the last bytes for
+    // success, leaving an empty file under the name: what reached the file
+    // is measured before it takes the name.
+    errno = 0;
+    if (!writeFailed && !file.flush()) {
+        writeFailed = true;
+        writeError = errno;
+    }
+    struct stat written
+    {
+    };
+    if (!writeFailed && (::fstat(file.handle(), &written) != 0 || written.st_size != total)) {
+        writeFailed = true;
+        writeError = ENOSPC;
+    }
     if (writeFailed) {
         const QString why = writeFailure(path, file, writeError);
         file.cancelWriting();
