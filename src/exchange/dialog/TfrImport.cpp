@@ -105,6 +105,9 @@ void TfrImport::bImportClick()
 {
     if (!m_model)
         return;
-    if (ErrorBox::guard([this] { m_table->insertRows(m_model->checkedRows()); }))
+    const std::vector<QVariantList> rows = m_model->checkedRows();
+    if (ErrorBox::guard([&] { m_table->insertRows(rows); })) {
+        m_importedCount = int(rows.size());
         accept();
+    }
 }
