@@ -166,6 +166,8 @@ void TfrMain::FormCreate()
             const bool splash = options.readOrDefault(Settings::Splash, &problem);
             if (!problem.isEmpty())
                 ErrorBox::show(problem);
+            if (const QString mistyped = m_registry->mistypedSettings(); !mistyped.isEmpty())
+                ErrorBox::show(mistyped);
             if (splash) {
                 TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();
