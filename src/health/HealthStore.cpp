@@ -10,14 +10,27 @@
 
 namespace {
 
-// The table and its trigger name the catalogue table, whose name is fixed.
-constexpr char CreateSql[] = "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
-                             "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
-                             " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
-                             " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
-                             " \"Millis\" INTEGER);"
-                             "CREATE TRIGGER IF NOT EXISTS \"CamletHealthGoesWithCamlet\" AFTER DELETE ON \"Glimdeck\""
-                             " BEGIN DELETE FROM \"CamletHealth\" WHERE \"CamletID\" = old.\"ID\"; END;";
+// The statements name the catalogue table, whose name is fixed. Earlier
+// versions deleted a camlet's result in a trigger on the catalogue table; a
+// program that dropped the results' table left that trigger failing every
+// delete ("no such table"), so it goes, and the results of camlets that are
+// gone are passed over when read and removed here. IDs are never reused
+// (AUTOINCREMENT): a result can never be taken for another camlet's.
+constexpr char OldTriggerSql[] = "DROP TRIGGER IF EXISTS \"CamletHealthGoesWithCamlet\"";
+constexpr char CreateSql[] =
+    "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
+    "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
+    " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
+    " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
+    " \"Millis\" INTEGER);"
+    "DELETE FROM \"CamletHealth\" WHERE \"CamletID\" NOT IN (SELECT \"ID\" FROM \"Glimdeck\");";
+
+// Whether the catalogue still holds the old trigger.
+bool hasOldTrigger(SqliteDatabase &db)
+{
+    SqliteStatement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'CamletHealthGoesWithCamlet'");
+    return q.step();
+}
 
 template <typename Work> auto translated(Work &&work) -> decltype(work())
 {
@@ -45,6 +58,7 @@ HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
         m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
         if (busyWaitMs >= 0)
             m_db->setBusyTimeout(busyWaitMs);
+        m_db->exec(OldTriggerSql);
         m_db->exec(CreateSql);
         return 0;
     });
@@ -62,6 +76,13 @@ HealthStore::HealthStore(const QString &catalogFolder, ReadOnly)
 std::map<qint64, HealthStore::Stored> HealthStore::resultsIn(const QString &catalogFolder)
 {
     const HealthStore store(catalogFolder, ReadOnly{});
+    // Read at every start: a catalogue whose old trigger outlived the
+    // results' table can delete camlets again from then on.
+    translated([&] {
+        if (hasOldTrigger(*store.m_db))
+            store.m_db->exec(OldTriggerSql);
+        return 0;
+    });
     const bool checked = translated([&] {
         SqliteStatement q(*store.m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CamletHealth'");
         return q.step();
@@ -118,7 +139,8 @@ std::map<qint64, HealthStore::Stored> HealthStore::results() const
 {
     return translated([&] {
         SqliteStatement q(*m_db, "SELECT \"CamletID\", \"Status\", \"Detail\", \"CheckedAt\", \"LastOkAt\", \"Bytes\","
-                                 " \"Width\", \"Height\", \"Millis\" FROM \"CamletHealth\"");
+                                 " \"Width\", \"Height\", \"Millis\" FROM \"CamletHealth\""
+                                 " WHERE \"CamletID\" IN (SELECT \"ID\" FROM \"Glimdeck\")");
         std::map<qint64, Stored> map;
         while (q.step()) {
             const auto status = CamletHealth::fromWord(q.text(1));
