@@ -104,6 +104,17 @@ int ImportPlan::count(Verdict verdict) const
         std::count_if(m_rows.begin(), m_rows.end(), [verdict](const Row &row) { return row.verdict == verdict; }));
 }
 
+std::vector<QVariantList> ImportPlan::takeNewRows()
+{
+    std::vector<QVariantList> values;
+    values.reserve(size_t(count(Verdict::New)));
+    for (Row &row : m_rows) {
+        if (row.verdict == Verdict::New)
+            values.push_back(std::move(row.values));
+    }
+    return values;
+}
+
 std::vector<QVariantList> ImportPlan::newRows() const
 {
     std::vector<QVariantList> values;

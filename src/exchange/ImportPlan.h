@@ -34,6 +34,9 @@ public:
     int count(Verdict verdict) const;
     // The values of the rows to store when the user keeps the plan's choice.
     std::vector<QVariantList> newRows() const;
+    // The same, moved out of the plan: its rows keep their verdicts, reasons
+    // and notes, not their values.
+    std::vector<QVariantList> takeNewRows();
 
     // The category of rows that come without one.
     static QString defaultCategory();

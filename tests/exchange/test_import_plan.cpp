@@ -67,6 +67,14 @@ TEST(ImportPlan, sortsRowsIntoNewAlreadyThereAndRefused)
     EXPECT_EQ(plan.count(Verdict::Refused), 3);
     ASSERT_EQ(plan.newRows().size(), 2u);
     EXPECT_EQ(plan.newRows()[1][CamletRecord::PictureURL].toString(), QStringLiteral("HTTP://old/1.jpg"));
+
+    // Taken out for storing, the values leave the plan; what it says stays.
+    ImportPlan taken = plan;
+    const std::vector<QVariantList> values = taken.takeNewRows();
+    EXPECT_EQ(values, plan.newRows());
+    EXPECT_TRUE(taken.newRows()[0].isEmpty());
+    EXPECT_EQ(taken.count(Verdict::Refused), 3);
+    EXPECT_EQ(taken.rows()[6].reason, planned[6].reason);
 }
 
 TEST(ImportPlan, missingFieldsTakeTheEditorsDefaultsAndAddressesNameTheirHost)

@@ -64,12 +64,12 @@ TfrImport::~TfrImport() = default;
 
 bool TfrImport::loadFile(const QString &path)
 {
-    const ExchangeRead read = CamletExchange::readFile(path);
+    ExchangeRead read = CamletExchange::readFile(path);
     if (read.failed) {
         ErrorBox::show(read.failure.message);
         return false;
     }
-    std::vector<ExchangeRow> rows = read.rows;
+    std::vector<ExchangeRow> rows = std::move(read.rows);
     QSet<QString> existing;
     if (!ErrorBox::guard([&] { existing = m_table->pictureUrls(); }))
         return false;
