@@ -17,13 +17,20 @@ namespace {
 // gone are passed over when read and removed here. IDs are never reused
 // (AUTOINCREMENT): a result can never be taken for another camlet's.
 constexpr char OldTriggerSql[] = "DROP TRIGGER IF EXISTS \"CamletHealthGoesWithCamlet\"";
-constexpr char CreateSql[] =
-    "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
-    "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
-    " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
-    " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
-    " \"Millis\" INTEGER);"
-    "DELETE FROM \"CamletHealth\" WHERE \"CamletID\" NOT IN (SELECT \"ID\" FROM \"Glimdeck\");";
+constexpr char CreateSql[] = "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
+                             "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
+                             " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
+                             " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
+                             " \"Millis\" INTEGER);";
+constexpr char GoneSql[] = "\"CamletID\" NOT IN (SELECT \"ID\" FROM \"Glimdeck\")";
+
+// Whether a statement finds a row: looked at before a write, so an opening
+// that has nothing to change takes no lock another connection might hold.
+bool finds(SqliteDatabase &db, const QByteArray &sql)
+{
+    SqliteStatement q(db, sql.constData());
+    return q.step();
+}
 
 // Whether the catalogue still holds the old trigger.
 bool hasOldTrigger(SqliteDatabase &db)
@@ -58,8 +65,11 @@ HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
         m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
         if (busyWaitMs >= 0)
             m_db->setBusyTimeout(busyWaitMs);
-        m_db->exec(OldTriggerSql);
+        if (hasOldTrigger(*m_db))
+            m_db->exec(OldTriggerSql);
         m_db->exec(CreateSql);
+        if (finds(*m_db, QByteArray("SELECT 1 FROM \"CamletHealth\" WHERE ") + GoneSql + " LIMIT 1"))
+            m_db->exec((QByteArray("DELETE FROM \"CamletHealth\" WHERE ") + GoneSql).constData());
         return 0;
     });
 }
