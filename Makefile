@@ -5,6 +5,8 @@
 #   (sanitize-build and sanitize-test, its two halves)
 # make lint  - clang-tidy over src/ with the checks of .clang-tidy
 # make package - the Debian package in $(BUILD)/
+# make fuzz  - the libFuzzer targets (clang) in $(BUILD)-fuzz/, each run for
+#   FUZZ_SECONDS (60) on its corpus in $(BUILD)-fuzz/corpus/; not part of CI
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -14,7 +16,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DGLIM_WARNINGS_AS_ERRORS=ON -DGLIM_SANITIZE=ON
 endif
 
-.PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint lint-configured package clean
+.PHONY: all deps configure build run check test check-sanitize sanitize-build sanitize-test bench format lint lint-configured package clean fuzz
 
 all: build
 
@@ -48,6 +50,21 @@ sanitize-build: deps
 
 sanitize-test:
 	@scripts/run-tests $(BUILD)-sanitize
+
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_stream_parts fuzz_login_challenge fuzz_camlet_text fuzz_camlet_csv fuzz_address_list
+fuzz: deps
+	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DGLIM_FUZZ=ON -DGLIM_BUILD_TESTS=OFF -DGLIM_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-fuzz --target fuzz_targets
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$t && \
+	  echo "$$t: $(FUZZ_SECONDS) s" && \
+	  $(BUILD)-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)-fuzz/$$t- $(BUILD)-fuzz/corpus/$$t 2>$(BUILD)-fuzz/$$t.log \
+	    || { tail -40 $(BUILD)-fuzz/$$t.log; exit 1; }; \
+	  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb' $(BUILD)-fuzz/$$t.log; \
+	done
 
 package: build
 	@cmake --build $(BUILD) --target package

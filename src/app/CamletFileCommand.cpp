@@ -82,7 +82,7 @@ int CamletFileCommand::exportCamlets(const ProgramPlaces &places, const QString 
 int CamletFileCommand::importCamlets(const ProgramPlaces &places, const QString &file, QTextStream &out,
                                      QTextStream &err)
 {
-    const ExchangeRead read = CamletExchange::readFile(file);
+    ExchangeRead read = CamletExchange::readFile(file);
     if (read.failed) {
         err << prefix() << file << QStringLiteral(": ") << read.failure.message << Qt::endl;
         return Unusable;
@@ -94,8 +94,10 @@ int CamletFileCommand::importCamlets(const ProgramPlaces &places, const QString 
         return Unusable;
     ImportPlan plan;
     try {
-        plan = ImportPlan::make(read.rows, table.pictureUrls(), CamletForm::toRow(CamletFormValues{}));
-        table.insertRows(plan.newRows());
+        // The rows move from the file to the plan to the table: a million of
+        // them are never held twice.
+        plan = ImportPlan::make(std::move(read.rows), table.pictureUrls(), CamletForm::toRow(CamletFormValues{}));
+        table.insertRows(plan.takeNewRows());
     } catch (const CatalogError &error) {
         err << prefix() << QString::fromUtf8(error.what()) << QStringLiteral("; nothing imported") << Qt::endl;
         return Unusable;

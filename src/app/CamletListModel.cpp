@@ -61,6 +61,9 @@ void CamletListModel::setCheckResults(std::map<qint64, HealthStore::Stored> resu
 
 namespace {
 
+// A tip shows one line of the detail: wider than this it runs off the screen.
+constexpr int TipLength = 300;
+
 QVariant checkCell(const HealthStore::Stored &check, int role)
 {
     using CamletHealth::Status;
@@ -76,13 +79,13 @@ QVariant checkCell(const HealthStore::Stored &check, int role)
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::ToolTipRole:
-        // Plain text: the detail may quote a server.
         // Escaped into a rich text of its own, so a server's words show as
-        // written and never as markup.
+        // written and never as markup; cut as every stored text on screen
+        // is, since a tip of megabytes takes seconds to lay out.
         return QStringLiteral("<p style='white-space:pre'>%1, checked %2<br>%3</p>")
             .arg(CamletHealth::word(check.status),
                  check.checkedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                 check.detail.toHtmlEscaped());
+                 DisplayText::forDisplay(check.detail, TipLength).toHtmlEscaped());
     default:
         return {};
     }

@@ -2,17 +2,20 @@
 
 #include "CamletExchange.h"
 #include "CamletForm.h"
+#include "ExchangeTexts.h"
 #include "FileChooser.h"
+#include "NoticeBox.h"
 #include "TfrExport.h"
 #include "TfrImport.h"
 
+#include <QDir>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
 
-ExchangeCommands::ExchangeCommands(CatalogTable *table, const QString &userFolder, QWidget *window)
-    : QObject(window), m_table(table), m_userFolder(userFolder), m_window(window)
+ExchangeCommands::ExchangeCommands(CatalogTable *table, QWidget *window)
+    : QObject(window), m_table(table), m_window(window)
 {
 }
 
@@ -21,7 +24,7 @@ QString ExchangeCommands::chooseImportFile()
     const FileChooser::Request request{
         FileChooser::Mode::Open,
         QStringLiteral("Import Camlets"),
-        m_userFolder,
+        TfrExport::startFolder(),
         QStringLiteral(
             "Camlet lists (*.txt *.csv *.urls);;Camlet list (*.txt);;CSV (*.csv);;Picture addresses (*.urls)"),
         {}};
@@ -31,14 +34,17 @@ QString ExchangeCommands::chooseImportFile()
 void ExchangeCommands::importFile(const QString &path)
 {
     TfrImport preview(m_table, CamletForm::toRow(CamletFormValues{}), m_window);
-    if (preview.loadFile(path))
-        preview.exec();
+    if (preview.loadFile(path) && preview.exec() == QDialog::Accepted)
+        NoticeBox::show(m_window, ExchangeTexts::importTitle(),
+                        ExchangeTexts::imported(preview.importedCount(), QDir::toNativeSeparators(path)));
 }
 
 void ExchangeCommands::exportCamlets(const QString &category)
 {
     TfrExport dialog(m_table, category, m_window);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted)
+        NoticeBox::show(m_window, ExchangeTexts::exportTitle(),
+                        ExchangeTexts::exported(dialog.writtenCount(), QDir::toNativeSeparators(dialog.writtenPath())));
 }
 
 bool ExchangeCommands::isCamletList(const QMimeData *data)

@@ -17,13 +17,15 @@ class ExchangeCommands final : public QObject
 
 public:
     // window: the main window, parent of this and of the dialogs.
-    ExchangeCommands(CatalogTable *table, const QString &userFolder, QWidget *window);
+    ExchangeCommands(CatalogTable *table, QWidget *window);
 
     // The file the user chooses to import; empty when they cancel.
     QString chooseImportFile();
-    // The import preview of the file, when it can be read.
+    // The import preview of the file, when it can be read; a notice says
+    // what was imported.
     void importFile(const QString &path);
-    // The export dialog, starting on category (empty: the whole catalogue).
+    // The export dialog, starting on category (empty: the whole catalogue);
+    // a notice says what was written.
     void exportCamlets(const QString &category);
 
     // A drag the window accepts: one local file in a camlet list format.
@@ -33,6 +35,5 @@ public:
 
 private:
     CatalogTable *m_table;
-    QString m_userFolder;
     QWidget *m_window;
 };

@@ -53,7 +53,7 @@ TfrMain::TfrMain(const ProgramPlaces &places, QWidget *parent)
 
     m_ui.setupUi(this);
     m_list = new CategoryList(m_table, m_ui, this);
-    m_exchange = new ExchangeCommands(m_table, m_places.userFolder, this);
+    m_exchange = new ExchangeCommands(m_table, this);
     m_windows = std::make_unique<ToolWindows>(m_places.catalogFolder, m_table, this);
     connectUi();
     m_move = new TfrMove(
@@ -166,6 +166,8 @@ void TfrMain::FormCreate()
             const bool splash = options.readOrDefault(Settings::Splash, &problem);
             if (!problem.isEmpty())
                 ErrorBox::show(problem);
+            if (const QString mistyped = m_registry->mistypedSettings(); !mistyped.isEmpty())
+                ErrorBox::show(mistyped);
             if (splash) {
                 TfrSplash splashWindow(TfrSplash::Mode::Splash);
                 splashWindow.exec();

@@ -9,6 +9,11 @@ template <typename Work> void CatalogBulkRows::inTransaction(Work &&work)
 {
     m_db.exec("BEGIN IMMEDIATE");
     try {
+        // A statement is prepared against the schema this connection read
+        // last: a trigger or table another program dropped since would fail
+        // it ("no such table"). Reading the schema's table checks that
+        // schema against the file's and reads it again when it changed.
+        m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
         work();
         m_db.exec("COMMIT");
     } catch (...) {

@@ -84,10 +84,12 @@ QStringList AutosaveRetention::toRemove(const std::vector<Entry> &entries, const
     return removed;
 }
 
-Outcome<void> AutosaveRetention::apply(const QString &directory, const Limits &limits, const QString &keep)
+std::vector<AutosaveRetention::Unremoved> AutosaveRetention::apply(const QString &directory, const Limits &limits,
+                                                                   const QString &keep)
 {
+    std::vector<Unremoved> unremoved;
     if (!limits.any())
-        return Outcome<void>::success();
+        return unremoved;
     const QDir folder(directory);
     std::vector<Entry> entries;
     // Links are left alone: what they point at is not the folder's.
@@ -96,8 +98,9 @@ Outcome<void> AutosaveRetention::apply(const QString &directory, const Limits &l
     for (const QString &name : toRemove(entries, QDateTime::currentDateTime(), limits, keep)) {
         QFile file(folder.filePath(name));
         if (!file.remove() && file.exists())
-            return Outcome<void>::failure(
-                QStringLiteral("Cannot remove the old picture %1: %2").arg(file.fileName(), file.errorString()));
+            unremoved.push_back(
+                {name,
+                 QStringLiteral("Cannot remove the old picture %1: %2").arg(file.fileName(), file.errorString())});
     }
-    return Outcome<void>::success();
+    return unremoved;
 }

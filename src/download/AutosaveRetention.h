@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Outcome.h"
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -47,8 +45,14 @@ public:
     static QStringList toRemove(const std::vector<Entry> &entries, const QDateTime &now, const Limits &limits,
                                 const QString &keep);
 
-    // Applies the bounds to the regular files of directory. A failure's text
-    // is short, for the viewer's status line; the files removed before it
-    // stay removed.
-    static Outcome<void> apply(const QString &directory, const Limits &limits, const QString &keep);
+    // A picture the bounds would remove that could not be removed.
+    struct Unremoved
+    {
+        QString name;
+        QString text; // short, for the viewer's status line
+    };
+    // Applies the bounds to the regular files of directory. A picture that
+    // cannot be removed (held by another user, made immutable) is passed
+    // over and the pass goes on with the others; those are given back.
+    static std::vector<Unremoved> apply(const QString &directory, const Limits &limits, const QString &keep);
 };

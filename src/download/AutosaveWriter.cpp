@@ -34,6 +34,21 @@ int writeAll(int fd, const QByteArray &bytes, qint64 *written)
     return 0;
 }
 
+// Makes the folder and those above it that are missing; 0 or the errno.
+int makeFolder(const QByteArray &path)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return 0;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf('/', path.endsWith('/') ? path.size() - 2 : -1);
+    if (slash <= 0)
+        return ENOENT;
+    if (const int error = makeFolder(path.left(slash)); error != 0)
+        return error;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
 } // namespace
 
 QString AutosaveWriter::autosavePath(const QString &directory, const QString &fileName)
@@ -62,9 +77,18 @@ Outcome<void> AutosaveWriter::writePicture(const QString &directory, const QStri
     const QString path = autosavePath(directory, fileName);
     // Messages name the path cut to what a status line can show.
     const QString shownPath = ReadableText::cut(path);
-    if (!QFileInfo(directory).isDir())
-        return Outcome<void>::failure(
-            QStringLiteral("Autosave failed: folder %1 does not exist").arg(ReadableText::cut(directory)));
+    // A folder that is not there yet (the pictures folder of a new settings
+    // file, a disk's folder removed by hand) is made, as the user asked for
+    // pictures in it; only the user may look into what it makes.
+    if (!QFileInfo(directory).isDir()) {
+        if (QFileInfo::exists(directory))
+            return Outcome<void>::failure(
+                QStringLiteral("Autosave failed: %1 is not a folder").arg(ReadableText::cut(directory)));
+        const int error = makeFolder(QFile::encodeName(directory));
+        if (error != 0)
+            return Outcome<void>::failure(QStringLiteral("Autosave failed: cannot create folder %1: %2")
+                                              .arg(ReadableText::cut(directory), RegularFile::systemText(error)));
+    }
 
     // The new picture goes into a file of its own, created here and now
     // (O_EXCL: never an existing file or a link someone placed), and is

@@ -2,7 +2,10 @@
 
 #include "Registry.h"
 
+#include <QSet>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,8 +18,13 @@ bool sameHost(const QString &a, const QString &b)
 
 CertificatePins CertificatePins::fromText(const QString &text)
 {
+    // Newest last: read from the end, so the newest pin of an address counts
+    // and reading stops once the list is full, however long the text.
     CertificatePins pins;
-    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    QSet<QString> seen;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (auto it = lines.crbegin(); it != lines.crend() && pins.m_pins.size() < MaxPins; ++it) {
+        const QString &line = *it;
         const QStringList fields = line.simplified().split(QLatin1Char(' '));
         if (fields.size() != 2)
             continue;
@@ -33,8 +41,13 @@ CertificatePins CertificatePins::fromText(const QString &text)
         const QByteArray sha256 = QByteArray::fromHex(hex);
         if (sha256.size() != 32 || sha256.toHex().compare(hex, Qt::CaseInsensitive) != 0)
             continue;
-        pins.trust(host, port, sha256);
+        const Pin pin{host.toLower(), port, sha256};
+        if (seen.contains(pin.address()))
+            continue;
+        seen.insert(pin.address());
+        pins.m_pins.append(pin);
     }
+    std::reverse(pins.m_pins.begin(), pins.m_pins.end());
     return pins;
 }
 
@@ -69,10 +82,16 @@ QByteArray CertificatePins::pinFor(const QString &host, int port) const
     return {};
 }
 
-void CertificatePins::trust(const QString &host, int port, const QByteArray &sha256)
+QList<CertificatePins::Pin> CertificatePins::trust(const QString &host, int port, const QByteArray &sha256)
 {
     remove(host, port);
     m_pins.append({host.toLower(), port, sha256});
+    QList<Pin> dropped;
+    if (m_pins.size() > MaxPins) {
+        dropped = m_pins.mid(0, m_pins.size() - MaxPins);
+        m_pins.remove(0, m_pins.size() - MaxPins);
+    }
+    return dropped;
 }
 
 bool CertificatePins::remove(const QString &host, int port)

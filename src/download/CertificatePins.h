@@ -21,7 +21,12 @@ public:
         QString address() const { return host + QLatin1Char(':') + QString::number(port); }
     };
 
-    // Entries that cannot be read are left out; a later save drops them.
+    // The most pins kept: a list of 100,000 (another program's doing) made
+    // every download and the preferences slow. The oldest go first.
+    static constexpr qsizetype MaxPins = 1000;
+
+    // Entries that cannot be read are left out, and all but the newest
+    // MaxPins; a later save drops them.
     static CertificatePins fromText(const QString &text);
     QString toText() const;
 
@@ -31,8 +36,10 @@ public:
 
     // The digest trusted for the address; empty when none is.
     QByteArray pinFor(const QString &host, int port) const;
-    // One pin per address: a new one replaces the old.
-    void trust(const QString &host, int port, const QByteArray &sha256);
+    // One pin per address: a new one replaces the old. Gives the oldest
+    // pins that made room for it when the list was full, for the user to
+    // be told.
+    QList<Pin> trust(const QString &host, int port, const QByteArray &sha256);
     bool remove(const QString &host, int port);
 
     const QList<Pin> &pins() const { return m_pins; }

@@ -64,18 +64,31 @@ void RetentionWorker::run(const QString &directory)
     // The destructor waits for the pass, so the worker is there to post to;
     // an answer posted to a worker going away is dropped with it.
     m_thread->start([this, directory, limits, keep] {
-        const Outcome<void> applied = AutosaveRetention::apply(directory, limits, keep);
         QMetaObject::invokeMethod(
-            this, [this, directory, failure = applied.error()] { ended(directory, failure); }, Qt::QueuedConnection);
+            this,
+            [this, directory, unremoved = AutosaveRetention::apply(directory, limits, keep)] {
+                ended(directory, unremoved);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void RetentionWorker::ended(const QString &directory, const QString &failure)
+void RetentionWorker::ended(const QString &directory, const std::vector<AutosaveRetention::Unremoved> &unremoved)
 {
     Folder &folder = m_folders[directory];
     folder.running = false;
-    if (!failure.isEmpty() && folder.context && folder.onFailure)
-        folder.onFailure(failure);
+    QStringList news;
+    QSet<QString> still;
+    for (const AutosaveRetention::Unremoved &picture : unremoved) {
+        still.insert(picture.name);
+        if (!folder.unremoved.contains(picture.name))
+            news << picture.text;
+    }
+    // A picture removed since (by the user) is forgotten: should one of
+    // that name fail again, it is named again.
+    folder.unremoved = still;
+    if (!news.isEmpty() && folder.context && folder.onFailure)
+        folder.onFailure(news.join(QStringLiteral("; ")));
     Q_EMIT passed(directory);
     if (folder.pending)
         runWhenDue(directory);

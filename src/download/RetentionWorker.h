@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,7 +19,9 @@ class QThreadPool;
 // minute: a picture saved sooner asks for a pass when the minute is up,
 // which then takes the latest bounds and keeps the latest picture. One
 // worker thread for the program, so passes over the same folder never
-// overlap. A failure's text goes back to whoever asked last, on its thread.
+// overlap. A failure's text goes back to whoever asked last, on its thread,
+// once for each picture that cannot be removed: the next passes, which meet
+// the same picture again, say nothing of it while it stays.
 class RetentionWorker final : public QObject
 {
     Q_OBJECT
@@ -56,11 +59,12 @@ private:
         QString keep;
         QPointer<QObject> context;
         FailureHandler onFailure;
+        QSet<QString> unremoved; // named already
     };
 
     void runWhenDue(const QString &directory);
     void run(const QString &directory);
-    void ended(const QString &directory, const QString &failure);
+    void ended(const QString &directory, const std::vector<AutosaveRetention::Unremoved> &unremoved);
 
     QThreadPool *m_thread;
     std::map<QString, Folder> m_folders;

@@ -5,6 +5,7 @@
 #include "LineReader.h"
 
 #include <QHash>
+#include <algorithm>
 #include <csv.h>
 
 using CamletRecord::Fields;
@@ -49,6 +50,30 @@ int noSpace(unsigned char)
     return 0;
 }
 
+// The separator a header row uses: the one of comma, semicolon and tab that
+// splits it into the most camlet field names (spreadsheets in many locales
+// write semicolons, and "Save as text" writes tabs); a comma when none does.
+char separatorOf(const QByteArray &header)
+{
+    char best = ',';
+    int bestCount = 0;
+    for (const char separator : {',', ';', '\t'}) {
+        int count = 0;
+        for (const QByteArray &cell : header.split(separator)) {
+            QByteArray name = cell.trimmed();
+            if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"'))
+                name = name.mid(1, name.size() - 2);
+            if (CamletRecord::fieldIndex(QString::fromUtf8(name)))
+                ++count;
+        }
+        if (count > bestCount) {
+            best = separator;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
 class CsvReader
 {
 public:
@@ -65,6 +90,10 @@ public:
             if (!open) {
                 if (line.trimmed().isEmpty())
                     continue; // blank lines between records are no records
+                if (!m_haveHeader && m_recordLine == 0) {
+                    m_separator = separatorOf(line);
+                    csv_set_delim(&parser, m_separator);
+                }
                 m_recordLine = m_line;
                 m_recordBytes = 0;
                 m_recordEnded = false;
@@ -80,9 +109,10 @@ public:
             m_recordEnded = false;
             if (csv_parse(&parser, line.constData(), size_t(line.size()), onField, onRecord, this) !=
                 size_t(line.size())) {
-                fail(m_line, QStringLiteral("line %1: %2 (a quote out of place or not closed)")
+                fail(m_line, QStringLiteral("line %1: a quote out of place or not closed (read with %2 between "
+                                            "cells)")
                                  .arg(m_line)
-                                 .arg(QString::fromUtf8(csv_strerror(csv_error(&parser)))));
+                                 .arg(separatorName()));
                 break;
             }
             open = !m_recordEnded;
@@ -92,8 +122,10 @@ public:
             m_result.failure = lines.failure();
         }
         if (!m_result.failed && csv_fini(&parser, onField, onRecord, this) != 0)
-            fail(m_recordLine,
-                 QStringLiteral("the quote opened in the record on line %1 is never closed").arg(m_recordLine));
+            fail(m_recordLine, QStringLiteral("the quote opened in the record on line %1 is never closed (read with "
+                                              "%2 between cells)")
+                                   .arg(m_recordLine)
+                                   .arg(separatorName()));
         csv_free(&parser);
         if (!m_result.failed && !m_haveHeader)
             fail(0, QStringLiteral("the file is empty: a CSV list starts with a row of field names"));
@@ -115,6 +147,18 @@ private:
         if (!reader->m_result.failed)
             reader->record();
         reader->m_cells.clear();
+    }
+
+    QString separatorName() const
+    {
+        switch (m_separator) {
+        case ';':
+            return QStringLiteral("a semicolon");
+        case '\t':
+            return QStringLiteral("a tab");
+        default:
+            return QStringLiteral("a comma");
+        }
     }
 
     void fail(int line, const QString &message)
@@ -151,8 +195,9 @@ private:
         }
         if (!haveAddress)
             fail(m_recordLine, QStringLiteral("line %1: the first row names no PictureURL column; a CSV list starts "
-                                              "with a row of field names")
-                                   .arg(m_recordLine));
+                                              "with a row of field names (read with %2 between cells)")
+                                   .arg(m_recordLine)
+                                   .arg(separatorName()));
     }
 
     void record()
@@ -161,13 +206,20 @@ private:
             header();
             return;
         }
+        // A spreadsheet writes a row of empty cells (",,,") after the last
+        // one it filled; such a row holds no camlet.
+        if (std::all_of(m_cells.cbegin(), m_cells.cend(),
+                        [](const QByteArray &cell) { return cell.trimmed().isEmpty(); }))
+            return;
         ExchangeRow row;
         row.line = m_recordLine;
         row.values = ExchangeRow::noValues();
         if (m_cells.size() != m_columns.size())
-            row.problems.push_back({m_recordLine, QStringLiteral("%1 cells where the first row names %2 columns")
+            row.problems.push_back({m_recordLine, QStringLiteral("%1 cells where the first row names %2 columns "
+                                                                 "(read with %3 between cells)")
                                                       .arg(m_cells.size())
-                                                      .arg(m_columns.size())});
+                                                      .arg(m_columns.size())
+                                                      .arg(separatorName())});
         const qsizetype count = std::min(m_cells.size(), m_columns.size());
         for (qsizetype i = 0; i < count; ++i) {
             const int field = m_columns[i];
@@ -197,6 +249,7 @@ private:
     QList<QByteArray> m_cells;
     QList<int> m_columns; // the field of each column, -1 for one left out
     bool m_haveHeader = false;
+    char m_separator = ',';
     bool m_recordEnded = false;
     int m_line = 0;
     int m_recordLine = 0;

@@ -18,13 +18,18 @@ public:
 
     CamletExchange() = delete;
 
+    // A list larger than this is refused before it is read: ten times the
+    // size of a million-row CSV export.
+    static constexpr qint64 MaxFileBytes = qint64(2) << 30;
+
     static std::optional<Format> formatOf(const QString &path);
     // The extension a format's files carry, without the dot.
     static QString extension(Format format);
 
     static ExchangeRead read(QIODevice &device, Format format);
-    // Reads the file in the format its extension names; an unknown extension
-    // or a file that cannot be opened is a failure of the read.
+    // Reads the file in the format its extension names; an unknown extension,
+    // a file that cannot be opened or one that is no ordinary file (a pipe,
+    // a device) is a failure of the read, and none of them ever waits.
     static ExchangeRead readFile(const QString &path);
 
     // Hands every row to write, in field order; may throw (a store's error),

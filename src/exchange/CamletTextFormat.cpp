@@ -11,6 +11,31 @@ using CamletRecord::FieldType;
 
 namespace {
 
+// The character of \uXXXX: four hex digits, neither NUL nor half of a pair.
+std::optional<QChar> hexCharacter(QStringView digits)
+{
+    if (digits.size() != 4)
+        return std::nullopt;
+    char16_t code = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int digit = 0;
+        if (u >= u'0' && u <= u'9')
+            digit = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            digit = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            digit = u - u'A' + 10;
+        else
+            return std::nullopt;
+        code = char16_t(code * 16 + digit);
+    }
+    const QChar character(code);
+    if (code == 0 || character.isSurrogate())
+        return std::nullopt;
+    return character;
+}
+
 std::optional<QString> unescape(const QString &text, const QString &field, QString *problem)
 {
     if (!text.contains(u'\\'))
@@ -34,6 +59,16 @@ std::optional<QString> unescape(const QString &text, const QString &field, QStri
             result += u'\r';
         } else if (next == u's') {
             result += u' ';
+        } else if (next == u't') {
+            result += u'\t';
+        } else if (next == u'u') {
+            const std::optional<QChar> code = hexCharacter(QStringView(text).mid(i + 1, 4));
+            if (!code) {
+                *problem = QStringLiteral("'\\u' in %1 takes four hex digits of a character (not 0000)").arg(field);
+                return std::nullopt;
+            }
+            result += *code;
+            i += 4;
         } else if (next == u'\\') {
             result += u'\\';
         } else {
@@ -48,33 +83,48 @@ std::optional<QString> unescape(const QString &text, const QString &field, QStri
 
 } // namespace
 
+namespace {
+
+// White space the reader would trim, written so that it survives: a space
+// as \s, a tab as \t, any other (no-break space, form feed, ...) as \uXXXX.
+QString escapedSpace(QChar c)
+{
+    if (c == u' ')
+        return QStringLiteral("\\s");
+    if (c == u'\t')
+        return QStringLiteral("\\t");
+    return QStringLiteral("\\u") + QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper();
+}
+
+} // namespace
+
 QString CamletTextFormat::escaped(const QString &text)
 {
+    // The reader trims each value of everything QString counts as white
+    // space, so such characters at either end are written escaped.
+    qsizetype lead = 0;
+    while (lead < text.size() && text[lead].isSpace() && text[lead] != u'\n' && text[lead] != u'\r')
+        ++lead;
+    qsizetype trail = 0;
+    while (trail < text.size() - lead && text[text.size() - 1 - trail].isSpace() &&
+           text[text.size() - 1 - trail] != u'\n' && text[text.size() - 1 - trail] != u'\r')
+        ++trail;
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\\')
             out += QLatin1String("\\\\");
         else if (c == u'\n')
             out += QLatin1String("\\n");
         else if (c == u'\r')
             out += QLatin1String("\\r");
+        else if (i < lead || i >= text.size() - trail)
+            out += escapedSpace(c);
         else
             out += c;
     }
-    // The reader trims each value, so spaces at the ends are written escaped.
-    qsizetype lead = 0;
-    while (lead < out.size() && out[lead] == u' ')
-        ++lead;
-    if (lead == out.size())
-        return QStringLiteral("\\s").repeated(lead);
-    qsizetype trail = 0;
-    while (out[out.size() - 1 - trail] == u' ')
-        ++trail;
-    if (lead == 0 && trail == 0)
-        return out;
-    return QStringLiteral("\\s").repeated(lead) + out.mid(lead, out.size() - lead - trail) +
-           QStringLiteral("\\s").repeated(trail);
+    return out;
 }
 
 QByteArray CamletTextFormat::header()
@@ -83,7 +133,8 @@ QByteArray CamletTextFormat::header()
                              "#\n"
                              "# One block of \"Field: value\" lines per camlet; a blank line ends the block.\n"
                              "# Booleans are True or False; Color is 0x00BBGGRR. In a text, \\n is a line\n"
-                             "# break, \\r a carriage return, \\\\ a backslash and \\s a space.\n\n");
+                             "# break, \\r a carriage return, \\\\ a backslash, \\s a space, \\t a tab\n"
+                             "# and \\uXXXX the character of that hex code.\n\n");
 }
 
 void CamletTextFormat::appendRow(QByteArray &out, const QVariantList &values)

@@ -23,8 +23,20 @@ QString ImportPlan::defaultCategory()
 
 QString ImportPlan::nameFor(const QString &pictureUrl)
 {
-    const QString host = QUrl(pictureUrl.trimmed()).host();
-    return host.isEmpty() ? pictureUrl.trimmed() : host;
+    const QUrl url(pictureUrl.trimmed());
+    const QString host = url.host();
+    if (host.isEmpty())
+        return pictureUrl.trimmed();
+    // Many cameras share a host: the picture's own name tells them apart.
+    const QString part = url.fileName();
+    return part.isEmpty() ? host : QStringLiteral("%1 (%2)").arg(part, host);
+}
+
+bool ImportPlan::isWebAddress(const QString &pictureUrl)
+{
+    const QString url = pictureUrl.trimmed();
+    return url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 ImportPlan ImportPlan::make(std::vector<ExchangeRow> rows, const QSet<QString> &existingUrls,
@@ -41,13 +53,19 @@ ImportPlan ImportPlan::make(std::vector<ExchangeRow> rows, const QSet<QString> &
             if (!row.values[field].isValid() || row.values[field].isNull())
                 row.values[field] = defaults.value(field);
         }
-        if (row.values[CamletRecord::Category].toString().isEmpty())
+        for (const ExchangeNote &note : source.notes)
+            row.notes.append(noteText(note));
+        const QString category = row.values[CamletRecord::Category].toString();
+        if (category.isEmpty()) {
             row.values[CamletRecord::Category] = defaultCategory();
+        } else if (!Categories::byCaption(category)) {
+            // A category no button lists would hide the camlet from every view.
+            row.values[CamletRecord::Category] = defaultCategory();
+            row.notes.append(QStringLiteral("category '%1' \u2192 %2").arg(category, defaultCategory()));
+        }
         const QString url = row.values[CamletRecord::PictureURL].toString();
         if (row.values[CamletRecord::Name].toString().isEmpty() && !url.isEmpty())
             row.values[CamletRecord::Name] = nameFor(url);
-        for (const ExchangeNote &note : source.notes)
-            row.notes.append(noteText(note));
 
         if (!source.problems.empty()) {
             row.verdict = Verdict::Refused;
@@ -58,6 +76,14 @@ ImportPlan ImportPlan::make(std::vector<ExchangeRow> rows, const QSet<QString> &
         } else if (url.trimmed().isEmpty()) {
             row.verdict = Verdict::Refused;
             row.reason = QStringLiteral("line %1: no picture address").arg(row.line);
+        } else if (!isWebAddress(url)) {
+            // A javascript: or file: address would be handed to the desktop
+            // by the viewer's links; the viewers only fetch http and https.
+            row.verdict = Verdict::Refused;
+            row.reason =
+                QStringLiteral("line %1: '%2' is not an http or https address")
+                    .arg(source.lines[CamletRecord::PictureURL] > 0 ? source.lines[CamletRecord::PictureURL] : row.line)
+                    .arg(url.trimmed());
         } else if (existingUrls.contains(url)) {
             row.verdict = Verdict::AlreadyThere;
             row.reason = QStringLiteral("already there");
@@ -76,6 +102,17 @@ int ImportPlan::count(Verdict verdict) const
 {
     return int(
         std::count_if(m_rows.begin(), m_rows.end(), [verdict](const Row &row) { return row.verdict == verdict; }));
+}
+
+std::vector<QVariantList> ImportPlan::takeNewRows()
+{
+    std::vector<QVariantList> values;
+    values.reserve(size_t(count(Verdict::New)));
+    for (Row &row : m_rows) {
+        if (row.verdict == Verdict::New)
+            values.push_back(std::move(row.values));
+    }
+    return values;
 }
 
 std::vector<QVariantList> ImportPlan::newRows() const

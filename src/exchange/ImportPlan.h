@@ -34,11 +34,17 @@ public:
     int count(Verdict verdict) const;
     // The values of the rows to store when the user keeps the plan's choice.
     std::vector<QVariantList> newRows() const;
+    // The same, moved out of the plan: its rows keep their verdicts, reasons
+    // and notes, not their values.
+    std::vector<QVariantList> takeNewRows();
 
     // The category of rows that come without one.
     static QString defaultCategory();
-    // The name of a row that comes without one: its address's host.
+    // The name of a row that comes without one: the last part of its
+    // address's path and the host, "live.jpg (cam.example.org)".
     static QString nameFor(const QString &pictureUrl);
+    // Whether an address is one the viewers fetch (http or https).
+    static bool isWebAddress(const QString &pictureUrl);
 
 private:
     std::vector<Row> m_rows;

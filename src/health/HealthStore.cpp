@@ -10,14 +10,34 @@
 
 namespace {
 
-// The table and its trigger name the catalogue table, whose name is fixed.
+// The statements name the catalogue table, whose name is fixed. Earlier
+// versions deleted a camlet's result in a trigger on the catalogue table; a
+// program that dropped the results' table left that trigger failing every
+// delete ("no such table"), so it goes, and the results of camlets that are
+// gone are passed over when read and removed here. IDs are never reused
+// (AUTOINCREMENT): a result can never be taken for another camlet's.
+constexpr char OldTriggerSql[] = "DROP TRIGGER IF EXISTS \"CamletHealthGoesWithCamlet\"";
 constexpr char CreateSql[] = "CREATE TABLE IF NOT EXISTS \"CamletHealth\" ("
                              "\"CamletID\" INTEGER PRIMARY KEY, \"Status\" TEXT NOT NULL, \"Detail\" TEXT,"
                              " \"CheckedAt\" INTEGER NOT NULL, \"LastOkAt\" INTEGER, \"Hash\" TEXT,"
                              " \"HashSince\" INTEGER, \"Bytes\" INTEGER, \"Width\" INTEGER, \"Height\" INTEGER,"
-                             " \"Millis\" INTEGER);"
-                             "CREATE TRIGGER IF NOT EXISTS \"CamletHealthGoesWithCamlet\" AFTER DELETE ON \"Glimdeck\""
-                             " BEGIN DELETE FROM \"CamletHealth\" WHERE \"CamletID\" = old.\"ID\"; END;";
+                             " \"Millis\" INTEGER);";
+constexpr char GoneSql[] = "\"CamletID\" NOT IN (SELECT \"ID\" FROM \"Glimdeck\")";
+
+// Whether a statement finds a row: looked at before a write, so an opening
+// that has nothing to change takes no lock another connection might hold.
+bool finds(SqliteDatabase &db, const QByteArray &sql)
+{
+    SqliteStatement q(db, sql.constData());
+    return q.step();
+}
+
+// Whether the catalogue still holds the old trigger.
+bool hasOldTrigger(SqliteDatabase &db)
+{
+    SqliteStatement q(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'CamletHealthGoesWithCamlet'");
+    return q.step();
+}
 
 template <typename Work> auto translated(Work &&work) -> decltype(work())
 {
@@ -45,7 +65,11 @@ HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
         m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
         if (busyWaitMs >= 0)
             m_db->setBusyTimeout(busyWaitMs);
+        if (hasOldTrigger(*m_db))
+            m_db->exec(OldTriggerSql);
         m_db->exec(CreateSql);
+        if (finds(*m_db, QByteArray("SELECT 1 FROM \"CamletHealth\" WHERE ") + GoneSql + " LIMIT 1"))
+            m_db->exec((QByteArray("DELETE FROM \"CamletHealth\" WHERE ") + GoneSql).constData());
         return 0;
     });
 }
@@ -62,6 +86,13 @@ HealthStore::HealthStore(const QString &catalogFolder, ReadOnly)
 std::map<qint64, HealthStore::Stored> HealthStore::resultsIn(const QString &catalogFolder)
 {
     const HealthStore store(catalogFolder, ReadOnly{});
+    // Read at every start: a catalogue whose old trigger outlived the
+    // results' table can delete camlets again from then on.
+    translated([&] {
+        if (hasOldTrigger(*store.m_db))
+            store.m_db->exec(OldTriggerSql);
+        return 0;
+    });
     const bool checked = translated([&] {
         SqliteStatement q(*store.m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'CamletHealth'");
         return q.step();
@@ -118,7 +149,8 @@ std::map<qint64, HealthStore::Stored> HealthStore::results() const
 {
     return translated([&] {
         SqliteStatement q(*m_db, "SELECT \"CamletID\", \"Status\", \"Detail\", \"CheckedAt\", \"LastOkAt\", \"Bytes\","
-                                 " \"Width\", \"Height\", \"Millis\" FROM \"CamletHealth\"");
+                                 " \"Width\", \"Height\", \"Millis\" FROM \"CamletHealth\""
+                                 " WHERE \"CamletID\" IN (SELECT \"ID\" FROM \"Glimdeck\")");
         std::map<qint64, Stored> map;
         while (q.step()) {
             const auto status = CamletHealth::fromWord(q.text(1));

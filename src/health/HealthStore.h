@@ -13,9 +13,11 @@ class SqliteDatabase;
 
 // The check results kept in the catalogue file, in a table of their own
 // beside the camlets, one row per camlet ID: a second check replaces the
-// first, and a camlet's row goes when the camlet is deleted (a trigger, so
-// every writer of the catalogue honours it). The catalogue table itself is
-// only read. Throws CatalogError when the file cannot be read or written.
+// first. A deleted camlet's row is passed over when results are read and
+// removed at the next opening for a check, so deleting a camlet never needs
+// this table (another program may have dropped it). The catalogue table
+// itself is only read. Throws CatalogError when the file cannot be read or
+// written.
 class HealthStore final
 {
 public:

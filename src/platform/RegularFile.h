@@ -23,6 +23,11 @@ public:
     // The system's words for an errno value, in the user's language.
     static QString systemText(int error);
 
+    // The same checks for a file read in pieces (an import of a million
+    // rows is never held whole): an open descriptor of an ordinary file of
+    // at most maxBytes, which the caller closes, or why not.
+    static Outcome<int> open(const QString &path, qint64 maxBytes);
+
     // "16 MB", "64 KB" or "100 bytes": a bound as a person reads it.
     static QString sizeText(qint64 bytes);
 };

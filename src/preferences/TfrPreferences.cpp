@@ -187,6 +187,8 @@ void PreferencesUi::setupUi(QDialog *dialog)
     lKeepMegabytes = label(QStringLiteral("MB"), o, "lKeepMegabytes", 272, 60);
     lCertificates = label(TrustTexts::trustedCertificates(), o, "lCertificates", 8, 82);
     lbCertificates = placed(new QListWidget(o), "lbCertificates", 8, 97, 274, 34);
+    // Rows of one height are laid out as they scroll into sight, not all at once.
+    lbCertificates->setUniformItemSizes(true);
     lCertificates->setBuddy(lbCertificates);
     bRemoveCertificate = placed(new QPushButton(TrustTexts::remove(), o), "bRemoveCertificate", 288, 97, 60, 23);
 

@@ -5,7 +5,10 @@
 #include "SettingsKeys.h"
 #include "SqliteError.h"
 
+#include <QStandardPaths>
+#include <QStringList>
 #include <sqlite3.h>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -87,12 +90,26 @@ bool Registry::keepsPasswordInKeyring() const
     return m_keyring->isRunning();
 }
 
+QString Registry::newAutosaveFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return pictures.isEmpty() ? QString() : pictures + QStringLiteral("/Glimmerscope");
+}
+
 void Registry::writeDefaults()
 {
     for (const AnySetting &entry : Settings::All) {
         std::visit(
             [this](const auto *setting) {
                 Key key = openKey(setting->keyPath(), true);
+                if constexpr (std::is_same_v<decltype(setting), const TextSetting *>) {
+                    // The one default that depends on the desktop: autosave
+                    // works as soon as it is switched on.
+                    if (setting == &Settings::Directory) {
+                        key.write(*setting, newAutosaveFolder());
+                        return;
+                    }
+                }
                 key.write(*setting, setting->fallback());
             },
             entry);
@@ -115,9 +132,39 @@ bool Registry::Key::read(const FlagSetting &setting) const
 QString Registry::Key::read(const TextSetting &setting) const
 {
     Q_ASSERT(holds(setting.key));
-    if (setting.whenAbsent && (!isOpen() || !stored(setting.valueName())))
+    if (!setting.whenAbsent)
+        return readString(setting.valueName());
+    if (!isOpen())
+        return setting.absentValue();
+    // The program's own settings: a value of another type (another program
+    // wrote a number) reads as missing, so the next save mends it instead of
+    // every use failing; mistypedSettings() names it once.
+    const auto value = stored(setting.valueName());
+    if (!value || value->type == SettingsFile::Type::Flag)
         return setting.absentValue();
     return readString(setting.valueName());
+}
+
+QString Registry::mistypedSettings()
+{
+    QStringList names;
+    for (const AnySetting &entry : Settings::All) {
+        const auto *const *text = std::get_if<const TextSetting *>(&entry);
+        if (!text || !(*text)->whenAbsent)
+            continue;
+        const Key key = openKey((*text)->keyPath(), false);
+        if (!key.isOpen())
+            continue;
+        if (const auto value = key.stored((*text)->valueName()); value && value->type == SettingsFile::Type::Flag)
+            names << QStringLiteral("'%1'").arg((*text)->valueName());
+    }
+    if (names.isEmpty())
+        return {};
+    const QString text = names.size() == 1 ? QStringLiteral("The setting %1 in %2 is not a text. Glimmerscope uses "
+                                                            "its default until it is saved again.")
+                                           : QStringLiteral("The settings %1 in %2 are not texts. Glimmerscope uses "
+                                                            "their defaults until they are saved again.");
+    return text.arg(names.join(QStringLiteral(", ")), m_file.path());
 }
 
 void Registry::Key::write(const FlagSetting &setting, bool value)

@@ -81,8 +81,16 @@ public:
     // it is written into the settings file.
     bool keepsPasswordInKeyring() const;
 
-    // Writes every setting of the schema with its default, in the schema's order.
+    // The program's own text settings (those with a whenAbsent) that hold a
+    // value of another type, named in one message for the user; empty when
+    // there are none. Such a value reads as missing.
+    QString mistypedSettings();
+
+    // Writes every setting of the schema with its default, in the schema's
+    // order; the autosave folder is newAutosaveFolder().
     void writeDefaults();
+    // The desktop's pictures folder (XDG_PICTURES_DIR) + "/Glimmerscope".
+    static QString newAutosaveFolder();
 
     SettingsFile &file() { return m_file; }
 

@@ -1,6 +1,7 @@
 #include "TrustQuestion.h"
 
 #include "CertificatePins.h"
+#include "NoticeBox.h"
 #include "TrustTexts.h"
 
 #include <QMessageBox>
@@ -31,7 +32,10 @@ bool TrustQuestion::ask(QWidget *parent, const PictureFetch::UntrustedCertificat
     if (!trusted)
         return false;
     CertificatePins pins = CertificatePins::load(settingsFile);
-    pins.trust(certificate.host, certificate.port, certificate.sha256);
+    const QList<CertificatePins::Pin> forgotten = pins.trust(certificate.host, certificate.port, certificate.sha256);
     pins.save(settingsFile);
+    if (!forgotten.isEmpty())
+        NoticeBox::show(parent, TrustTexts::title(),
+                        TrustTexts::forgotten(forgotten.first().address(), CertificatePins::MaxPins));
     return true;
 }

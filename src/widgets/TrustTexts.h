@@ -61,4 +61,13 @@ inline QString remove()
     return QStringLiteral("Remove");
 }
 
+// The oldest trusted certificate went to make room for a new one.
+inline QString forgotten(const QString &address, qsizetype most)
+{
+    return QStringLiteral("Glimmerscope keeps at most %1 trusted certificates: the oldest, for %2, is no longer "
+                          "trusted.")
+        .arg(most)
+        .arg(address);
+}
+
 } // namespace TrustTexts

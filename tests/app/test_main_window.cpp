@@ -160,6 +160,22 @@ TEST_F(MainWindow, aSplashSettingOfAnotherTypeReadsAsItsDefaultAndTheCatalogueSt
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Harbour"), QStringLiteral("Square")}));
 }
 
+TEST_F(MainWindow, textSettingsOfAnotherTypeAreNamedInOneMessageAndTheWindowStillRuns)
+{
+    returningUser(QStringLiteral("World"));
+    {
+        Registry store;
+        Registry::Key options = store.openKey(QString::fromLatin1(SettingsKeys::Options), true);
+        options.writeBool(QStringLiteral("WallPlaces"), true);
+        options.writeBool(QStringLiteral("TrustedCertificates"), true);
+    }
+    start();
+    ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    EXPECT_TRUE(errors.first().contains(QLatin1String("'WallPlaces', 'TrustedCertificates'")))
+        << errors.first().toStdString();
+    EXPECT_TRUE(table()->isOpen());
+}
+
 TEST_F(MainWindow, missingCatalogueIsReportedAndTheWindowStillRuns)
 {
     returningUser(QStringLiteral("World"));

@@ -190,8 +190,8 @@ TEST(AutosaveRetention, aFolderLosesItsOldestOwnPicturesAndNothingElse)
     ASSERT_TRUE(
         QFile::link(dir.filePath(QStringLiteral("target.bin")), dir.filePath(QStringLiteral("Ln__1_2_3_4.jpg"))));
 
-    const Outcome<void> applied = AutosaveRetention::apply(dir.path(), {30, 0}, QStringLiteral("Cam__1_2_3_6.jpg"));
-    ASSERT_TRUE(applied.ok()) << applied.error().toStdString();
+    const auto unremoved = AutosaveRetention::apply(dir.path(), {30, 0}, QStringLiteral("Cam__1_2_3_6.jpg"));
+    ASSERT_TRUE(unremoved.empty()) << unremoved.front().text.toStdString();
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     left.sort();
     EXPECT_EQ(left, (QStringList{QStringLiteral("Cam__1_2_3_6.jpg"), QStringLiteral("Ln__1_2_3_4.jpg"),

@@ -130,13 +130,14 @@ TEST_F(AutosaveWriterTest, aNameAtTheFileSystemsLimitIsWrittenAndAnOverlongOneSa
     EXPECT_FALSE(write(dir.path(), QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b.jpg"), bytes).isEmpty());
 }
 
-TEST_F(AutosaveWriterTest, missingFolderGivesAnErrorText)
+TEST_F(AutosaveWriterTest, aMissingFolderIsCreatedWithTheFoldersAboveIt)
 {
-    const QString missing = dir.path() + QStringLiteral("/gone");
-    const QString error = write(missing, name, pictureBytes());
-    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
-    EXPECT_TRUE(error.contains(missing)) << error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(missing));
+    // The default folder of a new settings file need not exist yet.
+    const QString missing = dir.path() + QStringLiteral("/Pictures/Glimmerscope");
+    const QByteArray bytes = pictureBytes();
+    EXPECT_EQ(write(missing, name, bytes), QString());
+    EXPECT_EQ(readAll(missing + u'/' + name), bytes);
+    EXPECT_EQ(QFileInfo(missing).permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::Permissions());
 }
 
 TEST_F(AutosaveWriterTest, folderUnderARegularFileGivesAnErrorText)
@@ -145,8 +146,11 @@ TEST_F(AutosaveWriterTest, folderUnderARegularFileGivesAnErrorText)
     QFile plain(dir.path() + QStringLiteral("/plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    const QString error = write(plain.fileName() + QStringLiteral("/sub"), name, pictureBytes());
-    EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+    for (const QString &folder : {plain.fileName(), plain.fileName() + QStringLiteral("/sub")}) {
+        const QString error = write(folder, name, pictureBytes());
+        EXPECT_TRUE(error.startsWith(QLatin1String("Autosave failed"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+    }
 }
 
 TEST_F(AutosaveWriterTest, readOnlyFolderGivesAnErrorAndKeepsTheOldPicture)

@@ -1,5 +1,7 @@
 #include "CertificatePins.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,33 @@ TEST(CertificatePins, onePinPerHostAndPort)
     EXPECT_FALSE(pins.remove(QStringLiteral("cam.example"), 443));
     EXPECT_TRUE(pins.pinFor(QStringLiteral("cam.example"), 443).isEmpty());
     EXPECT_EQ(pins.pinFor(QStringLiteral("cam.example"), 8443), B);
+}
+
+// 100,000 pins in the settings (another program's doing) took seconds to
+// read at every download and to show in the preferences.
+TEST(CertificatePins, theListKeepsTheNewestThousandAndSaysWhichWent)
+{
+    QStringList lines;
+    for (int i = 0; i < 100'000; ++i)
+        lines << QStringLiteral("host%1.example:443 %2").arg(i).arg(QString::fromLatin1((i % 2 ? A : B).toHex()));
+    lines << QStringLiteral("host5.example:443 %1").arg(QString::fromLatin1(A.toHex())); // again, newest
+    QElapsedTimer clock;
+    clock.start();
+    CertificatePins pins = CertificatePins::fromText(lines.join(u'\n'));
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_EQ(pins.pins().size(), CertificatePins::MaxPins);
+    EXPECT_EQ(pins.pins().last().address(), QStringLiteral("host5.example:443"));
+    EXPECT_EQ(pins.pinFor(QStringLiteral("host5.example"), 443), A);
+    EXPECT_EQ(pins.pins().first().address(), QStringLiteral("host99001.example:443"));
+    EXPECT_TRUE(pins.pinFor(QStringLiteral("host99000.example"), 443).isEmpty());
+
+    // A new pin on a full list: the oldest goes, and the caller learns which.
+    const QList<CertificatePins::Pin> gone = pins.trust(QStringLiteral("new.example"), 8443, B);
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_EQ(gone[0].address(), QStringLiteral("host99001.example:443"));
+    EXPECT_EQ(pins.pins().size(), CertificatePins::MaxPins);
+    EXPECT_TRUE(pins.trust(QStringLiteral("new.example"), 8443, A).isEmpty()) << "a replaced pin makes its own room";
+    EXPECT_EQ(CertificatePins::fromText(pins.toText()).toText(), pins.toText());
 }
 
 TEST(CertificatePins, textRoundTripsAndSkipsWhatCannotBeRead)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +102,60 @@ TEST_F(RetentionWorkerTest, aFolderIsGoneThroughAtMostOncePerGapWithTheLatestBou
     ASSERT_TRUE(QTest::qWaitFor([&] { return at.size() == 2; }, 10000));
     EXPECT_GE(at[1] - at[0], 650);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("D__1_2_3_7.jpg")});
+}
+
+// Root may remove any file but one marked immutable (chattr +i): the picture
+// stands for one the program cannot remove (another user's, a read-only
+// share). False where the file system or the rights have no such mark.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+TEST_F(RetentionWorkerTest, aPictureThatCannotBeRemovedIsPassedOverAndNamedOnce)
+{
+    worker.setMinimumGap(0);
+    QObject::connect(&worker, &RetentionWorker::passed, [&](const QString &folder) { passes << folder; });
+    const AutosaveRetention::Limits megabyte = AutosaveRetention::limits(QString(), QStringLiteral("1"));
+    picture(QStringLiteral("A__1_2_3_4.jpg"), 40, 600'000);
+    picture(QStringLiteral("B__1_2_3_5.jpg"), 30, 600'000);
+    picture(QStringLiteral("C__1_2_3_6.jpg"), 20, 600'000);
+    const QString held = dir.filePath(QStringLiteral("A__1_2_3_4.jpg"));
+    if (!setImmutable(held, true))
+        GTEST_SKIP() << "no immutable files here";
+    struct Release
+    {
+        QString path;
+        ~Release() { setImmutable(path, false); }
+    } release{held};
+
+    // The oldest cannot go: the next oldest goes all the same, and the
+    // picture that stayed is named.
+    worker.request(dir.path(), megabyte, QStringLiteral("C__1_2_3_6.jpg"), &worker,
+                   [&](const QString &text) { failures << text; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.size() == 1; }, 10000));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("B__1_2_3_5.jpg"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("C__1_2_3_6.jpg"))));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(held)) << failures[0].toStdString();
+
+    // Each later picture's pass meets it again and says nothing more of it.
+    picture(QStringLiteral("D__1_2_3_7.jpg"), 10, 600'000);
+    worker.request(dir.path(), megabyte, QStringLiteral("D__1_2_3_7.jpg"), &worker,
+                   [&](const QString &text) { failures << text; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes.size() == 2; }, 10000));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("C__1_2_3_6.jpg"))));
+    EXPECT_EQ(failures.size(), 1) << failures.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QVariantList camlet(const QString &name, const QString &category)
@@ -193,6 +195,44 @@ TEST_F(CamletFileCommand, unusableFilesAndMistakenOptionsEndWithStatusTwo)
     EXPECT_TRUE(out.contains("--export <file>")) << out.constData();
     EXPECT_TRUE(out.contains("--import <file>"));
     EXPECT_TRUE(out.contains("--category <name>"));
+}
+
+TEST_F(CamletFileCommand, importOfAPipeOrDeviceEndsAtOnceWithStatusTwo)
+{
+    const QString fifo = path("list.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path("zero.txt")));
+    // Nothing ever writes to the pipe: an import that opened it would wait
+    // for ever, and run() would give up on it.
+    for (const QString &file : {fifo, path("zero.txt")}) {
+        EXPECT_EQ(run({QStringLiteral("--import"), file}), 2) << qPrintable(file);
+        EXPECT_TRUE(err.contains("is not an ordinary file")) << err.constData();
+    }
+    EXPECT_EQ(table.pictureUrls().size(), 3);
+}
+
+// A disk of its own that is full: a small file system mounted in a mount
+// namespace of the test's own, where root needs no rights of the machine.
+TEST_F(CamletFileCommand, exportToAFullDiskSaysSoWithThePath)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no private mount namespace here";
+    const QString disk = path("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QString target = disk + QStringLiteral("/all.csv");
+    process.start(QStringLiteral("unshare"),
+                  {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs -o size=4k tmpfs \"$1\" && head -c 65536 /dev/zero >\"$1/fill\"; "
+                                  "exec \"$2\" --export \"$1/all.csv\""),
+                   QStringLiteral("sh"), disk, executable});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QByteArray said = process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 2) << said.constData();
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot write '%1': the disk is full").arg(target).toUtf8()))
+        << said.constData();
+    EXPECT_FALSE(said.contains("Unknown error")) << said.constData();
 }
 
 } // namespace

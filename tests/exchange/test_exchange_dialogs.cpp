@@ -5,6 +5,7 @@
 #include "FileChooser.h"
 #include "ImportPreviewModel.h"
 #include "MainWindowTest.h"
+#include "NoticeBox.h"
 #include "ScopedSeam.h"
 #include "TfrExport.h"
 #include "TfrImport.h"
@@ -18,6 +19,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -65,6 +67,10 @@ protected:
     std::function<void()> poll;
     QStringList errors;
     ScopedSeam<ErrorBox::Handler> errorBox{&ErrorBox::setHandler, [this](const QString &text) { errors << text; }};
+    QStringList notices; // "caption: text"
+    ScopedSeam<NoticeBox::Handler> noticeBox{
+        &NoticeBox::setHandler,
+        [this](const QString &caption, const QString &text) { notices << caption + QStringLiteral(": ") + text; }};
 };
 
 TEST_F(ExchangeDialogs, aDroppedListIsPreviewedAndOnlyTheCheckedRowsAreStored)
@@ -120,6 +126,7 @@ TEST_F(ExchangeDialogs, aDroppedListIsPreviewedAndOnlyTheCheckedRowsAreStored)
     EXPECT_TRUE(listed().contains(QStringLiteral("<b>Harbour</b>"))) << qPrintable(listed().join(u','));
     EXPECT_EQ(catalogFile().rowCount(dataFolder()), 4);
     EXPECT_FALSE(catalogFile().contains(QStringLiteral("Nebula")));
+    EXPECT_EQ(notices, QStringList{QStringLiteral("Import Camlets: 1 camlet imported from ") + path});
 }
 
 TEST_F(ExchangeDialogs, importFromTheFileMenuPreviewsTheChosenFile)
@@ -147,6 +154,9 @@ TEST_F(ExchangeDialogs, importFromTheFileMenuPreviewsTheChosenFile)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].mode, FileChooser::Mode::Open);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Import Camlets"));
+    // Both file dialogs start in the user's documents, not the program's folder.
+    EXPECT_FALSE(asked[0].start.isEmpty());
+    EXPECT_EQ(asked[0].start, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     for (const char *pattern : {"*.txt", "*.csv", "*.urls"})
         EXPECT_TRUE(asked[0].filters.contains(QLatin1String(pattern))) << pattern;
     EXPECT_EQ(summary, QStringLiteral("1 rows: 1 to import, 0 already there, 0 refused")) << qPrintable(summary);
@@ -191,6 +201,7 @@ TEST_F(ExchangeDialogs, exportBrowseTakesTheChosenFileAndItsType)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].mode, FileChooser::Mode::Save);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Export Camlets"));
+    EXPECT_EQ(asked[0].start, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     // The dialog starts on the type the export dialog shows.
     EXPECT_EQ(asked[0].selectedFilter, QStringLiteral("Camlet list (*.txt)"));
     EXPECT_EQ(shownName, picked);
@@ -200,6 +211,8 @@ TEST_F(ExchangeDialogs, exportBrowseTakesTheChosenFileAndItsType)
     ASSERT_FALSE(space.failed) << qPrintable(space.failure.message);
     ASSERT_EQ(space.rows.size(), 2u);
     EXPECT_EQ(space.rows[0].values[CamletRecord::Name].toString(), QStringLiteral("Comet"));
+    EXPECT_EQ(notices,
+              QStringList{QStringLiteral("Export Camlets: 2 camlets written to ") + picked + QStringLiteral(".csv")});
 }
 
 // Whatever a file holds, the preview shows it as the list shows names: no

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using Format = CamletExchange::Format;
 
 namespace {
@@ -376,4 +378,176 @@ TEST(ExchangeFormats, exportReadsTheScopeFromTheCatalogueAndImportStoresAllOrNon
     EXPECT_EQ(table.pictureUrls().size(), 2);
     table.setFiltered(false);
     EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST(ExchangeFormats, textListKeepsEveryCharacterOfAwkwardTextsByteForByte)
+{
+    // White space of every kind at either end, which the reader trims unless
+    // it is written escaped, and the escapes' own characters inside.
+    const QStringList texts = {
+        QStringLiteral("\ttab first"),
+        QStringLiteral("tab last\t"),
+        QStringLiteral("\u00A0no-break space\u00A0"),
+        QStringLiteral("\fform feed\v"),
+        QStringLiteral("\u3000ideographic\u2028"),
+        QStringLiteral("\u2003\u205F"),
+        QStringLiteral(" \t \u00A0 "),
+        QStringLiteral("inside\tand\u00A0kept"),
+        QStringLiteral("\\u0041 and \\s and \\t written by hand"),
+        QStringLiteral("\r\n ends \r\n"),
+        QStringLiteral("\u0085next line\u1680"),
+    };
+    std::vector<QVariantList> rows;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        rows.push_back(
+            camlet(texts[i], QStringLiteral("http://a/%1.jpg").arg(i), texts[texts.size() - 1 - i], texts[i]));
+    const QByteArray bytes = written(Format::Text, rows);
+    const ExchangeRead back = readBytes(bytes, Format::Text);
+    ASSERT_FALSE(back.failed) << qPrintable(back.failure.message);
+    ASSERT_EQ(back.rows.size(), rows.size()) << bytes.constData();
+    std::vector<QVariantList> again;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(back.rows[i].problems.empty()) << i;
+        EXPECT_EQ(normalised(back.rows[i].values), normalised(rows[i])) << "row " << i << "\n" << bytes.constData();
+        again.push_back(back.rows[i].values);
+    }
+    EXPECT_EQ(written(Format::Text, again), bytes);
+}
+
+TEST(ExchangeFormats, textListEscapesOfCharactersAreCheckedLikeTheOthers)
+{
+    const struct
+    {
+        const char *value;
+        const char *problem; // empty: read as the text below
+        QString text;
+    } cases[] = {
+        {"\\u00A0x\\u00a0", "", QStringLiteral("\u00A0x\u00A0")},
+        {"\\t\\u2028", "", QStringLiteral("\t\u2028")},
+        {"\\u12", "four hex digits", {}},
+        {"\\u0000", "four hex digits", {}},
+        {"\\uD800", "four hex digits", {}},
+        {"\\u00zz", "four hex digits", {}},
+        {"\\u+0A0", "four hex digits", {}},
+        {"\\u0x0A", "four hex digits", {}},
+    };
+    for (const auto &c : cases) {
+        const ExchangeRead read =
+            readBytes(QByteArray("PictureURL: http://a/1\nName: ") + c.value + "\n", Format::Text);
+        ASSERT_FALSE(read.failed) << c.value;
+        ASSERT_EQ(read.rows.size(), 1u) << c.value;
+        if (*c.problem) {
+            ASSERT_EQ(read.rows[0].problems.size(), 1u) << c.value;
+            EXPECT_EQ(read.rows[0].problems[0].line, 2) << c.value;
+            EXPECT_TRUE(read.rows[0].problems[0].message.contains(QLatin1String(c.problem)))
+                << c.value << ": " << qPrintable(read.rows[0].problems[0].message);
+        } else {
+            EXPECT_TRUE(read.rows[0].problems.empty()) << c.value;
+            EXPECT_EQ(read.rows[0].values[CamletRecord::Name].toString(), c.text) << c.value;
+        }
+    }
+}
+
+TEST(ExchangeFormats, aNulInATextIsRefusedAtExportWithTheCamletsNameInEveryFormat)
+{
+    for (const Format format : {Format::Text, Format::Csv, Format::Addresses}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.") + CamletExchange::extension(format));
+        const Outcome<int> outcome = CamletExchange::writeFile(path, format, [](const auto &write) {
+            write(camlet(QStringLiteral("Fine"), QStringLiteral("http://a/1.jpg")));
+            write(camlet(QStringLiteral("Harbour"), QStringLiteral("http://a/2.jpg"),
+                         QStringLiteral("in") + QChar(0) + QStringLiteral("side")));
+        });
+        ASSERT_FALSE(outcome.ok()) << int(format);
+        EXPECT_TRUE(outcome.error().contains(QLatin1String("'Harbour'"))) << qPrintable(outcome.error());
+        EXPECT_TRUE(outcome.error().contains(QLatin1String("NUL character in Description")))
+            << qPrintable(outcome.error());
+        EXPECT_FALSE(QFile::exists(path)) << "a half file was left";
+    }
+}
+
+TEST(ExchangeFormats, csvSeparatorIsTakenFromTheHeaderRow)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } files[] = {
+        {"comma", "Name,PictureURL,Update\r\n\"A; b\",http://a/1,5\r\n"},
+        {"semicolon (a German spreadsheet, with its BOM)",
+         "\xEF\xBB\xBFName;PictureURL;Update\r\n\"A; b\";http://a/1;5\r\n"},
+        {"semicolon with quoted names", "\"Name\";\"PictureURL\";\"Update\"\r\n\"A; b\";\"http://a/1\";\"5\"\r\n"},
+        {"tab", "Name\tPictureURL\tUpdate\nA; b\thttp://a/1\t5\n"},
+        {"semicolon and commas inside", "Name;PictureURL;Update\r\n\"A; b\";http://a/1?x=1,2;5\r\n"},
+    };
+    for (const auto &file : files) {
+        const ExchangeRead read = readBytes(file.bytes, Format::Csv);
+        ASSERT_FALSE(read.failed) << file.what << ": " << qPrintable(read.failure.message);
+        ASSERT_EQ(read.rows.size(), 1u) << file.what;
+        EXPECT_TRUE(read.rows[0].problems.empty()) << file.what;
+        EXPECT_TRUE(read.notes.empty()) << file.what;
+        EXPECT_EQ(read.rows[0].values[CamletRecord::Name].toString(), QStringLiteral("A; b")) << file.what;
+        EXPECT_TRUE(read.rows[0].values[CamletRecord::PictureURL].toString().startsWith(QLatin1String("http://a/1")))
+            << file.what;
+        EXPECT_EQ(read.rows[0].values[CamletRecord::Update].toLongLong(), 5) << file.what;
+    }
+}
+
+TEST(ExchangeFormats, csvThatCannotBeReadNamesTheSeparatorAndTheFirstFailingLine)
+{
+    const struct
+    {
+        QByteArray bytes;
+        int line;
+        const char *words;
+    } files[] = {
+        {"Name;PictureURL\r\nA;http://a/1\r\nB\"x;y\r\nC;\"open\r\n", 3,
+         "line 3: a quote out of place or not closed "
+         "(read with a semicolon between cells)"},
+        {"Name\tPictureURL\nA\t\"http://a/1\n", 2, "never closed (read with a tab between cells)"},
+        {"Name|PictureURL\nA|http://a/1\n", 1,
+         "line 1: the first row names no PictureURL column; a CSV list starts with a row of field names (read with a "
+         "comma between cells)"},
+    };
+    for (const auto &file : files) {
+        const ExchangeRead read = readBytes(file.bytes, Format::Csv);
+        ASSERT_TRUE(read.failed) << file.bytes.constData();
+        EXPECT_EQ(read.failure.line, file.line) << file.bytes.constData();
+        EXPECT_TRUE(read.failure.message.contains(QLatin1String(file.words))) << qPrintable(read.failure.message);
+        EXPECT_FALSE(read.failure.message.contains(QLatin1String("strict"))) << "libcsv's words leaked through";
+    }
+    // A row with too few cells is refused alone, with the separator named.
+    const ExchangeRead short_ = readBytes("Name;PictureURL;Update\r\nA;http://a/1\r\n", Format::Csv);
+    ASSERT_FALSE(short_.failed);
+    ASSERT_EQ(short_.rows.size(), 1u);
+    ASSERT_EQ(short_.rows[0].problems.size(), 1u);
+    EXPECT_TRUE(short_.rows[0].problems[0].message.contains(QLatin1String("read with a semicolon")))
+        << qPrintable(short_.rows[0].problems[0].message);
+}
+
+TEST(ExchangeFormats, csvRowsOfEmptyCellsAreSkipped)
+{
+    const ExchangeRead read =
+        readBytes("Name,PictureURL,Update\r\n,,\r\nA,http://a/1,5\r\n\" \",,\r\n,,\r\n", Format::Csv);
+    ASSERT_FALSE(read.failed) << qPrintable(read.failure.message);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0].line, 3);
+    EXPECT_TRUE(read.rows[0].problems.empty());
+}
+
+TEST(ExchangeFormats, aFileThatIsNoOrdinaryFileIsRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("list.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = dir.filePath(QStringLiteral("zero.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    // No writer ever opens the pipe: an open that waited for one would hang
+    // here, and a read of the device would never end.
+    for (const QString &path : {fifo, device}) {
+        const ExchangeRead read = CamletExchange::readFile(path);
+        ASSERT_TRUE(read.failed) << qPrintable(path);
+        EXPECT_TRUE(read.failure.message.contains(QLatin1String("not an ordinary file")))
+            << qPrintable(read.failure.message);
+    }
 }

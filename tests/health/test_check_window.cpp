@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -161,6 +162,37 @@ TEST_F(CheckWindow, namesAndServerTextsAreShownAsDisplayTextRendersThem)
     const int gone = int(shownResults(check).indexOf(QStringLiteral("Gone <b>cam</b> night")));
     ASSERT_GE(gone, 0) << shownResults(check).join(u'|').toStdString();
     EXPECT_EQ(results->index(gone, 5).data().toString(), QStringLiteral("404 Not[31m <i>Found</i> at all"));
+}
+
+// A server's reason of megabytes, kept with a result, took seconds to lay out
+// as the list's tip whenever the mouse rested on its mark.
+TEST_F(CheckWindow, theListsTipCutsAHugeDetailAsEveryStoredTextIsCut)
+{
+    {
+        HealthStore store(dataFolder());
+        const std::vector<CamletHealth::Camlet> camlets = store.camlets();
+        ASSERT_FALSE(camlets.empty());
+        CamletHealth::Result result;
+        result.camlet = camlets.front();
+        result.status = CamletHealth::Status::HttpError;
+        result.detail = QStringLiteral("500 <b>") + QString(5'000'000, u'x') + QStringLiteral("the end");
+        result.checkedAt = QDateTime::currentDateTime();
+        store.save(result);
+    }
+    start();
+    QElapsedTimer clock;
+    clock.start();
+    int marked = -1;
+    for (int i = 0; i < model()->rowCount(); ++i) {
+        if (!model()->index(i, CamletListModel::CheckColumn).data(Qt::ToolTipRole).toString().isEmpty())
+            marked = i;
+    }
+    ASSERT_GE(marked, 0);
+    const QString tip = model()->index(marked, CamletListModel::CheckColumn).data(Qt::ToolTipRole).toString();
+    EXPECT_LT(tip.size(), 2000);
+    EXPECT_TRUE(tip.contains(QStringLiteral("500 &lt;b&gt;xxxx"))) << tip.left(200).toStdString();
+    EXPECT_FALSE(tip.contains(QStringLiteral("the end")));
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 TEST_F(CheckWindow, aDoubleClickOpensTheCamletsViewerAndCancelStopsACheck)

@@ -5,6 +5,8 @@
 #include "SettingsKeys.h"
 #include "SettingsSchema.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -65,14 +67,67 @@ TEST_F(SettingsSchema, theDefaultsAreWrittenUnderTheirNamesInTheirOrder)
     EXPECT_FALSE(multimedia.readBool(QStringLiteral("Autosave")));
     EXPECT_FALSE(multimedia.readBool(QStringLiteral("PlaySound")));
     EXPECT_EQ(multimedia.readString(QStringLiteral("Mask")), QStringLiteral("Cam Name__DD_MM_YYYY__HH_MM_SS"));
-    for (const char *name : {"Directory", "WavFile"})
-        EXPECT_EQ(multimedia.readString(QString::fromLatin1(name)), QString()) << name;
+    EXPECT_EQ(multimedia.readString(QStringLiteral("WavFile")), QString());
+    EXPECT_EQ(multimedia.readString(QStringLiteral("Directory")), Registry::newAutosaveFolder());
     EXPECT_FALSE(options.readBool(QStringLiteral("KeepTrying")));
     EXPECT_TRUE(multimedia.readBool(QStringLiteral("SaveChangedOnly")));
     EXPECT_FALSE(multimedia.readBool(QStringLiteral("LimitFolder")));
     EXPECT_EQ(multimedia.readString(QStringLiteral("KeepDays")), QStringLiteral("30"));
     EXPECT_EQ(multimedia.readString(QStringLiteral("KeepMegabytes")), QStringLiteral("1000"));
     EXPECT_EQ(options.readString(QStringLiteral("TrustedCertificates")), QString());
+}
+
+// xdg-user-dirs names the pictures folder in the user's language; a new
+// store's autosave folder is Glimmerscope in it.
+TEST_F(SettingsSchema, aNewStoresAutosaveFolderIsGlimmerscopeInThePicturesFolder)
+{
+    const QByteArray home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+    QFile dirs(dir.filePath(QStringLiteral("config/user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    dirs.close();
+    Registry store(path);
+    store.writeDefaults();
+    const QString folder = store.openKey(key(SettingsKeys::Multimedia), false).readString(QStringLiteral("Directory"));
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(folder, dir.filePath(QStringLiteral("Bilder/Glimmerscope")));
+}
+
+// Another program wrote numbers where the program keeps texts: every read
+// failed with "Invalid data type", and no certificate could be trusted again.
+TEST_F(SettingsSchema, aTextSettingOfAnotherTypeReadsAsMissingIsNamedOnceAndMendedBySaving)
+{
+    Registry store(path);
+    store.writeDefaults();
+    EXPECT_EQ(store.mistypedSettings(), QString());
+    Registry::Key options = store.openKey(key(SettingsKeys::Options), false);
+    Registry::Key multimedia = store.openKey(key(SettingsKeys::Multimedia), false);
+    options.writeBool(QStringLiteral("WallPlaces"), true);
+    options.writeBool(QStringLiteral("TrustedCertificates"), false);
+    multimedia.writeBool(QStringLiteral("KeepDays"), true);
+
+    EXPECT_EQ(options.read(Settings::WallPlaces), QString());
+    EXPECT_EQ(options.read(Settings::TrustedCertificates), QString());
+    EXPECT_EQ(multimedia.read(Settings::KeepDays), QStringLiteral("30"));
+    const QString named = store.mistypedSettings();
+    EXPECT_TRUE(named.contains(QStringLiteral("The settings 'KeepDays', 'WallPlaces', 'TrustedCertificates' in ")))
+        << named.toStdString();
+    EXPECT_TRUE(named.contains(path)) << named.toStdString();
+    // The settings of the original program keep their strict reading.
+    options.writeBool(QStringLiteral("Category"), true);
+    EXPECT_THROW(options.read(Settings::Category), SettingsError);
+    EXPECT_FALSE(store.mistypedSettings().contains(QStringLiteral("Category")));
+
+    options.write(Settings::TrustedCertificates, QStringLiteral("host:443 AB"));
+    EXPECT_EQ(options.read(Settings::TrustedCertificates), QStringLiteral("host:443 AB"));
+    EXPECT_FALSE(store.mistypedSettings().contains(QStringLiteral("TrustedCertificates")));
 }
 
 TEST_F(SettingsSchema, aStoreFromBeforeANewSettingReadsWhatItMeantThen)

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"no category", "Name: A\nUpdate: 5\n", 1, "camlet without a Category"},
         BadInput{"same name twice", "Name: A\nCategory: World\n\n\nName: A\nCategory: Space\n", 5,
                  "camlet 'A' already given on line 1"},
-        BadInput{"unknown escape", "Name: A\nCategory: World\nDescription: tab\\there\n", 3, "unknown escape '\\t'"},
+        BadInput{"unknown escape", "Name: A\nCategory: World\nDescription: q\\quoted\n", 3, "unknown escape '\\q'"},
         BadInput{"lone backslash", "Name: A\nCategory: World\nDescription: ends in \\\n", 3, "lone backslash"},
         BadInput{"line numbers count comments and CR LF",
                  "# one\r\n# two\r\n\r\nName: A\r\nCategory: World\r\nUpdate: x\r\n", 6, "bad number 'x' for Update"}),

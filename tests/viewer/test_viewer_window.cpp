@@ -337,9 +337,14 @@ TEST_F(ViewerWindow, autosaveWritesTheDownloadedBytesUnderTheMask)
     EXPECT_EQ(file.readAll(), picture);
     ui(v).Stopupdate->trigger();
 
-    // A folder that cannot be written: a clear text, and the cycle goes on.
-    multimedia(
-        [&](Registry::Key &r) { r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("missing"))); });
+    // A folder that cannot be made (a missing one is): a clear text, and the
+    // cycle goes on. A path through a file fails for root too.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    multimedia([&](Registry::Key &r) {
+        r.writeString(QStringLiteral("Directory"), dir.filePath(QStringLiteral("plain/missing")));
+    });
     ui(v).UpdateNow->trigger();
     ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Autosave failed")); }));
     EXPECT_TRUE(countdown(v)->isActive());

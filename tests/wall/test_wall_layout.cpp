@@ -96,4 +96,34 @@ TEST(WallPlaces, eachCategoryKeepsItsOwnPlaceAndDamagedEntriesAreIgnored)
     }
 }
 
+// A place saved on a larger screen, or written by hand (100000 x 100000 made
+// a wall of 32767 x 32767 pixels), is fitted to the screens there are now.
+TEST(WallPlaces, aStoredPlaceIsFittedToTheScreensAsTheyAreNow)
+{
+    const QList<QRect> one = {QRect(0, 0, 1024, 768)};
+    const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1024, 768)};
+    const struct
+    {
+        QRect place;
+        QList<QRect> screens;
+        std::optional<QRect> fitted;
+    } cases[] = {
+        {QRect(10, 20, 800, 600), one, QRect(10, 20, 800, 600)},
+        {QRect(0, 0, 100000, 100000), one, QRect(0, 0, 1024, 768)},
+        {QRect(-99999, -99999, 100000, 100000), one, QRect(0, 0, 1024, 768)},
+        {QRect(900, 700, 800, 600), one, QRect(224, 168, 800, 600)},
+        {QRect(-50, -10, 300, 200), one, QRect(0, 0, 300, 200)},
+        {QRect(2000, 2000, 300, 200), one, std::nullopt},
+        // On the screen it covers most, and no larger than that one.
+        {QRect(1200, 100, 1000, 900), two, QRect(1280, 0, 1000, 768)},
+        {QRect(1000, 100, 600, 900), two, QRect(680, 100, 600, 900)},
+        {QRect(0, 0, 3000, 3000), two, QRect(0, 0, 1280, 1024)},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QRect> fitted = WallPlaces::fitted(c.place, c.screens);
+        EXPECT_EQ(fitted, c.fitted) << c.place.x() << "," << c.place.y() << " " << c.place.width() << "x"
+                                    << c.place.height();
+    }
+}
+
 } // namespace

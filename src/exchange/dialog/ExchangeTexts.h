@@ -55,6 +55,10 @@ inline QString summary(int rows, int checked, int there, int refused)
         .arg(there)
         .arg(refused);
 }
+inline QString imported(int rows, const QString &file)
+{
+    return QStringLiteral("%1 imported from %2").arg(camletCount(rows), file);
+}
 inline QString exported(int rows, const QString &file)
 {
     return QStringLiteral("%1 written to %2").arg(camletCount(rows), file);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +78,11 @@ TfrExport::TfrExport(CatalogTable *table, const QString &category, QWidget *pare
 
 TfrExport::~TfrExport() = default;
 
+QString TfrExport::startFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 QString TfrExport::chosenPath() const
 {
     QString path = m_ui.FileName->text().trimmed();
@@ -89,9 +95,10 @@ QString TfrExport::chosenPath() const
 
 void TfrExport::bBrowseClick()
 {
-    const FileChooser::Choice choice =
-        FileChooser::choose(this, {FileChooser::Mode::Save, ExchangeTexts::exportTitle(), m_ui.FileName->text(),
-                                   ExchangeTexts::fileFilters(), m_ui.FileType->currentText()});
+    const QString typed = m_ui.FileName->text().trimmed();
+    const FileChooser::Choice choice = FileChooser::choose(
+        this, {FileChooser::Mode::Save, ExchangeTexts::exportTitle(), typed.isEmpty() ? startFolder() : typed,
+               ExchangeTexts::fileFilters(), m_ui.FileType->currentText()});
     if (choice.path.isEmpty())
         return;
     m_ui.FileType->setCurrentText(choice.filter);
@@ -114,5 +121,7 @@ void TfrExport::bOKClick()
         ErrorBox::show(written.error());
         return;
     }
+    m_writtenPath = path;
+    m_writtenCount = written.value();
     accept();
 }

@@ -36,6 +36,13 @@ public:
     TfrExport(CatalogTable *table, const QString &category, QWidget *parent = nullptr);
     ~TfrExport() override;
 
+    // After OK: the file written and how many camlets it holds.
+    const QString &writtenPath() const { return m_writtenPath; }
+    int writtenCount() const { return m_writtenCount; }
+
+    // Where the file dialogs of import and export start: the user's documents.
+    static QString startFolder();
+
 private Q_SLOTS:
     void bOKClick();
     void bBrowseClick();
@@ -45,4 +52,6 @@ private:
 
     ExportUi m_ui;
     CatalogTable *m_table;
+    QString m_writtenPath;
+    int m_writtenCount = 0;
 };

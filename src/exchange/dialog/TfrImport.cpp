@@ -64,12 +64,12 @@ TfrImport::~TfrImport() = default;
 
 bool TfrImport::loadFile(const QString &path)
 {
-    const ExchangeRead read = CamletExchange::readFile(path);
+    ExchangeRead read = CamletExchange::readFile(path);
     if (read.failed) {
         ErrorBox::show(read.failure.message);
         return false;
     }
-    std::vector<ExchangeRow> rows = read.rows;
+    std::vector<ExchangeRow> rows = std::move(read.rows);
     QSet<QString> existing;
     if (!ErrorBox::guard([&] { existing = m_table->pictureUrls(); }))
         return false;
@@ -105,6 +105,9 @@ void TfrImport::bImportClick()
 {
     if (!m_model)
         return;
-    if (ErrorBox::guard([this] { m_table->insertRows(m_model->checkedRows()); }))
+    const std::vector<QVariantList> rows = m_model->checkedRows();
+    if (ErrorBox::guard([&] { m_table->insertRows(rows); })) {
+        m_importedCount = int(rows.size());
         accept();
+    }
 }

@@ -36,6 +36,8 @@ public:
     // Reads the file into the preview; false (the reason shown) when it
     // cannot be offered at all.
     bool loadFile(const QString &path);
+    // After Import: how many camlets were stored.
+    int importedCount() const { return m_importedCount; }
 
 private Q_SLOTS:
     void bImportClick();
@@ -46,4 +48,5 @@ private:
     CatalogTable *m_table;
     QVariantList m_defaults;
     ImportPreviewModel *m_model = nullptr;
+    int m_importedCount = 0;
 };

@@ -97,13 +97,14 @@ void TfrWall::restorePlace()
         const auto place = WallPlaces::find(stored, m_category);
         if (!place)
             return;
-        // A place on a screen that is gone would leave the wall out of reach.
-        bool onScreen = false;
+        // A place on a screen that is gone would leave the wall out of
+        // reach, and one larger than the screens costs gigabytes of pixels.
+        QList<QRect> screens;
         for (const QScreen *screen : QGuiApplication::screens())
-            onScreen = onScreen || screen->availableGeometry().intersects(place->geometry);
-        if (onScreen) {
-            resize(place->geometry.size());
-            move(place->geometry.topLeft());
+            screens << screen->availableGeometry();
+        if (const auto fitted = WallPlaces::fitted(place->geometry, screens)) {
+            resize(fitted->size());
+            move(fitted->topLeft());
         }
         if (place->fullScreen)
             setWindowState(windowState() | Qt::WindowFullScreen);

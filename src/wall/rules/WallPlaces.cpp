@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 const QChar EntrySeparator = u'|';
@@ -32,6 +34,26 @@ std::optional<WallPlaces::Place> WallPlaces::find(const QString &stored, const Q
         return Place{QRect(values[0], values[1], values[2], values[3]), values[4] == 1};
     }
     return std::nullopt;
+}
+
+std::optional<QRect> WallPlaces::fitted(const QRect &place, const QList<QRect> &screens)
+{
+    const QRect *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QRect &screen : screens) {
+        const QRect common = screen.intersected(place);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && area > bestArea) {
+            best = &screen;
+            bestArea = area;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    const QSize size = place.size().boundedTo(best->size());
+    const int x = std::clamp(place.x(), best->left(), best->left() + best->width() - size.width());
+    const int y = std::clamp(place.y(), best->top(), best->top() + best->height() - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 QString WallPlaces::with(const QString &stored, const QString &category, const Place &place)

@@ -1,0 +1,29 @@
+#include "NoticeBox.h"
+
+#include <QMessageBox>
+#include <utility>
+
+namespace {
+NoticeBox::Handler &handler()
+{
+    static NoticeBox::Handler h;
+    return h;
+}
+} // namespace
+
+void NoticeBox::show(QWidget *parent, const QString &caption, const QString &text)
+{
+    if (handler()) {
+        handler()(caption, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("NoticeBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+NoticeBox::Handler NoticeBox::setHandler(Handler h)
+{
+    return std::exchange(handler(), std::move(h));
+}
