@@ -2,6 +2,7 @@
 
 #include "CamletRecord.h"
 #include "Categories.h"
+#include "DisplayAddress.h"
 
 #include <QHash>
 #include <QUrl>
@@ -24,7 +25,8 @@ QString ImportPlan::defaultCategory()
 QString ImportPlan::nameFor(const QString &pictureUrl)
 {
     const QString host = QUrl(pictureUrl.trimmed()).host();
-    return host.isEmpty() ? pictureUrl.trimmed() : host;
+    // The name is shown everywhere and ends up in file names: never a password.
+    return host.isEmpty() ? DisplayText::address(pictureUrl.trimmed()) : host;
 }
 
 ImportPlan ImportPlan::make(std::vector<ExchangeRow> rows, const QSet<QString> &existingUrls,
