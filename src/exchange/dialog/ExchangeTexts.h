@@ -55,6 +55,14 @@ inline QString summary(int rows, int checked, int there, int refused)
         .arg(there)
         .arg(refused);
 }
+// A login's password is never written by the dialog.
+inline QString passwordsLeftOut(int logins)
+{
+    return QStringLiteral("Passwords left out: %1 (a camlet with a login is written with its user name only; give "
+                          "its password again after importing)")
+        .arg(logins);
+}
+
 inline QString exported(int rows, const QString &file)
 {
     return QStringLiteral("%1 written to %2").arg(camletCount(rows), file);

@@ -1,6 +1,7 @@
 #include "TfrExport.h"
 
 #include "CamletExchange.h"
+#include "CamletLogins.h"
 #include "ErrorBox.h"
 #include "ExchangeTexts.h"
 #include "FileChooser.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -108,11 +110,24 @@ void TfrExport::bOKClick()
     const CatalogTable::RowScope scope = m_ui.ScopeAll->isChecked()        ? CatalogTable::RowScope::All
                                          : m_ui.ScopeSelected->isChecked() ? CatalogTable::RowScope::Current
                                                                            : CatalogTable::RowScope::View;
-    const Outcome<int> written = CamletExchange::writeFile(path, *CamletExchange::formatOf(path),
-                                                           [&](const auto &write) { m_table->readRows(scope, write); });
+    int leftOut = 0; // logins written without their password
+    const Outcome<int> written =
+        CamletExchange::writeFile(path, *CamletExchange::formatOf(path), [&](const auto &write) {
+            m_table->readRows(scope, [&](const QVariantList &row) {
+                QVariantList exported = row;
+                leftOut += CamletLogins::withoutPassword(exported) ? 1 : 0;
+                write(exported);
+            });
+        });
     if (!written) {
         ErrorBox::show(written.error());
         return;
+    }
+    if (leftOut > 0) {
+        QMessageBox box(QMessageBox::Information, ExchangeTexts::exportTitle(),
+                        ExchangeTexts::passwordsLeftOut(leftOut), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
     accept();
 }

@@ -1,6 +1,7 @@
 #include "TfrImport.h"
 
 #include "CamletExchange.h"
+#include "CamletLogins.h"
 #include "CatalogTable.h"
 #include "DisplayText.h"
 #include "ErrorBox.h"
@@ -105,6 +106,10 @@ void TfrImport::bImportClick()
 {
     if (!m_model)
         return;
-    if (ErrorBox::guard([this] { m_table->insertRows(m_model->checkedRows()); }))
-        accept();
+    const std::vector<QVariantList> rows = m_model->checkedRows();
+    if (!ErrorBox::guard([&] { m_table->insertRows(rows); }))
+        return;
+    // A password found in an address goes to the keyring, where one runs.
+    ErrorBox::guard([&] { CamletLogins().movePasswordsToKeyring(*m_table, rows); });
+    accept();
 }
