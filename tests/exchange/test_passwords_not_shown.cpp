@@ -30,7 +30,7 @@ constexpr char Password[] = "Pa55-w0rd";
 // at a loopback server that wants the login, run as from a console.
 class PasswordsNotShown : public ::testing::Test
 {
-protected:
+public: // the table of output paths below reaches in
     void SetUp() override
     {
         ensureTestApplication();
