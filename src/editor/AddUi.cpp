@@ -99,8 +99,7 @@ void AddUi::setupUi(QDialog *dialog)
     Password = edit(gbGeneral, "Password", QRect(84, 65, 172, 21));
     Password->setEchoMode(QLineEdit::Password);
     lPasswordNote = label(gbGeneral, "lPasswordNote", QStringLiteral("Stored in the catalogue: no keyring is running"),
-                          QRect(84, 87, 172, 26));
-    lPasswordNote->setWordWrap(true);
+                          QRect(6, 89, 256, 14));
     lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(6, 118, 76, 14));
     Update = edit(gbGeneral, "Update", QRect(84, 115, 75, 21));
     chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(6, 136, 120, 17));

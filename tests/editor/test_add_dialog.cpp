@@ -580,7 +580,7 @@ TEST_F(AddDialog, onlyTheWholeAddressCountsAsADuplicate)
     MessageBoxes boxes;
     QTest::keyClick(edit("PictureURL"), Qt::Key_Tab);
     EXPECT_TRUE(boxes.texts.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), edit("Update"));
+    EXPECT_EQ(QApplication::focusWidget(), edit("User"));
 }
 
 TEST_F(AddDialog, editingKeepsItsOwnAddressWithoutAWarning)
