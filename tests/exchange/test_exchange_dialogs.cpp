@@ -6,6 +6,7 @@
 #include "ImportPreviewModel.h"
 #include "MainWindowTest.h"
 #include "ScopedSeam.h"
+#include "SqliteDatabase.h"
 #include "TfrExport.h"
 #include "TfrImport.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -264,6 +266,42 @@ TEST_F(ExchangeDialogs, exportWritesTheCategoryOnShowOrTheWholeCatalogue)
     QFile addresses(all);
     ASSERT_TRUE(addresses.open(QIODevice::ReadOnly));
     EXPECT_EQ(addresses.readAll(), QByteArray("http://127.0.0.1/Tower.jpg\nhttp://127.0.0.1/Comet.jpg\n"
+                                              "http://127.0.0.1/Moon.jpg\n"));
+}
+
+// A camlet with a login goes out with its user name only, and the user is
+// told how many passwords were left out.
+TEST_F(ExchangeDialogs, exportLeavesLoginPasswordsOutAndSaysHowMany)
+{
+    {
+        SqliteDatabase db(dataFolder() + QStringLiteral("/Glimdeck.sqlite"), SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("UPDATE \"Glimdeck\" SET \"PictureURL\" = 'http://camuser:s3cret@127.0.0.1/Tower.jpg'"
+                " WHERE \"Name\" = 'Tower'");
+    }
+    const QString file = dir.filePath(QStringLiteral("all.urls"));
+    QStringList told;
+    QTimer boxes;
+    boxes.setInterval(10);
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            told << box->text();
+            box->accept();
+        }
+    });
+    boxes.start();
+    onDialog<TfrExport>([&](TfrExport &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(file);
+        dialog.findChild<QRadioButton *>(QStringLiteral("ScopeAll"))->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bOK")), Qt::LeftButton);
+    });
+    triggerAction("ExportCamlets");
+    ASSERT_TRUE(waitForDialog());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QLatin1String("Passwords left out: 1 "))) << qPrintable(told[0]);
+    QFile addresses(file);
+    ASSERT_TRUE(addresses.open(QIODevice::ReadOnly));
+    EXPECT_EQ(addresses.readAll(), QByteArray("http://camuser@127.0.0.1/Tower.jpg\nhttp://127.0.0.1/Comet.jpg\n"
                                               "http://127.0.0.1/Moon.jpg\n"));
 }
 

@@ -85,7 +85,13 @@ protected:
 
 TEST_F(TrustQuestionTest, waitsOnItsOwnWindowStartingOnCancel)
 {
+    // The user is at work in the main window when the question comes up.
+    QApplication::setActiveWindow(other.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
     EXPECT_FALSE(ask(certificate(CertificateProblem::SelfSigned), [&](QMessageBox *box) {
+        // Shown without taking the focus from it (the offscreen platform
+        // activates every window it shows; a window manager honours this).
+        EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->parentWidget(), owner.get());
         int ownerClicks = 0;
