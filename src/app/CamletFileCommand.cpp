@@ -3,10 +3,13 @@
 
 #include "CamletExchange.h"
 #include "CamletForm.h"
+#include "CamletLogins.h"
+#include "CamletRecord.h"
 #include "CatalogError.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
 #include "Categories.h"
+#include "DisplayAddress.h"
 #include "ImportPlan.h"
 #include "ProgramSetup.h"
 
@@ -43,7 +46,7 @@ bool openCatalog(const ProgramPlaces &places, CatalogTable &table, QTextStream &
 } // namespace
 
 int CamletFileCommand::exportCamlets(const ProgramPlaces &places, const QString &file, const QString &category,
-                                     QTextStream &out, QTextStream &err)
+                                     QTextStream &out, QTextStream &err, bool withPasswords)
 {
     const std::optional<CamletExchange::Format> format = CamletExchange::formatOf(file);
     if (!format) {
@@ -69,13 +72,32 @@ int CamletFileCommand::exportCamlets(const ProgramPlaces &places, const QString 
         table.setFiltered(true);
         scope = CatalogTable::RowScope::View;
     }
-    const Outcome<int> written =
-        CamletExchange::writeFile(file, *format, [&](const auto &write) { table.readRows(scope, write); });
+    if (withPasswords)
+        err << prefix() << QStringLiteral("warning: '%1' holds login passwords as plain text").arg(file) << Qt::endl;
+    const CamletLogins logins(CatalogSchema::tableFile(places.catalogFolder, CatalogSchema::catalogTableName()));
+    int leftOut = 0; // logins written without their password
+    const Outcome<int> written = CamletExchange::writeFile(file, *format, [&](const auto &write) {
+        table.readRows(scope, [&](const QVariantList &row) {
+            QVariantList exported = row;
+            if (!withPasswords) {
+                leftOut += CamletLogins::withoutPassword(exported) ? 1 : 0;
+            } else {
+                // The keyring's password goes back into the address it was taken from.
+                const QString stored = row.value(CamletRecord::PictureURL).toString();
+                const QVariant id = table.lookup(QStringLiteral("PictureURL"), stored, QStringLiteral("ID"));
+                exported[CamletRecord::PictureURL] = logins.requestAddress(id.toLongLong(), stored);
+            }
+            write(exported);
+        });
+    });
     if (!written) {
         err << prefix() << written.error() << Qt::endl;
         return Unusable;
     }
-    out << QStringLiteral("%1: %2 written").arg(file, camletCount(written.value())) << Qt::endl;
+    out << QStringLiteral("%1: %2 written").arg(file, camletCount(written.value()));
+    if (leftOut > 0)
+        out << QStringLiteral("; passwords left out: %1 (give them again after importing)").arg(leftOut);
+    out << Qt::endl;
     return 0;
 }
 
@@ -87,8 +109,11 @@ int CamletFileCommand::importCamlets(const ProgramPlaces &places, const QString 
         err << prefix() << file << QStringLiteral(": ") << read.failure.message << Qt::endl;
         return Unusable;
     }
-    for (const ExchangeNote &note : read.notes)
-        err << prefix() << file << QStringLiteral(": line %1: %2").arg(note.line).arg(note.message) << Qt::endl;
+    // A note or a refusal may quote a row's address: its password stays off the terminal.
+    for (const ExchangeNote &note : read.notes) {
+        err << prefix() << file
+            << QStringLiteral(": line %1: %2").arg(note.line).arg(DisplayText::address(note.message)) << Qt::endl;
+    }
     CatalogTable table;
     if (!openCatalog(places, table, err))
         return Unusable;
@@ -102,11 +127,18 @@ int CamletFileCommand::importCamlets(const ProgramPlaces &places, const QString 
         err << prefix() << QString::fromUtf8(error.what()) << QStringLiteral("; nothing imported") << Qt::endl;
         return Unusable;
     }
+    try {
+        // A password found in an address goes to the keyring, where one runs.
+        CamletLogins(CatalogSchema::tableFile(places.catalogFolder, CatalogSchema::catalogTableName()))
+            .movePasswordsToKeyring(table, plan.newRows());
+    } catch (const CatalogError &error) {
+        err << prefix() << QString::fromUtf8(error.what()) << Qt::endl;
+    }
     for (const ImportPlan::Row &row : plan.rows()) {
         for (const QString &note : row.notes)
-            err << prefix() << file << QStringLiteral(": ") << note << Qt::endl;
+            err << prefix() << file << QStringLiteral(": ") << DisplayText::address(note) << Qt::endl;
         if (row.verdict == ImportPlan::Verdict::Refused)
-            err << prefix() << file << QStringLiteral(": refused: ") << row.reason << Qt::endl;
+            err << prefix() << file << QStringLiteral(": refused: ") << DisplayText::address(row.reason) << Qt::endl;
     }
     const int refused = plan.count(ImportPlan::Verdict::Refused);
     out << QStringLiteral("%1: %2 imported, %3 already there, %4 refused")

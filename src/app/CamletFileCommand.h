@@ -16,7 +16,9 @@ public:
     CamletFileCommand() = delete;
 
     // category: a category as the main window's buttons name it; null for all.
+    // A camlet with a login is written with its user name only, unless
+    // withPasswords (its password then too, with a warning on err).
     static int exportCamlets(const ProgramPlaces &places, const QString &file, const QString &category,
-                             QTextStream &out, QTextStream &err);
+                             QTextStream &out, QTextStream &err, bool withPasswords = false);
     static int importCamlets(const ProgramPlaces &places, const QString &file, QTextStream &out, QTextStream &err);
 };

@@ -1,6 +1,7 @@
 #include "CamletListModel.h"
 
 #include "CatalogTable.h"
+#include "DisplayAddress.h"
 #include "DisplayText.h"
 #include "NameStyle.h"
 
@@ -85,7 +86,7 @@ QVariant checkCell(const HealthStore::Stored &check, int role)
         return QStringLiteral("<p style='white-space:pre'>%1, checked %2<br>%3</p>")
             .arg(CamletHealth::word(check.status),
                  check.checkedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                 DisplayText::forDisplay(check.detail, TipLength).toHtmlEscaped());
+                 DisplayText::forDisplay(DisplayText::address(check.detail), TipLength).toHtmlEscaped());
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include "CamletGrid.h"
 #include "CamletListModel.h"
+#include "CamletLogins.h"
 #include "CatalogCommandRules.h"
 #include "CatalogError.h"
 #include "CatalogTable.h"
@@ -118,6 +119,9 @@ void CategoryList::makeCurrent(qint64 id)
 void CategoryList::deleteRows(const QList<qint64> &ids)
 {
     m_table->deleteRows(ids);
+    CamletLogins logins; // their passwords go with them
+    for (const qint64 id : ids)
+        logins.remove(id);
     refreshCommandState();
     showStatistics();
 }

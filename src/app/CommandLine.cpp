@@ -30,8 +30,13 @@ CommandLine::CommandLine(const QStringList &arguments)
                        "whose picture address is already there are skipped; refused rows are listed on "
                        "standard error. Exit status 1 when any row was refused."),
         QStringLiteral("file"));
+    const QCommandLineOption passwordsOption(
+        QStringLiteral("with-passwords"),
+        QStringLiteral("With --export: the camlets' login passwords too, in plain text (without it a camlet with a "
+                       "login is written with its user name only)."));
     parser.addOption(exportOption);
     parser.addOption(categoryOption);
+    parser.addOption(passwordsOption);
     parser.addOption(importOption);
     const QCommandLineOption check(
         QStringLiteral("check"),
@@ -80,7 +85,8 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_action = Action::Refuse;
         m_text = QStringLiteral("%1: %2; see %1 --help\n").arg(program, why);
     };
-    const bool fileCommand = parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(categoryOption);
+    const bool fileCommand = parser.isSet(exportOption) || parser.isSet(importOption) || parser.isSet(categoryOption) ||
+                             parser.isSet(passwordsOption);
     if (parser.isSet(check) && fileCommand) {
         refuse(QStringLiteral("--check cannot be given with --export or --import"));
         return;
@@ -132,6 +138,11 @@ CommandLine::CommandLine(const QStringList &arguments)
             refuse(QStringLiteral("--category belongs to --export"));
             return;
         }
+        if (parser.isSet(passwordsOption) && !parser.isSet(exportOption)) {
+            refuse(QStringLiteral("--with-passwords belongs to --export"));
+            return;
+        }
+        m_withPasswords = parser.isSet(passwordsOption);
         if (parser.values(exportOption).size() > 1 || parser.values(importOption).size() > 1 ||
             parser.values(categoryOption).size() > 1) {
             refuse(QStringLiteral("one file and one category at most"));

@@ -29,6 +29,8 @@ public:
     QString file() const { return m_file; }
     // The category an export is limited to; null for the whole catalogue.
     QString category() const { return m_category; }
+    // For Export: the login passwords are written too.
+    bool withPasswords() const { return m_withPasswords; }
 
     // For Check: the category as its button names it; empty for the whole
     // catalogue. And the limits the check keeps.
@@ -44,6 +46,7 @@ private:
     QString m_text;
     QString m_file;
     QString m_category;
+    bool m_withPasswords = false;
     QString m_checkCategory;
     int m_perHost = 2;
     int m_parallel = 16;

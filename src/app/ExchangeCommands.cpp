@@ -42,9 +42,12 @@ void ExchangeCommands::importFile(const QString &path)
 void ExchangeCommands::exportCamlets(const QString &category)
 {
     TfrExport dialog(m_table, category, m_window);
-    if (dialog.exec() == QDialog::Accepted)
-        NoticeBox::show(m_window, ExchangeTexts::exportTitle(),
-                        ExchangeTexts::exported(dialog.writtenCount(), QDir::toNativeSeparators(dialog.writtenPath())));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString done = ExchangeTexts::exported(dialog.writtenCount(), QDir::toNativeSeparators(dialog.writtenPath()));
+    if (dialog.passwordsLeftOut() > 0)
+        done += u'\n' + ExchangeTexts::passwordsLeftOut(dialog.passwordsLeftOut());
+    NoticeBox::show(m_window, ExchangeTexts::exportTitle(), done);
 }
 
 bool ExchangeCommands::isCamletList(const QMimeData *data)

@@ -5,6 +5,7 @@
 #include "CamletGrid.h"
 #include "CamletLinks.h"
 #include "CamletListModel.h"
+#include "CamletLogins.h"
 #include "CatalogQuestions.h"
 #include "CatalogSchema.h"
 #include "CatalogTable.h"
@@ -181,6 +182,11 @@ void TfrMain::FormCreate()
             return;
         }
         m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
+        // The windows' logins are this catalogue's; a keyring item whose
+        // camlet went while the keyring was away goes now.
+        CamletLogins::setProgramCatalog(
+            CatalogSchema::tableFile(m_places.catalogFolder, CatalogSchema::catalogTableName()));
+        CamletLogins().removeOrphans();
     });
     m_list->loadCheckResults(m_places.catalogFolder);
 }
@@ -352,8 +358,9 @@ bool TfrMain::confirmed(const FlagSetting &flag, QString (*question)(const QStri
 void TfrMain::DeleteCamletClick()
 {
     if (confirmed(Settings::OnDelete, &CatalogQuestions::deleteQuestion))
-        m_table->deleteRow(m_table->currentId());
-    RefreshCommandState();
+        deleteCurrentRowNow();
+    else
+        RefreshCommandState();
 }
 
 void TfrMain::MoveCamletClick()
@@ -486,7 +493,9 @@ void TfrMain::AboutClick()
 void TfrMain::deleteCurrentRowNow()
 {
     const qint64 id = m_table->currentId();
-    if (id >= 0)
+    if (id >= 0) {
         m_table->deleteRow(id);
+        CamletLogins().remove(id); // its password goes with it
+    }
     RefreshCommandState();
 }

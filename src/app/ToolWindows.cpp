@@ -1,6 +1,7 @@
 #include "ToolWindows.h"
 
 #include "CamletListModel.h"
+#include "CamletLogins.h"
 #include "CatalogTable.h"
 #include "DisplayText.h"
 #include "DownloadScheduler.h"
@@ -90,11 +91,16 @@ void ToolWindows::showWall(const QString &category, const CamletListModel &list)
         if (m_wallLane < 0)
             m_wallLane = DownloadScheduler::shared().addLane(WallRefresher::PerHost, WallRefresher::Total);
         QList<WallCamlet> camlets;
+        const CamletLogins logins;
         for (int row = 0; row < list.rowCount(); ++row) {
             const CamletListRow &listed = list.rowAt(row);
+            // The address as downloads take it, the login's password in it:
+            // shown anywhere only through DisplayText::address.
             camlets << WallCamlet{
                 listed.id, DisplayText::forDisplay(listed.name),
-                m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("PictureURL")).toString(),
+                logins.requestAddress(
+                    listed.id,
+                    m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("PictureURL")).toString()),
                 m_table->lookup(QStringLiteral("ID"), listed.id, QStringLiteral("Update"))};
         }
         wall = new TfrWall(category, camlets, &DownloadScheduler::shared(), m_wallLane, SettingsFile::defaultPath());

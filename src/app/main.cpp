@@ -66,7 +66,8 @@ std::optional<int> runCommandLine(int argc, char *argv[])
         QTextStream out(stdout);
         QTextStream err(stderr);
         return line.action() == CommandLine::Action::Export
-                   ? CamletFileCommand::exportCamlets(places, line.file(), line.category(), out, err)
+                   ? CamletFileCommand::exportCamlets(places, line.file(), line.category(), out, err,
+                                                      line.withPasswords())
                    : CamletFileCommand::importCamlets(places, line.file(), out, err);
     }
     case CommandLine::Action::Check: {

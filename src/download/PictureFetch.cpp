@@ -2,6 +2,8 @@
 
 #include "AuthChallenge.h"
 #include "CertificatePins.h"
+#include "DisplayAddress.h"
+#include "DisplayText.h"
 #include "PictureFetchError.h"
 #include "PictureRequest.h"
 #include "ReadableText.h"
@@ -86,6 +88,7 @@ void PictureFetch::resetResponse()
 void PictureFetch::sendRequest(const QString &url)
 {
     m_currentUrl = url;
+    m_pinnedSha256.clear();
     resetResponse();
     const PictureUrl u = PictureUrl::split(url);
     if (!u.isUsable()) {
@@ -109,6 +112,7 @@ void PictureFetch::sendRequest(const QString &url)
     if (u.scheme == "https") {
         try {
             request.pinnedCertificateSha256 = CertificatePins::load(m_settingsFile).pinFor(host, u.portNumber());
+            m_pinnedSha256 = request.pinnedCertificateSha256;
         } catch (const SettingsError &) {
             // Without the pins the usual check alone decides, which is safe.
         }
@@ -321,8 +325,8 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         failAs(FetchFailure::ofTransfer(result, m_stallTimeoutMs));
         if (!result.certificateSha256.isEmpty()) {
             const PictureUrl u = PictureUrl::split(m_currentUrl);
-            m_untrusted = {QString::fromUtf8(u.host).toLower(), u.portNumber(), result.certificateProblem,
-                           result.certificateSha256};
+            m_untrusted = {QString::fromUtf8(u.host).toLower(), u.portNumber(), result.certificateReasons,
+                           result.certificateSha256, m_pinnedSha256};
         }
         break;
     }
@@ -353,7 +357,9 @@ void PictureFetch::fail(const QString &failureText)
 {
     m_verdict = Verdict::Failed;
     m_failed = true;
-    m_failureText = FetchFailure::printable(failureText);
+    // Every owner shows this text (status lines, the check's detail); a
+    // library's message may quote the address it was given.
+    m_failureText = FetchFailure::printable(DisplayText::address(failureText));
     // The kinds named by failAs stand; anything else failed on the way.
     if (m_failureKind == FailureKind::None)
         m_failureKind = FailureKind::Other;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CertificateProblem.h"
+#include "CertificateReasons.h"
 #include "CurlMultiDriver.h"
 #include "FetchFailure.h"
 #include "FetchProxy.h"
@@ -112,8 +112,11 @@ public:
     {
         QString host; // as the address names it, lower case
         int port = 0;
-        CertificateProblem problem = CertificateProblem::None;
+        CertificateReasons reasons;
         QByteArray sha256; // empty when no certificate was rejected
+        // The certificate the user trusted for the address before, when
+        // another one came: empty on a first visit.
+        QByteArray pinnedSha256;
 
         bool isValid() const { return !sha256.isEmpty(); }
     };
@@ -177,6 +180,7 @@ private:
     bool m_endQueued = false;
     CurlMultiDriver::TransferId m_transfer = 0;
     QString m_currentUrl;
+    QByteArray m_pinnedSha256; // the pin of the current request's address
     int m_redirects = 0;
     qint64 m_received = 0;
     bool m_keepBody = false;

@@ -1,6 +1,7 @@
 #include "AddPreview.h"
 
 #include "AddTexts.h"
+#include "CamletLogins.h"
 #include "ErrorBox.h"
 #include "JpegDecoder.h"
 #include "PictureArea.h"
@@ -60,6 +61,8 @@ void AddPreview::checkBoxClicked()
     if (m_prHttp->isRunning())
         return;
     const QString url = m_ui.PictureURL->text();
+    // The login of the fields goes with the request, as the viewer sends it.
+    const QString request = CamletLogins::joined(url, m_ui.User->text(), m_ui.Password->text());
     if (!PreviewFit::acceptsUrl(url)) {
         m_ui.PreStatus->setText(AddTexts::incorrectUrl());
         m_ui.chbPreview->setChecked(false);
@@ -71,7 +74,7 @@ void AddPreview::checkBoxClicked()
         return;
     }
     m_ui.PreStatus->setText(AddTexts::connecting());
-    ErrorBox::guard([&] { m_prHttp->start(url, file); });
+    ErrorBox::guard([&] { m_prHttp->start(request, file); });
 }
 
 void AddPreview::PrHttpDocData(const QString &text)

@@ -70,7 +70,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 void AddUi::setupUi(QDialog *dialog)
 {
     dialog->setObjectName(QStringLiteral("frAdd"));
-    dialog->setFixedSize(520, 363);
+    dialog->setFixedSize(520, 431);
     // Group captions sit on the frame line, so that the groups' content fits
     // the heights the layout gives them. A style sheet decides the fonts of
     // the widgets it styles, so the small dialog font is given here too.
@@ -88,16 +88,25 @@ void AddUi::setupUi(QDialog *dialog)
     lStatus = label(gbPreview, "lStatus", QStringLiteral("Status:"), QRect(5, 183, 46, 14));
     PreStatus = label(gbPreview, "PreStatus", QString(), QRect(53, 183, 192, 14));
 
-    gbGeneral = group(dialog, "gbGeneral", QStringLiteral(" General "), QRect(0, 0, 264, 89));
+    // The login of the address under it: a camera's user name and password
+    // need not be written into the address.
+    gbGeneral = group(dialog, "gbGeneral", QStringLiteral(" General "), QRect(0, 0, 264, 157));
     lPictureURL = label(gbGeneral, "lPictureURL", QStringLiteral("Picture URL:"), QRect(6, 20, 76, 14));
     PictureURL = edit(gbGeneral, "PictureURL", QRect(84, 17, 172, 21));
-    lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(6, 44, 76, 14));
-    Update = edit(gbGeneral, "Update", QRect(84, 41, 75, 21));
-    chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(6, 66, 120, 17));
+    lUser = label(gbGeneral, "lUser", QStringLiteral("User name:"), QRect(6, 44, 76, 14));
+    User = edit(gbGeneral, "User", QRect(84, 41, 172, 21));
+    lPassword = label(gbGeneral, "lPassword", QStringLiteral("Password:"), QRect(6, 68, 76, 14));
+    Password = edit(gbGeneral, "Password", QRect(84, 65, 172, 21));
+    Password->setEchoMode(QLineEdit::Password);
+    lPasswordNote = label(gbGeneral, "lPasswordNote", QStringLiteral("Stored in the catalogue: no keyring is running"),
+                          QRect(6, 89, 256, 14));
+    lUpdate = label(gbGeneral, "lUpdate", QStringLiteral("Update (sec):"), QRect(6, 118, 76, 14));
+    Update = edit(gbGeneral, "Update", QRect(84, 115, 75, 21));
+    chbPreview = check(gbGeneral, "chbPreview", QStringLiteral("Show preview"), QRect(6, 136, 120, 17));
 
     // The description's label stands above the memo: beside it, the label and
     // the memo's fixed width would not fit into the group together.
-    gbInformation = group(dialog, "gbInformation", QStringLiteral(" Camlet Information "), QRect(0, 92, 264, 229));
+    gbInformation = group(dialog, "gbInformation", QStringLiteral(" Camlet Information "), QRect(0, 160, 264, 229));
     constexpr int labelLeft = 6, labelWidth = 58, fieldLeft = 64, fieldWidth = 192;
     lName = label(gbInformation, "lName", QStringLiteral("Name:"), QRect(labelLeft, 19, labelWidth, 14));
     Name = edit(gbInformation, "Name", QRect(fieldLeft, 16, fieldWidth, 21));
@@ -117,7 +126,7 @@ void AddUi::setupUi(QDialog *dialog)
     chbFavorites =
         check(gbInformation, "chbFavorites", QStringLiteral("Copy to Favorites"), QRect(fieldLeft, 211, 150, 16));
 
-    gbHighlighting = group(dialog, "gbHighlighting", QStringLiteral(" Highlighting "), QRect(0, 323, 264, 41));
+    gbHighlighting = group(dialog, "gbHighlighting", QStringLiteral(" Highlighting "), QRect(0, 391, 264, 41));
     chbBold = check(gbHighlighting, "chbBold", QStringLiteral("Bold"), QRect(6, 19, 52, 17));
     chbItalic = check(gbHighlighting, "chbItalic", QStringLiteral("Italic"), QRect(62, 19, 56, 17));
     chbUnderline = check(gbHighlighting, "chbUnderline", QStringLiteral("Underline"), QRect(122, 19, 78, 17));
@@ -148,27 +157,21 @@ void AddUi::setupUi(QDialog *dialog)
 
     // Each field is named by its own label, for screen readers too, not by
     // its group's caption.
-    const std::pair<QLabel *, QWidget *> buddies[] = {{lPictureURL, PictureURL},
-                                                      {lUpdate, Update},
-                                                      {lName, Name},
-                                                      {lCategory, Category},
-                                                      {lCountry, Country},
-                                                      {lContinent, Continent},
-                                                      {lType, CamletType},
-                                                      {lDescription, Description},
-                                                      {lColor, sColor},
-                                                      {lOwnerName, OwnerName},
-                                                      {lHomepage, Homepage},
-                                                      {lEmail, Email},
-                                                      {lICQ, ICQ}};
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {lPictureURL, PictureURL},   {lUser, User},           {lPassword, Password},
+        {lUpdate, Update},           {lName, Name},           {lCategory, Category},
+        {lCountry, Country},         {lContinent, Continent}, {lType, CamletType},
+        {lDescription, Description}, {lColor, sColor},        {lOwnerName, OwnerName},
+        {lHomepage, Homepage},       {lEmail, Email},         {lICQ, ICQ}};
     for (const auto &[caption, field] : buddies)
         caption->setBuddy(field);
 
     // Group by group, each group's controls in order; the picture box takes
     // no focus.
-    QWidget *const order[] = {PictureURL, Update,      chbPreview,   Name,    Category,  Country,      Continent,
-                              CamletType, Description, chbFavorites, chbBold, chbItalic, chbUnderline, sColor,
-                              OwnerName,  Homepage,    Email,        ICQ,     bOK_Add,   bCancel_Add,  bHelp_Add};
+    QWidget *const order[] = {PictureURL, User,      Password,     Update,      chbPreview,  Name,
+                              Category,   Country,   Continent,    CamletType,  Description, chbFavorites,
+                              chbBold,    chbItalic, chbUnderline, sColor,      OwnerName,   Homepage,
+                              Email,      ICQ,       bOK_Add,      bCancel_Add, bHelp_Add};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

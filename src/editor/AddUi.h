@@ -21,8 +21,8 @@ struct AddUi
     QLabel *lStatus, *PreStatus;
 
     QGroupBox *gbGeneral;
-    QLabel *lPictureURL, *lUpdate;
-    QLineEdit *PictureURL, *Update;
+    QLabel *lPictureURL, *lUser, *lPassword, *lPasswordNote, *lUpdate;
+    QLineEdit *PictureURL, *User, *Password, *Update;
     QCheckBox *chbPreview;
 
     QGroupBox *gbInformation;

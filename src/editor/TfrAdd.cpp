@@ -70,6 +70,7 @@ TfrAdd::TfrAdd(Mode mode, CatalogTable *table, const QString &settingsFile, QWid
       m_mode(mode), m_table(table)
 {
     m_ui.setupUi(this);
+    m_login.prepare();
     setWindowTitle(mode == Mode::Add ? AddCaption : EditCaption);
     m_preview = new AddPreview(this, m_ui, settingsFile.isEmpty() ? SettingsFile::defaultPath() : settingsFile);
 
@@ -121,8 +122,12 @@ void TfrAdd::FormShow()
                 m_storedRow << m_table->fieldValue(QLatin1String(CamletRecord::Fields[i].name));
             const CamletFormValues values = CamletForm::fromRow(m_storedRow);
             showValues(CamletForm::forEditing(values));
-            lockTooLong(CamletForm::tooLongToEdit(values));
-            m_loadedUrl = m_ui.PictureURL->text();
+            const QList<int> tooLong = CamletForm::tooLongToEdit(values);
+            // An address too long to edit stays as it is, login and all.
+            if (!tooLong.contains(CamletRecord::PictureURL))
+                m_login.show(m_table->currentId(), values.pictureUrl);
+            lockTooLong(tooLong);
+            m_loadedUrl = formValues().pictureUrl;
         } else {
             m_ui.sColor->setColorValue(quint32(m_table->fieldAsInteger(QStringLiteral("Color"))));
             m_ui.PictureURL->setText(AddTexts::urlStart());
@@ -131,6 +136,13 @@ void TfrAdd::FormShow()
     // As the controls give it back: what a control makes of a value on its own
     // is no change of the user's.
     m_shownValues = formValues();
+    // A login taken out of the stored address is a change OK writes: the
+    // address then keeps the user name only.
+    if (!m_storedRow.isEmpty() && !m_ui.PictureURL->isReadOnly()) {
+        const QString stored = m_storedRow.value(CamletRecord::PictureURL).toString();
+        if (!CamletLogins::split(stored).user.isEmpty())
+            m_shownValues.pictureUrl = stored;
+    }
     setOkState();
     m_ui.PictureURL->setFocus(Qt::OtherFocusReason);
 }
@@ -195,7 +207,7 @@ CamletFormValues TfrAdd::formValues() const
 {
     CamletFormValues v;
     v.name = m_ui.Name->text();
-    v.pictureUrl = m_ui.PictureURL->text();
+    v.pictureUrl = m_ui.PictureURL->isReadOnly() ? m_ui.PictureURL->text() : m_login.storedAddress();
     v.description = m_ui.Description->toPlainText();
     v.update = m_ui.Update->text();
     v.category = m_ui.Category->currentIndex();
@@ -271,7 +283,7 @@ void TfrAdd::PictureURLExit(QWidget *to, Qt::FocusReason reason)
     if (!isPending())
         return;
     AddRules::UrlExit exit;
-    exit.url = m_ui.PictureURL->text();
+    exit.url = formValues().pictureUrl;
     if (!ErrorBox::guard([&] {
             // The lookup reads the whole catalogue past the main view's
             // filter and leaves the pending row and the list alone.
@@ -317,6 +329,7 @@ void TfrAdd::chbPreviewClick()
 
 void TfrAdd::bOK_AddClick()
 {
+    m_login.takeFromAddress();
     if (m_ui.sColor->colorValue() == 0)
         m_ui.sColor->setColorValue(CamletForm::WindowTextColor);
     m_preview->afterAborted([this] { storeAndClose(); });
@@ -331,6 +344,7 @@ void TfrAdd::storeAndClose()
                                         ? CamletForm::editedRow(m_storedRow, m_shownValues, formValues())
                                         : CamletForm::toRow(formValues()));
             m_table->post();
+            m_login.keep(m_table->currentId(), m_ui.Name->text());
         }))
         return;
     m_ui.ShowPreview->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddLogin.h"
 #include "AddUi.h"
 #include "CamletForm.h"
 
@@ -63,6 +64,7 @@ private:
     void lockTooLong(const QList<int> &fields);
 
     AddUi m_ui;
+    AddLogin m_login{m_ui};
     Mode m_mode;
     CatalogTable *m_table;
     AddPreview *m_preview;

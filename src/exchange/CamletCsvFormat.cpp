@@ -1,5 +1,6 @@
 #include "CamletCsvFormat.h"
 
+#include "CamletLogins.h"
 #include "CamletRecord.h"
 #include "FieldText.h"
 #include "LineReader.h"
@@ -13,6 +14,9 @@ using CamletRecord::FieldType;
 
 namespace {
 
+// A column of login passwords (a spreadsheet of cameras may have one): no
+// field of its own, it joins the address's user-info.
+constexpr int PasswordColumn = -2;
 // A record (several lines when a quoted text holds line breaks) is bounded
 // like a line, so a file with one endless quoted cell cannot fill memory.
 constexpr qsizetype MaxRecord = LineReader::DefaultMaxLine;
@@ -175,6 +179,11 @@ private:
         bool haveAddress = false;
         for (const QByteArray &cell : std::as_const(m_cells)) {
             const QString name = QString::fromUtf8(cell).trimmed();
+            if (name.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 &&
+                !m_columns.contains(PasswordColumn)) {
+                m_columns.append(PasswordColumn);
+                continue;
+            }
             const std::optional<int> field = CamletRecord::fieldIndex(name);
             if (!field || *field >= CamletRecord::AssignableFieldCount) {
                 if (!name.isEmpty())
@@ -221,8 +230,11 @@ private:
                                                       .arg(m_columns.size())
                                                       .arg(separatorName())});
         const qsizetype count = std::min(m_cells.size(), m_columns.size());
+        QString password;
         for (qsizetype i = 0; i < count; ++i) {
             const int field = m_columns[i];
+            if (field == PasswordColumn)
+                password = QString::fromUtf8(m_cells[i]);
             if (field < 0)
                 continue;
             const QByteArray &cell = m_cells[i];
@@ -241,6 +253,14 @@ private:
                 row.values[field] = value;
             else
                 row.problems.push_back({m_recordLine, why});
+        }
+        if (!password.isEmpty()) {
+            const CamletLogins::Login login = CamletLogins::split(row.values[CamletRecord::PictureURL].toString());
+            if (login.user.isEmpty())
+                row.notes.push_back({m_recordLine, QStringLiteral("a password without a user name in the "
+                                                                  "PictureURL is left out")});
+            else
+                row.values[CamletRecord::PictureURL] = CamletLogins::joined(login.address, login.user, password);
         }
         m_result.rows.push_back(std::move(row));
     }

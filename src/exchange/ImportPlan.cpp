@@ -2,6 +2,7 @@
 
 #include "CamletRecord.h"
 #include "Categories.h"
+#include "DisplayAddress.h"
 
 #include <QHash>
 #include <QUrl>
@@ -25,8 +26,9 @@ QString ImportPlan::nameFor(const QString &pictureUrl)
 {
     const QUrl url(pictureUrl.trimmed());
     const QString host = url.host();
+    // The name is shown everywhere and ends up in file names: never a password.
     if (host.isEmpty())
-        return pictureUrl.trimmed();
+        return DisplayText::address(pictureUrl.trimmed());
     // Many cameras share a host: the picture's own name tells them apart.
     const QString part = url.fileName();
     return part.isEmpty() ? host : QStringLiteral("%1 (%2)").arg(part, host);

@@ -2,6 +2,7 @@
 #include "CamletCount.h"
 
 #include "CatalogError.h"
+#include "DisplayAddress.h"
 #include "HealthRecorder.h"
 #include "HealthStore.h"
 
@@ -48,8 +49,10 @@ int CheckCommand::run(const QString &catalogFolder, const QString &category, con
     QEventLoop loop;
     QObject::connect(&checker, &CamletChecker::resultReady, &loop, [&](const CamletHealth::Result &r) {
         ++counts[r.status];
+        // A login written into an address is the user's own business: the
+        // line is often pasted into a report or kept in a log.
         out << CamletHealth::word(r.status) << '\t' << r.elapsedMs << '\t' << field(r.camlet.name) << '\t'
-            << field(r.camlet.url) << '\t' << field(r.detail) << Qt::endl;
+            << field(DisplayText::address(r.camlet.url)) << '\t' << field(DisplayText::address(r.detail)) << Qt::endl;
         recorder.add(r);
     });
     QObject::connect(&checker, &CamletChecker::finished, &loop, [&loop] { loop.quit(); });

@@ -1,5 +1,6 @@
 #include "HealthStore.h"
 
+#include "CamletLogins.h"
 #include "CatalogError.h"
 #include "CatalogSchema.h"
 #include "Categories.h"
@@ -59,6 +60,7 @@ QDateTime fromSecs(const SqliteStatement &q, int column)
 HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
 {
     const QString file = CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName());
+    m_file = file;
     if (!QFileInfo(file).isFile())
         throw CatalogError(QStringLiteral("The catalogue \"%1\" does not exist").arg(file));
     translated([&] {
@@ -77,6 +79,7 @@ HealthStore::HealthStore(const QString &catalogFolder, int busyWaitMs)
 HealthStore::HealthStore(const QString &catalogFolder, ReadOnly)
 {
     const QString file = CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName());
+    m_file = file;
     translated([&] {
         m_db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::ReadWriteExisting);
         return 0;
@@ -127,8 +130,9 @@ std::vector<CamletHealth::Camlet> HealthStore::camlets(const std::optional<QStri
         if (!value.isEmpty())
             q.bind(1, value);
         std::vector<CamletHealth::Camlet> list;
-        while (q.step())
-            list.push_back({q.integer(0), q.text(1), q.text(2)});
+        const CamletLogins logins(m_file);
+        while (q.step()) // the login's password from the keyring, as the viewer sends it
+            list.push_back({q.integer(0), q.text(1), logins.requestAddress(q.integer(0), q.text(2))});
         return list;
     });
 }

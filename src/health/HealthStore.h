@@ -63,5 +63,6 @@ private:
     };
     HealthStore(const QString &catalogFolder, ReadOnly);
 
+    QString m_file; // the catalogue table's
     std::unique_ptr<SqliteDatabase> m_db;
 };

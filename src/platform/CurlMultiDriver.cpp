@@ -309,7 +309,7 @@ CurlMultiDriver::Result CurlMultiDriver::classify(Transfer *t, int code) const
     facts.stoppedByHandler = t->stoppedByHandler;
     if (const TlsPeerCheck *check = t->options.tlsCheck()) {
         facts.peerSha256 = check->peerSha256();
-        facts.peerProblem = check->problem();
+        facts.peerReasons = check->reasons();
     }
     return CurlResultMapping::fromCode(code, facts);
 }

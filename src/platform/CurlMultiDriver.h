@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CertificateProblem.h"
+#include "CertificateReasons.h"
 
 #include <functional>
 
@@ -85,7 +85,7 @@ public:
         bool certificateRejected = false;
         // For a rejected certificate: why, and which one (its SHA-256
         // digest), when the handshake got as far as the server's certificate.
-        CertificateProblem certificateProblem = CertificateProblem::None;
+        CertificateReasons certificateReasons;
         QByteArray certificateSha256;
         QString message; // libcurl's explanation of the failure
     };

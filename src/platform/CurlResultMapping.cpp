@@ -39,8 +39,9 @@ CurlMultiDriver::Result fromCode(int code, const Facts &facts)
         r.certificateRejected = true;
         if (!facts.peerSha256.isEmpty()) {
             r.certificateSha256 = facts.peerSha256;
-            r.certificateProblem =
-                facts.peerProblem == CertificateProblem::None ? CertificateProblem::Other : facts.peerProblem;
+            r.certificateReasons = facts.peerReasons;
+            if (r.certificateReasons.isEmpty()) // libcurl's own check refused it after the program's
+                r.certificateReasons.add(CertificateProblem::Other);
         }
         break;
     case CURLE_SSL_CONNECT_ERROR:

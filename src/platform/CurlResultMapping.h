@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CertificateProblem.h"
+#include "CertificateReasons.h"
 #include "CurlMultiDriver.h"
 
 #include <QByteArray>
@@ -24,7 +24,7 @@ struct Facts
     // handshake got that far: its SHA-256 digest (empty: none) and why it
     // failed.
     QByteArray peerSha256;
-    CertificateProblem peerProblem = CertificateProblem::None;
+    CertificateReasons peerReasons;
 };
 
 // code: a CURLcode.

@@ -4,6 +4,7 @@
 // then, so a run that never opens an https address maps neither library.
 // Each function has OpenSSL's own name and signature; the program does not
 // link the libraries.
+#include <openssl/asn1.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -93,6 +94,84 @@ const EVP_MD *EVP_sha256(void)
 {
     GLIM_CRYPTO_REAL(EVP_sha256);
     return real();
+}
+
+void X509_STORE_CTX_set_verify_cb(X509_STORE_CTX *context, X509_STORE_CTX_verify_cb callback)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_set_verify_cb);
+    real(context, callback);
+}
+
+X509 *X509_STORE_CTX_get_current_cert(const X509_STORE_CTX *context)
+{
+    GLIM_CRYPTO_REAL(X509_STORE_CTX_get_current_cert);
+    return real(context);
+}
+
+const ASN1_TIME *X509_get0_notBefore(const X509 *certificate)
+{
+    GLIM_CRYPTO_REAL(X509_get0_notBefore);
+    return real(certificate);
+}
+
+const ASN1_TIME *X509_get0_notAfter(const X509 *certificate)
+{
+    GLIM_CRYPTO_REAL(X509_get0_notAfter);
+    return real(certificate);
+}
+
+int ASN1_TIME_to_tm(const ASN1_TIME *time, struct tm *parts)
+{
+    GLIM_CRYPTO_REAL(ASN1_TIME_to_tm);
+    return real(time, parts);
+}
+
+void *X509_get_ext_d2i(const X509 *certificate, int nid, int *critical, int *index)
+{
+    GLIM_CRYPTO_REAL(X509_get_ext_d2i);
+    return real(certificate, nid, critical, index);
+}
+
+int OPENSSL_sk_num(const OPENSSL_STACK *stack)
+{
+    GLIM_CRYPTO_REAL(OPENSSL_sk_num);
+    return real(stack);
+}
+
+void *OPENSSL_sk_value(const OPENSSL_STACK *stack, int index)
+{
+    GLIM_CRYPTO_REAL(OPENSSL_sk_value);
+    return real(stack, index);
+}
+
+void GENERAL_NAMES_free(GENERAL_NAMES *names)
+{
+    GLIM_CRYPTO_REAL(GENERAL_NAMES_free);
+    real(names);
+}
+
+const unsigned char *ASN1_STRING_get0_data(const ASN1_STRING *text)
+{
+    GLIM_CRYPTO_REAL(ASN1_STRING_get0_data);
+    return real(text);
+}
+
+int ASN1_STRING_length(const ASN1_STRING *text)
+{
+    GLIM_CRYPTO_REAL(ASN1_STRING_length);
+    return real(text);
+}
+
+X509_NAME *X509_get_subject_name(const X509 *certificate)
+{
+    GLIM_CRYPTO_REAL(X509_get_subject_name);
+    return real(certificate);
+}
+
+int X509_NAME_get_text_by_NID(const X509_NAME *name, int nid, char *buffer, int length)
+{
+    GLIM_CRYPTO_REAL(X509_NAME_get_text_by_NID);
+    return real(name, nid, buffer, length);
 }
 
 } // extern "C"

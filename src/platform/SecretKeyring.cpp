@@ -41,6 +41,7 @@ const SecretSchema *schema()
         {
             {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {"item", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
         0,
@@ -55,9 +56,39 @@ const SecretSchema *schema()
     return &s;
 }
 
+// The attributes that name an item (or, without item, every item of the
+// application and scope), kept alive for the call that reads them.
+class Attributes final
+{
+public:
+    Attributes(const QString &application, const QString &scope, const QString *item)
+        : m_application(application.toUtf8()), m_scope(scope.toUtf8()), m_item(item ? item->toUtf8() : QByteArray()),
+          m_table(g_hash_table_new(g_str_hash, g_str_equal))
+    {
+        g_hash_table_insert(m_table, const_cast<char *>("application"), m_application.data());
+        if (item)
+            g_hash_table_insert(m_table, const_cast<char *>("item"), m_item.data());
+        if (!m_scope.isEmpty())
+            g_hash_table_insert(m_table, const_cast<char *>("scope"), m_scope.data());
+    }
+    Attributes(const Attributes &) = delete;
+    Attributes &operator=(const Attributes &) = delete;
+    ~Attributes() { g_hash_table_unref(m_table); }
+    GHashTable *table() const { return m_table; }
+
+private:
+    QByteArray m_application;
+    QByteArray m_scope;
+    QByteArray m_item;
+    GHashTable *m_table;
+};
+
 } // namespace
 
-SecretKeyring::SecretKeyring(QString application) : m_application(std::move(application)) {}
+SecretKeyring::SecretKeyring(QString application, QString scope)
+    : m_application(std::move(application)), m_scope(std::move(scope))
+{
+}
 
 bool SecretKeyring::isAvailable() const
 {
@@ -80,22 +111,19 @@ bool SecretKeyring::isRunning() const
     return service && !error.failed();
 }
 
-bool SecretKeyring::store(const QString &item, const QString &secret)
+bool SecretKeyring::store(const QString &item, const QString &secret, const QString &label)
 {
     if (!isAvailable())
         return false;
-    const QByteArray app = m_application.toUtf8();
-    const QByteArray key = item.toUtf8();
+    const Attributes attributes(m_application, m_scope, &item);
     ErrorSlot error;
     if (secret.isEmpty()) {
-        secret_password_clear_sync(schema(), nullptr, error.out(), "application", app.constData(), "item",
-                                   key.constData(), nullptr);
+        secret_password_clearv_sync(schema(), attributes.table(), nullptr, error.out());
         return !error.failed();
     }
-    const QByteArray label = (m_application + QStringLiteral(" ") + item).toUtf8();
-    return secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                      secret.toUtf8().constData(), nullptr, error.out(), "application", app.constData(),
-                                      "item", key.constData(), nullptr) &&
+    const QByteArray shown = (label.isEmpty() ? m_application + QStringLiteral(" ") + item : label).toUtf8();
+    return secret_password_storev_sync(schema(), attributes.table(), SECRET_COLLECTION_DEFAULT, shown.constData(),
+                                       secret.toUtf8().constData(), nullptr, error.out()) &&
            !error.failed();
 }
 
@@ -103,11 +131,35 @@ std::optional<QString> SecretKeyring::lookup(const QString &item) const
 {
     if (!isAvailable())
         return std::nullopt;
+    const Attributes attributes(m_application, m_scope, &item);
     ErrorSlot error;
-    const OwnedSecret password(secret_password_lookup_sync(schema(), nullptr, error.out(), "application",
-                                                           m_application.toUtf8().constData(), "item",
-                                                           item.toUtf8().constData(), nullptr));
+    const OwnedSecret password(secret_password_lookupv_sync(schema(), attributes.table(), nullptr, error.out()));
     if (error.failed() || !password)
         return std::nullopt;
     return QString::fromUtf8(password.get());
+}
+
+std::optional<QStringList> SecretKeyring::items() const
+{
+    if (!isAvailable())
+        return std::nullopt;
+    const Attributes attributes(m_application, m_scope, nullptr);
+    ErrorSlot error;
+    GList *found = secret_password_searchv_sync(schema(), attributes.table(), SECRET_SEARCH_ALL, nullptr, error.out());
+    if (error.failed())
+        return std::nullopt;
+    QStringList names;
+    for (GList *at = found; at; at = at->next) {
+        GHashTable *itemAttributes = secret_retrievable_get_attributes(static_cast<SecretRetrievable *>(at->data));
+        if (!itemAttributes)
+            continue;
+        // Without a scope, items that have one belong to some place else.
+        const auto *scope = static_cast<const char *>(g_hash_table_lookup(itemAttributes, "scope"));
+        const auto *name = static_cast<const char *>(g_hash_table_lookup(itemAttributes, "item"));
+        if (name && (!m_scope.isEmpty() || !scope))
+            names << QString::fromUtf8(name);
+        g_hash_table_unref(itemAttributes);
+    }
+    g_list_free_full(found, g_object_unref);
+    return names;
 }

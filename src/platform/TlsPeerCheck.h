@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CertificateProblem.h"
+#include "CertificateReasons.h"
 
 #include <QByteArray>
 
@@ -8,9 +8,10 @@ struct x509_store_ctx_st; // OpenSSL's X509_STORE_CTX
 
 // The check of a server's certificate in one TLS handshake, put in the place of
 // OpenSSL's own: the usual chain and name check, except that a certificate the
-// user has pinned for the address is accepted as it is. Either way it keeps
-// what the user must see to decide about a certificate that failed: its
-// SHA-256 fingerprint and why it failed.
+// user has pinned for the address is accepted as it is, as long as it was
+// issued for the address's name. Either way it keeps what the user must see to
+// decide about a certificate that failed: its SHA-256 fingerprint and every
+// reason it failed.
 class TlsPeerCheck final
 {
 public:
@@ -25,13 +26,16 @@ public:
 
     // The certificate the server presented, once a handshake has checked one.
     QByteArray peerSha256() const { return m_peerSha256; }
-    CertificateProblem problem() const { return m_problem; }
+    // Why it was rejected; empty when it was accepted.
+    const CertificateReasons &reasons() const { return m_reasons; }
 
 private:
     static int verify(x509_store_ctx_st *context, void *self);
+    static int noteFailure(int ok, x509_store_ctx_st *context);
 
     QByteArray m_host;
     QByteArray m_pinnedSha256;
     QByteArray m_peerSha256;
-    CertificateProblem m_problem = CertificateProblem::None;
+    CertificateReasons m_reasons;
+    int m_firstError = 0; // the verification result that stands for the reasons
 };

@@ -1,6 +1,7 @@
 #include "TfrView.h"
 
 #include "CamletLinks.h"
+#include "CamletLogins.h"
 #include "CatalogTable.h"
 #include "DesktopLinks.h"
 #include "ErrorBox.h"
@@ -104,7 +105,8 @@ void TfrView::FormCreate(CatalogTable *table)
     m_closeRequested = false;
     m_ui.UpdateNow->setEnabled(false);
 
-    m_camUrl = table->fieldAsString(QStringLiteral("PictureURL"));
+    // The login's password is kept in the keyring, apart from the address.
+    m_camUrl = CamletLogins().requestAddress(table->currentId(), table->fieldAsString(QStringLiteral("PictureURL")));
     m_camName = table->fieldAsString(QStringLiteral("Name"));
     m_table = table;
     m_camId = table->currentId();

@@ -7,9 +7,12 @@
 class QWidget;
 
 // The question put to the user when a download met a certificate the usual
-// check rejects: which host, why, and the certificate's fingerprint, with
-// "Trust this certificate" and "Cancel". Trusting pins the certificate for
-// the host and port in the settings store.
+// check rejects: which host, every reason, and the certificate's fingerprint
+// (and the one trusted before, when the certificate changed), with "Trust this
+// certificate" (or "Trust the new certificate") and "Cancel". Trusting pins
+// the certificate for the host and port in the settings store. A certificate
+// issued for another name is not offered for trust: the message says why and
+// has only "Close".
 class TrustQuestion final
 {
 public:

@@ -4,6 +4,7 @@
 #include "PictureFetchFixture.h"
 
 #include "CertificatePins.h"
+#include "TestCertificate.h"
 
 #include <QCryptographicHash>
 
@@ -65,7 +66,8 @@ TEST_F(CertificateTest, aTrustedCertificateIsAcceptedAndNoOther)
     ASSERT_TRUE(untrusted.isValid());
     EXPECT_EQ(untrusted.host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(untrusted.port, secure.port());
-    EXPECT_EQ(untrusted.problem, CertificateProblem::SelfSigned);
+    EXPECT_EQ(untrusted.reasons.problems(), QList<CertificateProblem>{CertificateProblem::SelfSigned});
+    EXPECT_TRUE(untrusted.pinnedSha256.isEmpty());
     EXPECT_EQ(untrusted.sha256, sha256Of(first));
     EXPECT_TRUE(secure.requests().isEmpty());
 
@@ -95,7 +97,8 @@ TEST_F(CertificateTest, aTrustedCertificateIsAcceptedAndNoOther)
     const PictureFetch::UntrustedCertificate other = fetchFrom(url, &replaced);
     EXPECT_FALSE(replaced.success);
     EXPECT_EQ(other.sha256, sha256Of(second));
-    EXPECT_EQ(other.problem, CertificateProblem::SelfSigned);
+    EXPECT_EQ(other.reasons.mostSerious(), CertificateProblem::SelfSigned);
+    EXPECT_EQ(other.pinnedSha256, sha256Of(first)) << "a changed certificate names the one trusted before";
     EXPECT_EQ(secure.requests().size(), 1);
 
     // Without the pin the first certificate is rejected again too.
@@ -111,7 +114,8 @@ TEST_F(CertificateTest, aTrustedCertificateIsAcceptedAndNoOther)
 }
 
 // A certificate from an authority the download trusts, but for another name:
-// the name is checked also when the address has a pin (for another certificate).
+// the name is checked also when the address has a pin, for another
+// certificate or for this very one.
 TEST_F(CertificateTest, aCertificateForAnotherNameIsRejectedWithOrWithoutAPin)
 {
     const QString folder = dir.path();
@@ -150,10 +154,10 @@ TEST_F(CertificateTest, aCertificateForAnotherNameIsRejectedWithOrWithoutAPin)
     secure.useTls(tls);
     ASSERT_TRUE(secure.listen());
     const QString url = secure.url(QStringLiteral("/pic.jpg"));
-    for (const bool pinned : {false, true}) {
-        if (pinned) {
+    for (const QByteArray &pinned : {QByteArray(), QByteArray(32, '\x11'), sha256Of(tls)}) {
+        if (!pinned.isEmpty()) {
             CertificatePins pins;
-            pins.trust(QStringLiteral("127.0.0.1"), secure.port(), QByteArray(32, '\x11'));
+            pins.trust(QStringLiteral("127.0.0.1"), secure.port(), pinned);
             pins.save(settings);
         }
         auto fetch = makeFetch();
@@ -162,11 +166,125 @@ TEST_F(CertificateTest, aCertificateForAnotherNameIsRejectedWithOrWithoutAPin)
         seen.watch(*fetch);
         fetch->start(url, path(QStringLiteral("pic.jpg")));
         ASSERT_TRUE(waitFor([&] { return seen.ended; }));
-        EXPECT_FALSE(seen.success) << pinned;
-        EXPECT_EQ(fetch->untrustedCertificate().problem, CertificateProblem::WrongName) << pinned;
-        EXPECT_EQ(fetch->untrustedCertificate().sha256, sha256Of(tls)) << pinned;
+        EXPECT_FALSE(seen.success) << pinned.toHex().constData();
+        const PictureFetch::UntrustedCertificate untrusted = fetch->untrustedCertificate();
+        EXPECT_EQ(untrusted.reasons.problems(), QList<CertificateProblem>{CertificateProblem::WrongName});
+        EXPECT_EQ(untrusted.reasons.issuedFor, QStringList{QStringLiteral("camera.invalid")});
+        EXPECT_EQ(untrusted.reasons.connectedTo, QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(untrusted.sha256, sha256Of(tls));
     }
     EXPECT_TRUE(secure.requests().isEmpty());
+}
+
+// Every reason the chain check finds is named, the most serious first, each
+// against a real server at an address of its own; an address is matched
+// against the certificate's addresses only, as libcurl matches it.
+TEST_F(CertificateTest, everyReasonOfTheChainIsNamedMostSeriousFirst)
+{
+    TestCertificates made(dir.path());
+    const TestCertificates::Validity past{QStringLiteral("20240101000000Z"), QStringLiteral("20250101000000Z")};
+    const TestCertificates::Validity future{QStringLiteral("20990101000000Z"), QStringLiteral("21000101000000Z")};
+    const TestCertificates::Made authority = made.authority(QStringLiteral("Test Authority"));
+    ASSERT_FALSE(authority.isNull());
+    using P = CertificateProblem;
+    const struct
+    {
+        const char *what;
+        const char *host;
+        TestCertificates::Made certificate;
+        bool authorityKnown;
+        QList<P> reasons;
+        QStringList issuedFor;
+        QDate expiredOn;
+        QDate validFrom;
+    } cases[] = {
+        {"expired and self-signed",
+         "127.0.0.90",
+         made.selfSigned(QStringLiteral("127.0.0.90"), QStringLiteral("IP:127.0.0.90"), past),
+         true,
+         {P::Expired, P::SelfSigned},
+         {},
+         QDate(2025, 1, 1),
+         {}},
+        {"not valid yet",
+         "127.0.0.91",
+         made.issued(authority, QStringLiteral("cam"), QStringLiteral("IP:127.0.0.91"), future),
+         true,
+         {P::Expired},
+         {},
+         {},
+         QDate(2099, 1, 1)},
+        {"issued for another name",
+         "127.0.0.94",
+         made.issued(authority, QStringLiteral("camera.example"), QStringLiteral("DNS:camera.example")),
+         true,
+         {P::WrongName},
+         {QStringLiteral("camera.example")},
+         {},
+         {}},
+        {"an address in the common name only",
+         "127.0.0.95",
+         made.issued(authority, QStringLiteral("127.0.0.95"), QStringLiteral("DNS:camera.example")),
+         true,
+         {P::WrongName},
+         {QStringLiteral("camera.example")},
+         {},
+         {}},
+        {"unknown issuer",
+         "127.0.0.92",
+         made.issued(authority, QStringLiteral("cam"), QStringLiteral("IP:127.0.0.92")),
+         false,
+         {P::UnknownIssuer},
+         {},
+         {},
+         {}},
+        {"everything at once",
+         "127.0.0.93",
+         made.selfSigned(QStringLiteral("camera.example"), QStringLiteral("DNS:camera.example,IP:127.0.0.5"), past),
+         true,
+         {P::WrongName, P::Expired, P::SelfSigned},
+         {QStringLiteral("camera.example"), QStringLiteral("127.0.0.5")},
+         QDate(2025, 1, 1),
+         {}},
+        {"the address among the certificate's",
+         "127.0.0.96",
+         made.issued(authority, QStringLiteral("camera.example"), QStringLiteral("DNS:camera.example,IP:127.0.0.96")),
+         true,
+         {},
+         {},
+         {},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.certificate.isNull());
+        TestHttpServer secure;
+        secure.useTls(c.certificate.tls);
+        ASSERT_TRUE(secure.listen(QHostAddress(QLatin1String(c.host))));
+        secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, "camera picture"));
+        auto fetch = makeFetch();
+        if (c.authorityKnown)
+            fetch->setExtraCertificateAuthorities(authority.certificatePath);
+        Observer seen;
+        seen.watch(*fetch);
+        fetch->start(QStringLiteral("https://%1:%2/pic.jpg").arg(QLatin1String(c.host)).arg(secure.port()),
+                     path(QStringLiteral("pic.jpg")));
+        ASSERT_TRUE(waitFor([&] { return seen.ended; }));
+        const PictureFetch::UntrustedCertificate untrusted = fetch->untrustedCertificate();
+        EXPECT_EQ(seen.success, c.reasons.isEmpty()) << seen.failure.toStdString();
+        EXPECT_EQ(untrusted.reasons.problems(), c.reasons);
+        EXPECT_EQ(untrusted.reasons.issuedFor, c.issuedFor);
+        EXPECT_EQ(untrusted.reasons.expiredOn, c.expiredOn);
+        EXPECT_EQ(untrusted.reasons.validFrom, c.validFrom);
+        if (!c.reasons.isEmpty()) {
+            EXPECT_EQ(untrusted.host, QLatin1String(c.host));
+            EXPECT_EQ(untrusted.sha256, c.certificate.sha256());
+            EXPECT_TRUE(secure.requests().isEmpty());
+        }
+        if (!c.issuedFor.isEmpty()) {
+            EXPECT_EQ(untrusted.reasons.connectedTo, QLatin1String(c.host));
+        }
+    }
 }
 
 } // namespace

@@ -200,6 +200,35 @@ protected:
                                                [this](const QString &, int context) { helpContexts << context; }};
 };
 
+// Without a keyring (none runs in this test) the password stays in the
+// address, and the dialog says so; a login typed into the address moves into
+// its fields, where the user sees it, when the dialog opens and at OK.
+TEST_F(AddDialog, aLoginInTheAddressMovesIntoItsFieldsAndStaysInTheCatalogueWithoutAKeyring)
+{
+    openAdd();
+    EXPECT_TRUE(child<QLabel>("lPasswordNote")->isVisible());
+    EXPECT_EQ(child<QLabel>("lPasswordNote")->text(), QStringLiteral("Stored in the catalogue: no keyring is running"));
+    EXPECT_EQ(edit("Password")->echoMode(), QLineEdit::Password);
+    fillMinimum(QStringLiteral("Gatehouse"));
+    edit("PictureURL")->setText(QStringLiteral("http://camuser:s3cret@10.0.0.9/snap.jpg"));
+    bool shownAtOk = false;
+    QObject::connect(dialog.get(), &QDialog::accepted, [&] {
+        shownAtOk = edit("PictureURL")->text() == QStringLiteral("http://10.0.0.9/snap.jpg") &&
+                    edit("User")->text() == QStringLiteral("camuser") &&
+                    edit("Password")->text() == QStringLiteral("s3cret");
+    });
+    button("bOK_Add")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    EXPECT_TRUE(shownAtOk);
+    EXPECT_EQ(stored(QStringLiteral("Gatehouse"), QStringLiteral("PictureURL")),
+              QStringLiteral("http://camuser:s3cret@10.0.0.9/snap.jpg"));
+
+    openEdit(QStringLiteral("Gatehouse"));
+    EXPECT_EQ(edit("PictureURL")->text(), QStringLiteral("http://10.0.0.9/snap.jpg"));
+    EXPECT_EQ(edit("User")->text(), QStringLiteral("camuser"));
+    EXPECT_EQ(edit("Password")->text(), QStringLiteral("s3cret"));
+}
+
 } // namespace
 
 TEST_F(AddDialog, addModeOpensEmptyWithTheAddressPrefixAndOkDisabled)
@@ -488,19 +517,11 @@ TEST_F(AddDialog, screenReadersNameEachFieldByItsOwnLabel)
 {
     openAdd();
     const std::pair<const char *, const char *> fields[] = {
-        {"PictureURL", "Picture URL:"},
-        {"Update", "Update (sec):"},
-        {"Name", "Name:"},
-        {"Category", "Category:"},
-        {"Country", "Country:"},
-        {"Continent", "Continent:"},
-        {"CamletType", "Type:"},
-        {"Description", "Description:"},
-        {"sColor", "Color"},
-        {"OwnerName", "Owner Name:"},
-        {"Homepage", "Camlet Homepage:"},
-        {"Email", "Email Address:"},
-        {"ICQ", "ICQ:"},
+        {"PictureURL", "Picture URL:"},   {"User", "User name:"},      {"Password", "Password:"},
+        {"Update", "Update (sec):"},      {"Name", "Name:"},           {"Category", "Category:"},
+        {"Country", "Country:"},          {"Continent", "Continent:"}, {"CamletType", "Type:"},
+        {"Description", "Description:"},  {"sColor", "Color"},         {"OwnerName", "Owner Name:"},
+        {"Homepage", "Camlet Homepage:"}, {"Email", "Email Address:"}, {"ICQ", "ICQ:"},
     };
     for (const auto &[name, label] : fields) {
         QAccessibleInterface *field = QAccessible::queryAccessibleInterface(child<QWidget>(name));
@@ -559,7 +580,7 @@ TEST_F(AddDialog, onlyTheWholeAddressCountsAsADuplicate)
     MessageBoxes boxes;
     QTest::keyClick(edit("PictureURL"), Qt::Key_Tab);
     EXPECT_TRUE(boxes.texts.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), edit("Update"));
+    EXPECT_EQ(QApplication::focusWidget(), edit("User"));
 }
 
 TEST_F(AddDialog, editingKeepsItsOwnAddressWithoutAWarning)
@@ -753,13 +774,14 @@ TEST_F(AddDialog, tabWalksTheGroupsInOrder)
 {
     openAdd();
     const QStringList expected = {
-        QStringLiteral("Update"),      QStringLiteral("chbPreview"),  QStringLiteral("Name"),
-        QStringLiteral("Category"),    QStringLiteral("Country"),     QStringLiteral("Continent"),
-        QStringLiteral("CamletType"),  QStringLiteral("Description"), QStringLiteral("chbFavorites"),
-        QStringLiteral("chbBold"),     QStringLiteral("chbItalic"),   QStringLiteral("chbUnderline"),
-        QStringLiteral("sColor"),      QStringLiteral("OwnerName"),   QStringLiteral("Homepage"),
-        QStringLiteral("Email"),       QStringLiteral("ICQ"),         QStringLiteral("bOK_Add"),
-        QStringLiteral("bCancel_Add"), QStringLiteral("bHelp_Add"),   QStringLiteral("PictureURL"),
+        QStringLiteral("User"),        QStringLiteral("Password"),     QStringLiteral("Update"),
+        QStringLiteral("chbPreview"),  QStringLiteral("Name"),         QStringLiteral("Category"),
+        QStringLiteral("Country"),     QStringLiteral("Continent"),    QStringLiteral("CamletType"),
+        QStringLiteral("Description"), QStringLiteral("chbFavorites"), QStringLiteral("chbBold"),
+        QStringLiteral("chbItalic"),   QStringLiteral("chbUnderline"), QStringLiteral("sColor"),
+        QStringLiteral("OwnerName"),   QStringLiteral("Homepage"),     QStringLiteral("Email"),
+        QStringLiteral("ICQ"),         QStringLiteral("bOK_Add"),      QStringLiteral("bCancel_Add"),
+        QStringLiteral("bHelp_Add"),   QStringLiteral("PictureURL"),
     };
     // Fill the three needed fields so that OK can take the focus.
     list("Category")->setCurrentIndex(0);
@@ -776,7 +798,7 @@ TEST_F(AddDialog, tabWalksTheGroupsInOrder)
 TEST_F(AddDialog, groupsAndControlsSitWhereTheLayoutPutsThem)
 {
     openAdd();
-    EXPECT_EQ(dialog->size(), QSize(520, 363));
+    EXPECT_EQ(dialog->size(), QSize(520, 431));
     const struct
     {
         const char *name;
@@ -784,9 +806,9 @@ TEST_F(AddDialog, groupsAndControlsSitWhereTheLayoutPutsThem)
         const char *title;
     } groups[] = {
         {"gbPreview", QRect(269, 0, 250, 202), " Preview "},
-        {"gbGeneral", QRect(0, 0, 264, 89), " General "},
-        {"gbInformation", QRect(0, 92, 264, 229), " Camlet Information "},
-        {"gbHighlighting", QRect(0, 323, 264, 41), " Highlighting "},
+        {"gbGeneral", QRect(0, 0, 264, 157), " General "},
+        {"gbInformation", QRect(0, 160, 264, 229), " Camlet Information "},
+        {"gbHighlighting", QRect(0, 391, 264, 41), " Highlighting "},
         {"gbContact", QRect(269, 204, 250, 117), " Contact Information "},
     };
     for (const auto &g : groups) {
@@ -798,6 +820,9 @@ TEST_F(AddDialog, groupsAndControlsSitWhereTheLayoutPutsThem)
     EXPECT_EQ(child<QWidget>("Description")->size(), QSize(192, 68));
     EXPECT_EQ(child<QWidget>("sColor")->size(), QSize(26, 23));
     EXPECT_EQ(edit("Update")->width(), 75);
+    // The login under the address it belongs to.
+    EXPECT_EQ(edit("User")->geometry(), QRect(84, 41, 172, 21));
+    EXPECT_EQ(edit("Password")->geometry(), QRect(84, 65, 172, 21));
     EXPECT_EQ(button("bOK_Add")->geometry(), QRect(275, 332, 75, 25));
     EXPECT_EQ(button("bCancel_Add")->geometry(), QRect(355, 332, 75, 25));
     EXPECT_EQ(button("bHelp_Add")->geometry(), QRect(435, 332, 75, 25));

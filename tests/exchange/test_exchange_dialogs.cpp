@@ -7,6 +7,7 @@
 #include "MainWindowTest.h"
 #include "NoticeBox.h"
 #include "ScopedSeam.h"
+#include "SqliteDatabase.h"
 #include "TfrExport.h"
 #include "TfrImport.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -277,6 +279,35 @@ TEST_F(ExchangeDialogs, exportWritesTheCategoryOnShowOrTheWholeCatalogue)
     QFile addresses(all);
     ASSERT_TRUE(addresses.open(QIODevice::ReadOnly));
     EXPECT_EQ(addresses.readAll(), QByteArray("http://127.0.0.1/Tower.jpg\nhttp://127.0.0.1/Comet.jpg\n"
+                                              "http://127.0.0.1/Moon.jpg\n"));
+}
+
+// A camlet with a login goes out with its user name only, and the user is
+// told how many passwords were left out.
+TEST_F(ExchangeDialogs, exportLeavesLoginPasswordsOutAndSaysHowMany)
+{
+    {
+        SqliteDatabase db(dataFolder() + QStringLiteral("/Glimdeck.sqlite"), SqliteDatabase::Mode::ReadWriteExisting);
+        db.exec("UPDATE \"Glimdeck\" SET \"PictureURL\" = 'http://camuser:s3cret@127.0.0.1/Tower.jpg'"
+                " WHERE \"Name\" = 'Tower'");
+    }
+    const QString file = dir.filePath(QStringLiteral("all.urls"));
+    onDialog<TfrExport>([&](TfrExport &dialog) {
+        dialog.findChild<QLineEdit *>(QStringLiteral("FileName"))->setText(file);
+        dialog.findChild<QRadioButton *>(QStringLiteral("ScopeAll"))->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("bOK")), Qt::LeftButton);
+    });
+    triggerAction("ExportCamlets");
+    ASSERT_TRUE(waitForDialog());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    // One notice says what was written and how many passwords were left out.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Export Camlets: 3 camlets written to ") + file + u'\n'))
+        << qPrintable(notices[0]);
+    EXPECT_TRUE(notices[0].contains(QLatin1String("\nPasswords left out: 1 "))) << qPrintable(notices[0]);
+    QFile addresses(file);
+    ASSERT_TRUE(addresses.open(QIODevice::ReadOnly));
+    EXPECT_EQ(addresses.readAll(), QByteArray("http://camuser@127.0.0.1/Tower.jpg\nhttp://127.0.0.1/Comet.jpg\n"
                                               "http://127.0.0.1/Moon.jpg\n"));
 }
 

@@ -86,12 +86,12 @@ TEST(CurlResultMapping, aRejectedCertificateNamesItselfWhenTheHandshakeGotToIt)
     for (const auto &c : cases) {
         CurlResultMapping::Facts f = facts(Connected);
         f.peerSha256 = c.peer;
-        f.peerProblem = c.seen;
+        f.peerReasons.add(c.seen);
         const CurlMultiDriver::Result r = CurlResultMapping::fromCode(c.code, f);
         EXPECT_EQ(r.kind, Kind::TlsFailed) << c.code;
         EXPECT_TRUE(r.certificateRejected) << c.code;
         EXPECT_EQ(r.certificateSha256, c.peer) << c.code;
-        EXPECT_EQ(r.certificateProblem, c.reported) << c.code;
+        EXPECT_EQ(r.certificateReasons.mostSerious(), c.reported) << c.code;
     }
 }
 

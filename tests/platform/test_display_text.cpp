@@ -1,3 +1,4 @@
+#include "DisplayAddress.h"
 #include "DisplayText.h"
 
 #include <gtest/gtest.h>
@@ -78,5 +79,60 @@ TEST(DisplayText, aLongTextIsCutWithAnEllipsisWithoutSplittingACharacter)
     // Dropped characters do not count towards the length.
     EXPECT_EQ(DisplayText::forDisplay(QString(50, u'\x07') + QStringLiteral("abc"), 3), QStringLiteral("abc"));
 }
+
+} // namespace
+
+namespace {
+
+struct Masked
+{
+    const char *what;
+    QString stored;
+    QString shown;
+};
+
+void PrintTo(const Masked &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class AddressMasks : public testing::TestWithParam<Masked>
+{
+};
+
+// Whatever the address, the bytes the request would send as the password
+// never show, and everything else shows as stored.
+TEST_P(AddressMasks, hidesThePasswordAndKeepsTheRest)
+{
+    const Masked &c = GetParam();
+    EXPECT_EQ(DisplayText::address(c.stored), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddressMasks,
+    testing::Values(
+        Masked{"user and password", QStringLiteral("http://camuser:s3cret@cam.example/snap.jpg"),
+               QStringLiteral("http://camuser:\u2022\u2022\u2022@cam.example/snap.jpg")},
+        Masked{"https with a port", QStringLiteral("HTTPS://camuser:s3cret@10.0.0.9:8443/a?b=c"),
+               QStringLiteral("HTTPS://camuser:\u2022\u2022\u2022@10.0.0.9:8443/a?b=c")},
+        Masked{"no user-info", QStringLiteral("http://cam.example/a@b:c"), QStringLiteral("http://cam.example/a@b:c")},
+        Masked{"a user without a password", QStringLiteral("http://camuser@cam.example/"),
+               QStringLiteral("http://camuser@cam.example/")},
+        Masked{"an empty password", QStringLiteral("http://camuser:@cam.example/"),
+               QStringLiteral("http://camuser:@cam.example/")},
+        Masked{"a password without a user", QStringLiteral("http://:s3cret@cam.example/"),
+               QStringLiteral("http://:\u2022\u2022\u2022@cam.example/")},
+        Masked{"'@' and ':' inside the password", QStringLiteral("http://cam:p@ss:w@rd@[::1]:81/x"),
+               QStringLiteral("http://cam:\u2022\u2022\u2022@[::1]:81/x")},
+        Masked{"a blank inside the password", QStringLiteral("http://cam:my secret@host/x"),
+               QStringLiteral("http://cam:\u2022\u2022\u2022@host/x")},
+        Masked{"'@' in the query is no user-info", QStringLiteral("http://host/cgi?user=a:b@c"),
+               QStringLiteral("http://host/cgi?user=a:b@c")},
+        Masked{"the authority ends at the query", QStringLiteral("http://cam:s3cret@host?x=1@2"),
+               QStringLiteral("http://cam:\u2022\u2022\u2022@host?x=1@2")},
+        Masked{"every address of a text", QStringLiteral("from http://a:one@h1/x to\thttp://b:two@h2:8080 failed"),
+               QStringLiteral("from http://a:\u2022\u2022\u2022@h1/x to\thttp://b:\u2022\u2022\u2022@h2:8080 failed")},
+        Masked{"not an address", QStringLiteral("Harbour cam: 10:30@noon"), QStringLiteral("Harbour cam: 10:30@noon")},
+        Masked{"empty", QString(), QString()}));
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ViewerTest.h"
 
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,11 +30,11 @@ protected:
         secure.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(64, 48)));
     }
 
-    QPointer<TfrView> open()
+    QPointer<TfrView> open() { return open(secure.url(QStringLiteral("/cam.jpg"))); }
+    QPointer<TfrView> open(const QString &url)
     {
-        return openViewer({QStringLiteral("Gate"), secure.url(QStringLiteral("/cam.jpg")), QString(), qint64(600),
-                           QStringLiteral("World"), QStringLiteral("Europe"), QString(), false, QString(), QString(),
-                           0});
+        return openViewer({QStringLiteral("Gate"), url, QString(), qint64(600), QStringLiteral("World"),
+                           QStringLiteral("Europe"), QString(), false, QString(), QString(), 0});
     }
     // Answers every trust question with the named button and keeps what it
     // asked. The question comes up inside the download's end, so a step
@@ -48,10 +49,12 @@ protected:
                 return;
             questions << box->text();
             auto *choice = box->findChild<QPushButton *>(QLatin1String(button));
-            if (choice)
+            if (choice) {
                 choice->click();
-            else
+            } else {
+                missing << QLatin1String(button);
                 box->reject();
+            }
         });
         answerer.start();
     }
@@ -62,6 +65,7 @@ protected:
     QSslConfiguration tls;
     TestHttpServer secure;
     QStringList questions;
+    QStringList missing; // buttons a question did not have
     QTimer answerer;
 };
 
@@ -102,6 +106,56 @@ TEST_F(ViewerCertificates, aCancelledQuestionIsNotAskedAgainByTheWindow)
     EXPECT_EQ(questions.size(), 1) << "asked again";
     EXPECT_TRUE(status(v).startsWith(QLatin1String("Server certificate not accepted"))) << status(v).toStdString();
     EXPECT_TRUE(CertificatePins::load(settings).pins().isEmpty());
+}
+
+TEST_F(ViewerCertificates, aChangedCertificateIsAskedAboutAsChanged)
+{
+    QTemporaryDir earlierDir;
+    const QSslConfiguration earlier = selfSignedTls(earlierDir.path());
+    ASSERT_FALSE(earlier.localCertificate().isNull());
+    const QByteArray earlierSha256 = earlier.localCertificate().digest(QCryptographicHash::Sha256);
+    CertificatePins pins;
+    pins.trust(QStringLiteral("127.0.0.1"), secure.port(), earlierSha256);
+    pins.save(settings);
+
+    answer("Trust");
+    QPointer<TfrView> v = open();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return v->findChild<PictureArea *>(QStringLiteral("Image1"))->hasPicture(); }, 20000));
+    ASSERT_EQ(questions.size(), 1);
+    const QString question = questions[0];
+    EXPECT_TRUE(question.startsWith(
+        QStringLiteral("The certificate of 127.0.0.1:%1 has changed since you trusted it.").arg(secure.port())))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QString::fromLatin1(earlierSha256.toHex(':').toUpper())));
+    EXPECT_TRUE(question.contains(QString::fromLatin1(sha256().toHex(':').toUpper())));
+    EXPECT_EQ(CertificatePins::load(settings).pinFor(QStringLiteral("127.0.0.1"), secure.port()), sha256());
+}
+
+TEST_F(ViewerCertificates, aCertificateForAnotherNameIsRefusedWithOnlyClose)
+{
+    QTemporaryDir madeDir;
+    TestCertificates made(madeDir.path());
+    const TestCertificates::Made other =
+        made.selfSigned(QStringLiteral("camera.example"), QStringLiteral("DNS:camera.example"));
+    ASSERT_FALSE(other.isNull());
+    TestHttpServer elsewhere;
+    elsewhere.useTls(other.tls);
+    ASSERT_TRUE(elsewhere.listen(QHostAddress(QStringLiteral("127.0.0.94"))));
+    elsewhere.setReply(TestHttpServer::Reply::http(200, "OK", {}, jpeg(64, 48)));
+
+    answer("Trust");
+    QPointer<TfrView> v = open(QStringLiteral("https://127.0.0.94:%1/cam.jpg").arg(elsewhere.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.isEmpty(); }, 20000));
+    EXPECT_EQ(missing, QStringList{QStringLiteral("Trust")});
+    EXPECT_TRUE(questions[0].contains(QLatin1String("not trusted: issued for camera.example, not 127.0.0.94; "
+                                                    "self-signed.")))
+        << questions[0].toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return status(v).startsWith(QLatin1String("Server certificate not accepted")); }, 20000))
+        << status(v).toStdString();
+    EXPECT_TRUE(CertificatePins::load(settings).pins().isEmpty());
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 } // namespace

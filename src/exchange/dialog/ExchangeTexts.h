@@ -59,6 +59,15 @@ inline QString imported(int rows, const QString &file)
 {
     return QStringLiteral("%1 imported from %2").arg(camletCount(rows), file);
 }
+
+// A login's password is never written by the dialog.
+inline QString passwordsLeftOut(int logins)
+{
+    return QStringLiteral("Passwords left out: %1 (a camlet with a login is written with its user name only; give "
+                          "its password again after importing)")
+        .arg(logins);
+}
+
 inline QString exported(int rows, const QString &file)
 {
     return QStringLiteral("%1 written to %2").arg(camletCount(rows), file);

@@ -1,6 +1,7 @@
 #include "ImportPreviewModel.h"
 
 #include "CamletRecord.h"
+#include "DisplayAddress.h"
 #include "DisplayText.h"
 
 ImportPreviewModel::ImportPreviewModel(ImportPlan plan, QObject *parent)
@@ -44,13 +45,13 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
     case CategoryColumn:
         return DisplayText::forDisplay(row.values[CamletRecord::Category].toString());
     case AddressColumn:
-        return DisplayText::forDisplay(row.values[CamletRecord::PictureURL].toString());
+        return DisplayText::forDisplay(DisplayText::address(row.values[CamletRecord::PictureURL].toString()));
     case RemarkColumn: {
         QStringList remarks;
         if (!row.reason.isEmpty())
             remarks.append(row.reason);
         remarks += row.notes;
-        return DisplayText::forDisplay(remarks.join(QStringLiteral("; ")));
+        return DisplayText::forDisplay(DisplayText::address(remarks.join(QStringLiteral("; "))));
     }
     default:
         return {};

@@ -1,6 +1,7 @@
 #include "TfrExport.h"
 
 #include "CamletExchange.h"
+#include "CamletLogins.h"
 #include "ErrorBox.h"
 #include "ExchangeTexts.h"
 #include "FileChooser.h"
@@ -115,13 +116,21 @@ void TfrExport::bOKClick()
     const CatalogTable::RowScope scope = m_ui.ScopeAll->isChecked()        ? CatalogTable::RowScope::All
                                          : m_ui.ScopeSelected->isChecked() ? CatalogTable::RowScope::Current
                                                                            : CatalogTable::RowScope::View;
-    const Outcome<int> written = CamletExchange::writeFile(path, *CamletExchange::formatOf(path),
-                                                           [&](const auto &write) { m_table->readRows(scope, write); });
+    int leftOut = 0; // logins written without their password
+    const Outcome<int> written =
+        CamletExchange::writeFile(path, *CamletExchange::formatOf(path), [&](const auto &write) {
+            m_table->readRows(scope, [&](const QVariantList &row) {
+                QVariantList exported = row;
+                leftOut += CamletLogins::withoutPassword(exported) ? 1 : 0;
+                write(exported);
+            });
+        });
     if (!written) {
         ErrorBox::show(written.error());
         return;
     }
     m_writtenPath = path;
     m_writtenCount = written.value();
+    m_passwordsLeftOut = leftOut;
     accept();
 }

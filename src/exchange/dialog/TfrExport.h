@@ -39,6 +39,8 @@ public:
     // After OK: the file written and how many camlets it holds.
     const QString &writtenPath() const { return m_writtenPath; }
     int writtenCount() const { return m_writtenCount; }
+    // Camlets with a login written with their user name only.
+    int passwordsLeftOut() const { return m_passwordsLeftOut; }
 
     // Where the file dialogs of import and export start: the user's documents.
     static QString startFolder();
@@ -54,4 +56,5 @@ private:
     CatalogTable *m_table;
     QString m_writtenPath;
     int m_writtenCount = 0;
+    int m_passwordsLeftOut = 0;
 };

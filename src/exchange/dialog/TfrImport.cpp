@@ -1,6 +1,7 @@
 #include "TfrImport.h"
 
 #include "CamletExchange.h"
+#include "CamletLogins.h"
 #include "CatalogTable.h"
 #include "DisplayText.h"
 #include "ErrorBox.h"
@@ -106,8 +107,10 @@ void TfrImport::bImportClick()
     if (!m_model)
         return;
     const std::vector<QVariantList> rows = m_model->checkedRows();
-    if (ErrorBox::guard([&] { m_table->insertRows(rows); })) {
-        m_importedCount = int(rows.size());
-        accept();
-    }
+    if (!ErrorBox::guard([&] { m_table->insertRows(rows); }))
+        return;
+    m_importedCount = int(rows.size());
+    // A password found in an address goes to the keyring, where one runs.
+    ErrorBox::guard([&] { CamletLogins().movePasswordsToKeyring(*m_table, rows); });
+    accept();
 }

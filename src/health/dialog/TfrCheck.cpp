@@ -6,6 +6,7 @@
 #include "CheckProgress.h"
 #include "CheckTexts.h"
 #include "ConfirmBox.h"
+#include "DisplayAddress.h"
 #include "DisplayText.h"
 #include "ErrorBox.h"
 #include "FormWidgets.h"
@@ -212,7 +213,7 @@ void TfrCheck::addResult(const CamletHealth::Result &r)
         item(r.size.isValid() ? CheckTexts::pictureSize(r.size.width(), r.size.height()) : QString(),
              qint64(r.size.width()) * r.size.height()),
         item(r.bytes >= 0 ? QString::number(r.bytes) : QString(), r.bytes),
-        item(DisplayText::forDisplay(r.detail)),
+        item(DisplayText::forDisplay(DisplayText::address(r.detail))),
     };
     row[NameColumn]->setData(r.camlet.id, IdRole);
     // The filter keeps rows whose role matches; "1" marks a failure.

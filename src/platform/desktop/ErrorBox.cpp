@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 
+#include "DisplayAddress.h"
 #include "ReadableText.h"
 
 #include <QApplication>
@@ -17,7 +18,8 @@ ErrorBox::Handler &errorHandler()
 void ErrorBox::show(const QString &text)
 {
     // A text quoting something huge from outside would take minutes to lay out.
-    const QString shown = ReadableText::cut(text, MaxShownChars);
+    // A failure may quote an address, and the box is no place for its password.
+    const QString shown = ReadableText::cut(DisplayText::address(text), MaxShownChars);
     if (errorHandler()) {
         errorHandler()(shown);
         return;

@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-NoticeBox::Handler &handler()
+NoticeBox::Handler &noticeHandler()
 {
     static NoticeBox::Handler h;
     return h;
@@ -13,8 +13,8 @@ NoticeBox::Handler &handler()
 
 void NoticeBox::show(QWidget *parent, const QString &caption, const QString &text)
 {
-    if (handler()) {
-        handler()(caption, text);
+    if (noticeHandler()) {
+        noticeHandler()(caption, text);
         return;
     }
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
@@ -25,5 +25,5 @@ void NoticeBox::show(QWidget *parent, const QString &caption, const QString &tex
 
 NoticeBox::Handler NoticeBox::setHandler(Handler h)
 {
-    return std::exchange(handler(), std::move(h));
+    return std::exchange(noticeHandler(), std::move(h));
 }
