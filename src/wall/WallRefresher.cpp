@@ -1,11 +1,13 @@
 #include "WallRefresher.h"
 
+#include "CamletJudge.h"
 #include "DownloadScheduler.h"
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "RefreshRules.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,7 +115,7 @@ void WallRefresher::rearm()
     qint64 next = -1;
     for (const Tile &tile : m_tiles) {
         // Hidden tiles need no timer: showing one wakes the wall.
-        if (tile.inFlight || !shown(tile))
+        if (tile.inFlight || !shown(tile) || tile.due.isForever())
             continue;
         const qint64 left = tile.due.remainingTime();
         if (next < 0 || left < next)
@@ -176,12 +178,14 @@ void WallRefresher::begin(int index)
         if (m_scheduler)
             m_scheduler->release(ended.host, m_lane);
         if (!success) {
-            finish(index, false, PictureFetch::statusTextFor(failureText));
+            finish(index, false, PictureFetch::statusTextFor(failureText), fetch->statusCode(), fetch->retryAfter());
             return;
         }
         ended.ticket = m_decoder->decodeCovering(fileOf(index), PictureFetch::DefaultMaxBodyBytes, m_cover);
         QFile::remove(fileOf(index));
     });
+    // The same bound as for the wait: no server keeps a place of the walls longer.
+    fetch->setTransferLimit(waitLimitMs(tile.intervalSeconds, m_shortestWaitMs));
     try {
         fetch->start(tile.url, fileOf(index));
     } catch (const std::exception &error) {
@@ -192,7 +196,8 @@ void WallRefresher::begin(int index)
     }
 }
 
-void WallRefresher::finish(int index, bool success, const QString &failureText)
+void WallRefresher::finish(int index, bool success, const QString &failureText, int statusCode,
+                           const QByteArray &retryAfter)
 {
     Tile &tile = m_tiles[size_t(index)];
     tile.inFlight = false;
@@ -204,7 +209,17 @@ void WallRefresher::finish(int index, bool success, const QString &failureText)
     } else {
         ++tile.failures;
         tile.failureText = failureText.isEmpty() ? QStringLiteral("Download failed") : failureText;
-        tile.due.setRemainingTime(qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000);
+        qint64 waitMs = qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000;
+        const auto asked = CamletJudge::pauseAskedMs(statusCode, retryAfter, QDateTime::currentDateTimeUtc());
+        if (asked && m_scheduler) {
+            m_scheduler->holdHost(tile.host, int(qMin<qint64>(*asked, std::numeric_limits<int>::max())));
+            waitMs = qMax(waitMs, *asked);
+        }
+        tile.stopped = statusCode == 401 || statusCode == 403;
+        if (tile.stopped)
+            tile.due = QDeadlineTimer(QDeadlineTimer::Forever);
+        else
+            tile.due.setRemainingTime(waitMs);
     }
     Q_EMIT tileChanged(index);
     rearm();
