@@ -40,6 +40,12 @@ inline QString streaming(std::optional<double> framesPerSecond = std::nullopt)
     return QStringLiteral("Streaming, %1 frames/s").arg(*framesPerSecond, 0, 'f', 1);
 }
 
+// A stream that has sent nothing for a while, before its stall time ends it.
+inline QString streamSilent(qint64 seconds)
+{
+    return QStringLiteral("No data from the server for %1 s").arg(seconds);
+}
+
 inline QString updateCanceled()
 {
     return QStringLiteral("Update canceled");

@@ -211,15 +211,16 @@ TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
     }
 }
 
-// Both places of a tile's host are held (two viewers' downloads that do not
-// end): the tile fails with the time it waited and backs off as after any
-// failure; once a place comes free it gets its picture.
+// Both places of a tile's host are held (a viewer's download and another
+// transfer, neither of which ends): the tile fails with the time it waited and
+// backs off as after any failure; once a place comes free it gets its picture.
 TEST_F(WallRefresherTest, aTileThatGetsNoPlaceOnItsHostFailsAndTriesAgain)
 {
     serve(0, jpeg(64, 48));
     const QString host = QStringLiteral("127.0.0.3");
     scheduler.claim(host);
-    scheduler.claim(host);
+    scheduler.enqueue({.host = host, .start = [] {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 2; }, 5000));
     WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
     refresher.setShortestWaitMs(1000);
     refresher.addTile(server.urlOn(3, QStringLiteral("/busy.jpg")), 1);
@@ -230,7 +231,7 @@ TEST_F(WallRefresherTest, aTileThatGetsNoPlaceOnItsHostFailsAndTriesAgain)
     EXPECT_GT(refresher.tile(0).due.remainingTime(), 1000); // the back-off after one failure: 2 s
     EXPECT_EQ(scheduler.queuedCount(), 0);
     EXPECT_EQ(server.requestCount(), 0);
-    scheduler.releaseClaim(host);
+    scheduler.release(host);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
     EXPECT_EQ(refresher.tile(0).failures, 0);
     EXPECT_EQ(server.requestCount(), 1);
@@ -243,7 +244,8 @@ TEST_F(WallRefresherTest, aWallThatGoesLeavesNoWorkInTheSharedQueue)
     serve(0, jpeg(64, 48));
     const QString host = QStringLiteral("127.0.0.4");
     scheduler.claim(host);
-    scheduler.claim(host);
+    scheduler.enqueue({.host = host, .start = [] {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 2; }, 5000));
     auto gone = std::make_unique<WallRefresher>(&scheduler, DownloadScheduler::DefaultLane, settings);
     for (int i = 0; i < 3; ++i)
         gone->addTile(server.urlOn(4, QStringLiteral("/gone%1.jpg").arg(i)), 1);
@@ -255,7 +257,7 @@ TEST_F(WallRefresherTest, aWallThatGoesLeavesNoWorkInTheSharedQueue)
     WallRefresher staying(&scheduler, DownloadScheduler::DefaultLane, settings);
     staying.addTile(server.urlOn(4, QStringLiteral("/staying.jpg")), 60);
     staying.start();
-    scheduler.releaseClaim(host);
+    scheduler.release(host);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !staying.tile(0).picture.isNull(); }, 10000));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requestTimes("/staying.jpg").size(), 1);
