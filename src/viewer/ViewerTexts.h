@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,15 @@ inline QString retryWait(const QString &failureStatus, int seconds)
 {
     // One pass: a "%" in the server's text is not a place for the number.
     return QStringLiteral("%1 (next try in %2 s)").arg(failureStatus, QString::number(seconds));
+}
+
+// How many characters at the end of a status text are retryWait's countdown,
+// which the status line never cuts; 0 for any other text.
+inline qsizetype retryTailLength(const QString &status)
+{
+    static const QRegularExpression tail(QStringLiteral(" \\(next try in \\d+ s\\)$"));
+    const QRegularExpressionMatch match = tail.match(status);
+    return match.hasMatch() ? match.capturedLength() : 0;
 }
 
 // The status line while a stream's pictures arrive, with the rate of those
