@@ -22,17 +22,50 @@ WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QStri
     m_clock.start();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &WallRefresher::wake);
-    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::DecodedPicture &outcome) {
-        for (size_t i = 0; i < m_tiles.size(); ++i) {
-            Tile &tile = m_tiles[i];
-            if (tile.inFlight && tile.ticket == outcome.ticket) {
-                if (outcome.ok())
-                    tile.picture = outcome.picture.image;
-                finish(int(i), outcome.ok(), outcome.ok() ? QString() : outcome.readError + outcome.picture.error);
-                return;
-            }
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, &WallRefresher::decoded);
+}
+
+void WallRefresher::decoded(const PictureDecodeWorker::DecodedPicture &outcome)
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile &tile = m_tiles[i];
+        const int index = int(i);
+        if (tile.redecode != 0 && tile.redecode == outcome.ticket) {
+            tile.redecode = 0;
+            if (outcome.ok())
+                tile.picture = outcome.picture.image;
+            Q_EMIT tileChanged(index);
+            wake(); // a download held back meanwhile may be due
+            return;
         }
-    });
+        if (tile.inFlight && tile.ticket == outcome.ticket) {
+            if (outcome.ok()) {
+                tile.picture = outcome.picture.image;
+                QFile::remove(shownFileOf(index));
+                QFile::rename(fileOf(index), shownFileOf(index));
+            } else {
+                QFile::remove(fileOf(index));
+            }
+            finish(index, outcome.ok(), outcome.ok() ? QString() : outcome.readError + outcome.picture.error);
+            return;
+        }
+    }
+}
+
+void WallRefresher::setTileSize(QSize pictureSize)
+{
+    m_cover = pictureSize;
+    if (!m_folder)
+        return;
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile &tile = m_tiles[i];
+        // A download on its way is decoded at the new size anyway.
+        if (tile.picture.isNull() || tile.inFlight || tile.redecode != 0)
+            continue;
+        const QSize fitted = tile.picture.size().scaled(pictureSize, Qt::KeepAspectRatio);
+        if (fitted.width() > tile.picture.width() || fitted.height() > tile.picture.height())
+            tile.redecode = m_decoder->decodeCovering(shownFileOf(int(i)), PictureFetch::DefaultMaxBodyBytes, m_cover);
+    }
 }
 
 WallRefresher::~WallRefresher()
@@ -104,7 +137,8 @@ void WallRefresher::wake()
 {
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         const Tile &tile = m_tiles[i];
-        if (!tile.inFlight && shown(tile) && tile.due.hasExpired())
+        // Not while its kept picture is read again: the download would write over it.
+        if (!tile.inFlight && tile.redecode == 0 && shown(tile) && tile.due.hasExpired())
             queue(int(i));
     }
     rearm();
@@ -182,7 +216,6 @@ void WallRefresher::begin(int index)
             return;
         }
         ended.ticket = m_decoder->decodeCovering(fileOf(index), PictureFetch::DefaultMaxBodyBytes, m_cover);
-        QFile::remove(fileOf(index));
     });
     // The same bound as for the wait: no server keeps a place of the walls longer.
     fetch->setTransferLimit(waitLimitMs(tile.intervalSeconds, m_shortestWaitMs));
@@ -228,4 +261,9 @@ void WallRefresher::finish(int index, bool success, const QString &failureText, 
 QString WallRefresher::fileOf(int index) const
 {
     return m_folder->filePath(QStringLiteral("tile-%1.jpg").arg(index));
+}
+
+QString WallRefresher::shownFileOf(int index) const
+{
+    return m_folder->filePath(QStringLiteral("tile-%1-shown.jpg").arg(index));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureDecodeWorker.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class DownloadScheduler;
-class PictureDecodeWorker;
 class QTemporaryDir;
 class QTimer;
 
@@ -32,7 +33,7 @@ class QTimer;
 // 503 with Retry-After is left alone as long as it asks, as the check does;
 // a 401 or 403 is never tried again (a wrong password stays wrong), as a
 // viewer stops on one. Pictures are decoded on the decoding thread only as large
-// as the tile needs, and a tile keeps that one picture and nothing more.
+// as the tile needs; a tile keeps that one picture and, on disk, its bytes.
 class WallRefresher final : public QObject
 {
     Q_OBJECT
@@ -64,7 +65,10 @@ public:
     void setWallHidden(bool hidden);
     bool isWallHidden() const { return m_wallHidden; }
     // The picture size a tile shows; later pictures are decoded to cover it.
-    void setTileSize(QSize pictureSize) { m_cover = pictureSize; }
+    // A picture that would be shown larger than it was decoded (F11, a
+    // resize) is decoded again at once from the bytes its tile keeps, not at
+    // its next download.
+    void setTileSize(QSize pictureSize);
 
     struct Tile
     {
@@ -81,6 +85,7 @@ public:
         bool stopped = false;    // refused (401, 403): no more tries
         bool holdsPlace = false; // downloading: holds a place of the scheduler
         quint64 ticket = 0;      // of its picture at the decoding thread
+        quint64 redecode = 0;    // of its picture decoded again at a new size
         quint64 queued = 0;      // its work waiting in the scheduler, 0 when none
     };
     const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
@@ -111,6 +116,9 @@ private:
                 const QByteArray &retryAfter = {});
     bool shown(const Tile &tile) const { return tile.visible && !m_wallHidden; }
     QString fileOf(int index) const;
+    // The bytes of the picture on show, kept for a decode at another size.
+    QString shownFileOf(int index) const;
+    void decoded(const PictureDecodeWorker::DecodedPicture &outcome);
 
     QPointer<DownloadScheduler> m_scheduler;
     int m_lane;

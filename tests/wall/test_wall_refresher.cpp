@@ -376,6 +376,30 @@ TEST(WallRefresherRules, aTileWaitsForItsHostTwiceItsIntervalAndAtLeastAMinute)
     EXPECT_EQ(WallRefresher::waitLimitMs(2'000'000'000), std::numeric_limits<int>::max());
 }
 
+// A tile made larger shows its picture at the new size at once, decoded
+// again from the bytes it kept, without asking the server; made smaller, it
+// keeps the picture it has.
+TEST_F(WallRefresherTest, anEnlargedTileIsDecodedAgainFromItsKeptBytes)
+{
+    serve(0, jpeg(640, 480));
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+    refresher.setTileSize(QSize(80, 60));
+    refresher.addTile(server.urlOn(1, QStringLiteral("/big.jpg")), 600);
+    refresher.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
+    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(80, 60));
+    int changes = 0;
+    QObject::connect(&refresher, &WallRefresher::tileChanged, [&] { ++changes; });
+    refresher.setTileSize(QSize(320, 240));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresher.tile(0).picture.size() == QSize(320, 240); }, 5000));
+    EXPECT_EQ(changes, 1);
+    refresher.setTileSize(QSize(160, 120));
+    refresher.setTileSize(QSize(400, 240)); // its picture fits as decoded
+    EXPECT_EQ(refresher.tile(0).redecode, 0u);
+    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(320, 240));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
 TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileShowsIt)
 {
     serve(0, jpeg(1920, 1080));
