@@ -3,6 +3,7 @@
 #include "WallCamlet.h"
 
 #include <QList>
+#include <QMargins>
 #include <QWidget>
 
 class DownloadScheduler;
@@ -40,6 +41,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,4 +72,5 @@ private:
     WallRefresher *m_refresher;
     QTimer *m_ageTimer;
     WindowCoverage *m_coverage;
+    QMargins m_frame; // the window manager's frame, as last seen around the normal window
 };
