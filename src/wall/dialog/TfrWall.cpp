@@ -107,6 +107,7 @@ void TfrWall::restorePlace()
         if (onScreen) {
             resize(place->geometry.size());
             move(place->geometry.topLeft());
+            m_placeRestored = true;
         }
         if (place->fullScreen)
             setWindowState(windowState() | Qt::WindowFullScreen);
