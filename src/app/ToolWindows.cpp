@@ -12,6 +12,7 @@
 #include "TfrWall.h"
 #include "WallRefresher.h"
 #include "WindowFinder.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -74,6 +75,9 @@ void ToolWindows::showCheck(const QString &category)
         connect(m_check, &TfrCheck::deleteRequested, this, &ToolWindows::deleteRequested);
         connect(m_check, &TfrCheck::moveRequested, this, &ToolWindows::moveRequested);
         connect(m_check, &TfrCheck::resultsChanged, this, &ToolWindows::resultsChanged);
+        // Centred on the main window and inside the screen's free area,
+        // wherever the main window stands on a small screen.
+        WindowPlacement::centreOn(m_check, m_owner);
     } else if (!m_check->isVisible()) {
         m_check->setCategory(category);
     }
@@ -106,6 +110,8 @@ void ToolWindows::showWall(const QString &category, const CamletListModel &list)
         wall = new TfrWall(category, camlets, &DownloadScheduler::shared(), m_wallLane, SettingsFile::defaultPath());
         wall->setAttribute(Qt::WA_DeleteOnClose);
         connect(wall, &TfrWall::viewRequested, this, &ToolWindows::viewRequested);
+        if (!wall->placeRestored())
+            WindowPlacement::centreOn(wall, m_owner);
     }
     wall->setWindowState(wall->windowState() & ~Qt::WindowMinimized);
     wall->show();

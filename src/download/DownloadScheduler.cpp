@@ -268,9 +268,13 @@ void DownloadScheduler::dispatch()
                 continue;
             // The first work in the host's queue whose lane has room; one
             // lane that is full does not hold up another's work on the host.
+            // Claims (viewers, streams that last for hours) count toward the
+            // host, but never take its last place from queued work: one of
+            // that may always run beside them.
+            const bool onlyClaims = h.running == h.claims;
             const auto work = std::find_if(h.queue.begin(), h.queue.end(), [&](const Queued &q) {
                 const Lane &lane = m_lanes.at(q.work.lane);
-                return lane.running < lane.total && h.running < lane.perHost;
+                return lane.running < lane.total && (h.running < lane.perHost || onlyClaims);
             });
             if (work == h.queue.end())
                 continue;

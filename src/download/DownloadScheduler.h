@@ -23,7 +23,9 @@ class QTimer;
 // queue work in lanes of their own (the walls together, a check), each with
 // its own limits, and every transfer counts toward its host whatever lane it
 // came from. A viewer never waits: it claims a host's place as it starts
-// (claim()), which only holds the queued work back.
+// (claim()), which only holds the queued work back, and never all of it: while
+// claims alone fill a host, one piece of queued work still runs beside them,
+// so a host watched by streams delays a wall's tile by one transfer at most.
 //
 // No work waits for ever: each piece carries a limit from the moment it is
 // queued, so a host kept busy for hours (a viewer's long transfer, a pause it

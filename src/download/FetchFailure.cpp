@@ -110,6 +110,21 @@ QString FetchFailure::noDataText(int silenceMs)
     return QStringLiteral("No data from the server for %1").arg(durationText(silenceMs));
 }
 
+QString FetchFailure::noPictureText(int silenceMs)
+{
+    return QStringLiteral("No picture from the server for %1").arg(durationText(silenceMs));
+}
+
+QString FetchFailure::boundaryTooLongText(qsizetype most)
+{
+    return QStringLiteral("The stream's boundary is longer than %1 characters").arg(most);
+}
+
+QString FetchFailure::transferTooLongText(int limitMs)
+{
+    return QStringLiteral("The download took longer than %1").arg(durationText(limitMs));
+}
+
 QString FetchFailure::statusTextFor(const QString &failureText)
 {
     if (failureText == QLatin1String("Not Found"))

@@ -31,6 +31,13 @@ struct FetchFailure
     static QString tooLargeText(qint64 maxBytes);
     static QString streamEndedText();
     static QString noDataText(int silenceMs);
+    // Bytes came, but no whole picture among them.
+    static QString noPictureText(int silenceMs);
+    // A stream naming a boundary longer than a stream may have.
+    static QString boundaryTooLongText(qsizetype most);
+    // A download that had not ended when its owner's limit for the whole
+    // transfer ran out.
+    static QString transferTooLongText(int limitMs);
 
     // The text the status line shows for a failure text.
     static QString statusTextFor(const QString &failureText);

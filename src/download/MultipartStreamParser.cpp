@@ -1,5 +1,6 @@
 #include "MultipartStreamParser.h"
 
+#include <cctype>
 #include <cstring>
 
 QByteArray MultipartStreamParser::Part::header(const QByteArray &name) const
@@ -44,9 +45,51 @@ std::optional<QByteArray> MultipartStreamParser::boundaryOf(const QByteArray &co
     return std::nullopt;
 }
 
+MultipartStreamParser::Sniff MultipartStreamParser::sniff(const QByteArray &start, QByteArray *boundary)
+{
+    // "--" and the boundary, then a line "Name: value".
+    const auto undecided = [&] { return start.size() < SniffBytes ? Sniff::NeedMore : Sniff::NoStream; };
+    for (qsizetype i = 0; i < qMin<qsizetype>(2, start.size()); ++i) {
+        if (start[i] != '-')
+            return Sniff::NoStream;
+    }
+    const qsizetype firstEnd = start.indexOf('\n');
+    if (firstEnd < 0)
+        return start.size() > 2 + MaxBoundaryLength + 1 ? Sniff::NoStream : undecided();
+    QByteArray first = start.left(firstEnd);
+    if (first.endsWith('\r'))
+        first.chop(1);
+    first = first.mid(2);
+    if (first.isEmpty() || first.size() > MaxBoundaryLength)
+        return Sniff::NoStream;
+    for (const char c : first) {
+        if (uchar(c) <= ' ' || uchar(c) >= 0x7F)
+            return Sniff::NoStream;
+    }
+    const qsizetype secondEnd = start.indexOf('\n', firstEnd + 1);
+    if (secondEnd < 0)
+        return undecided();
+    const QByteArray second = start.mid(firstEnd + 1, secondEnd - firstEnd - 1);
+    const qsizetype colon = second.indexOf(':');
+    if (colon <= 0)
+        return Sniff::NoStream;
+    for (const char c : second.left(colon)) {
+        if (!std::isalnum(uchar(c)) && c != '-')
+            return Sniff::NoStream;
+    }
+    *boundary = first;
+    return Sniff::Stream;
+}
+
 MultipartStreamParser::MultipartStreamParser(const QByteArray &boundary, qint64 maxPartBytes)
     : m_maxPartBytes(maxPartBytes)
 {
+    // A longer boundary is no stream of any camera; refused, it cannot make
+    // every line cost as much as the boundary is long.
+    if (boundary.size() > MaxBoundaryLength) {
+        failWith(Error::BoundaryTooLong);
+        return;
+    }
     // Some servers put the dashes of the boundary line into the parameter;
     // others send the parameter as the standard has it, behind two dashes.
     m_boundaries << "--" + boundary;
@@ -55,35 +98,58 @@ MultipartStreamParser::MultipartStreamParser(const QByteArray &boundary, qint64 
     m_longestBoundary = m_boundaries.first().size();
 }
 
-MultipartStreamParser::Match MultipartStreamParser::matchBoundary(const char *p, qsizetype available,
-                                                                  qsizetype *length) const
+void MultipartStreamParser::LineMatch::restart()
 {
-    Match result = Match::No;
-    for (const QByteArray &boundary : m_boundaries) {
-        const qsizetype n = boundary.size();
-        if (std::memcmp(p, boundary.constData(), size_t(qMin(n, available))) != 0)
-            continue;
-        if (available <= n) {
-            result = Match::NeedMore;
-            continue;
+    m_at = 0;
+    m_alive = 0;
+}
+
+MultipartStreamParser::Match MultipartStreamParser::LineMatch::advance(const QList<QByteArray> &boundaries,
+                                                                       const char *data, qsizetype size,
+                                                                       qsizetype *used)
+{
+    if (m_at == 0)
+        m_alive = (1u << boundaries.size()) - 1;
+    qsizetype i = 0;
+    while (i < size) {
+        // As many bytes at once as every boundary still being compared has
+        // left; one at a time where a boundary is whole and its next byte decides.
+        qsizetype run = size - i;
+        for (qsizetype b = 0; b < boundaries.size(); ++b) {
+            if (m_alive & (1u << b))
+                run = boundaries[b].size() > m_at ? qMin(run, boundaries[b].size() - m_at) : 1;
         }
-        const char after = p[n];
-        if (after == '-') {
-            // Only "--" closes; "--frame-x" is no boundary line of "frame".
-            if (available == n + 1)
-                result = Match::NeedMore;
-            else if (p[n + 1] == '-') {
-                *length = n + 2;
+        for (qsizetype b = 0; b < boundaries.size(); ++b) {
+            const unsigned bit = 1u << b;
+            if (!(m_alive & bit))
+                continue;
+            const qsizetype n = boundaries[b].size();
+            bool alive = false;
+            if (m_at < n) {
+                alive = std::memcmp(data + i, boundaries[b].constData() + m_at, size_t(run)) == 0;
+            } else if (m_at == n) {
+                const char c = data[i];
+                if (c == '\r' || c == '\n' || c == ' ' || c == '\t') {
+                    *used = i + 1;
+                    return Match::Open;
+                }
+                alive = c == '-'; // only "--" closes; "--frame-x" is no boundary line of "frame"
+            } else if (data[i] == '-') {
+                *used = i + 1;
                 return Match::Close;
             }
-            continue;
+            if (!alive)
+                m_alive &= ~bit;
         }
-        if (after == '\r' || after == '\n' || after == ' ' || after == '\t') {
-            *length = n + 1;
-            return Match::Open;
+        if (!m_alive) {
+            *used = i;
+            return Match::No;
         }
+        m_at += run;
+        i += run;
     }
-    return result;
+    *used = size;
+    return Match::NeedMore;
 }
 
 qsizetype MultipartStreamParser::feed(const char *data, qsizetype size)
@@ -129,18 +195,17 @@ qsizetype MultipartStreamParser::feedSeek(const char *data, qsizetype size)
             m_skipLine = false;
             continue;
         }
-        m_line += data[i++];
-        qsizetype length = 0;
-        const Match match = matchBoundary(m_line.constData(), m_line.size(), &length);
+        qsizetype used = 0;
+        const Match match = m_match.advance(m_boundaries, data + i, size - i, &used);
+        i += used;
         if (match == Match::NeedMore)
             continue;
-        const char last = m_line.back();
-        m_line.clear();
+        m_match.restart();
         if (match == Match::No) {
-            m_skipLine = last != '\n';
+            m_skipLine = true;
             continue;
         }
-        afterBoundary(match, last);
+        afterBoundary(match, data[i - 1]);
         return i;
     }
     return i;
@@ -149,6 +214,7 @@ qsizetype MultipartStreamParser::feedSeek(const char *data, qsizetype size)
 void MultipartStreamParser::afterBoundary(Match match, char last)
 {
     m_line.clear();
+    m_match.restart();
     m_skipLine = false;
     if (match == Match::Close) {
         m_state = State::Closed;
@@ -211,7 +277,9 @@ void MultipartStreamParser::beginBody()
     }
     m_bodyLength = -1;
     m_scanFrom = 0;
-    m_scanAtLineStart = true; // a part may be empty: the boundary right after its headers
+    m_lineStart = 0;
+    m_matching = true; // a part may be empty: the boundary right after its headers
+    m_match.restart();
     m_state = State::OpenBody;
 }
 
@@ -228,47 +296,47 @@ qsizetype MultipartStreamParser::feedOpenBody(const char *data, qsizetype size)
 {
     QByteArray &body = m_part.body;
     body.append(data, size);
+    const char *bytes = body.constData();
     qsizetype at = m_scanFrom;
-    bool lineStart = m_scanAtLineStart;
-    for (;;) {
-        if (lineStart) {
-            qsizetype length = 0;
-            const Match match = matchBoundary(body.constData() + at, body.size() - at, &length);
-            if (match == Match::NeedMore) {
-                m_scanFrom = at;
-                m_scanAtLineStart = true;
-                break;
-            }
-            if (match != Match::No) {
-                const qsizetype end = at + length;
-                const char last = body[end - 1];
-                const qsizetype unused = body.size() - end; // the next part's: fed again by the caller
-                // The line end before the boundary belongs to the boundary.
-                qsizetype bodyEnd = at;
-                if (bodyEnd > 0 && body[bodyEnd - 1] == '\n') {
+    while (at < body.size()) {
+        if (m_matching) {
+            qsizetype used = 0;
+            const Match match = m_match.advance(m_boundaries, bytes + at, body.size() - at, &used);
+            at += used;
+            if (match == Match::NeedMore)
+                continue;
+            m_match.restart();
+            m_matching = false;
+            if (match == Match::No)
+                continue;
+            const char last = bytes[at - 1];
+            const qsizetype unused = body.size() - at; // the next part's: fed again by the caller
+            // The line end before the boundary belongs to the boundary.
+            qsizetype bodyEnd = m_lineStart;
+            if (bodyEnd > 0 && body[bodyEnd - 1] == '\n') {
+                --bodyEnd;
+                if (bodyEnd > 0 && body[bodyEnd - 1] == '\r')
                     --bodyEnd;
-                    if (bodyEnd > 0 && body[bodyEnd - 1] == '\r')
-                        --bodyEnd;
-                }
-                body.truncate(bodyEnd);
-                if (body.size() > m_maxPartBytes) {
-                    failWith(Error::PartTooLarge);
-                    return size - unused;
-                }
-                completePart();
-                afterBoundary(match, last);
+            }
+            body.truncate(bodyEnd);
+            if (body.size() > m_maxPartBytes) {
+                failWith(Error::PartTooLarge);
                 return size - unused;
             }
+            completePart();
+            afterBoundary(match, last);
+            return size - unused;
         }
-        const void *end = std::memchr(body.constData() + at, '\n', size_t(body.size() - at));
+        const void *end = std::memchr(bytes + at, '\n', size_t(body.size() - at));
         if (!end) {
-            m_scanFrom = body.size();
-            m_scanAtLineStart = false;
+            at = body.size();
             break;
         }
-        at = static_cast<const char *>(end) - body.constData() + 1;
-        lineStart = true;
+        at = static_cast<const char *>(end) - bytes + 1;
+        m_matching = true;
+        m_lineStart = at;
     }
+    m_scanFrom = at;
     // Beyond the cap by more than an undecided boundary line could take back.
     if (body.size() - (m_longestBoundary + 3) > m_maxPartBytes)
         failWith(Error::PartTooLarge);
@@ -281,6 +349,7 @@ void MultipartStreamParser::completePart()
     m_part = Part{};
     m_state = State::Seek;
     m_line.clear();
+    m_match.restart();
     m_skipLine = false;
 }
 
@@ -297,6 +366,13 @@ void MultipartStreamParser::failWith(Error error)
     m_state = State::Failed;
     m_part = Part{};
     m_line.clear();
+}
+
+qint64 MultipartStreamParser::partBytes() const
+{
+    return m_state == State::Seek || m_state == State::Closed || m_state == State::Failed
+               ? 0
+               : m_headerBytes + m_part.body.size();
 }
 
 qint64 MultipartStreamParser::heldBytes() const

@@ -22,6 +22,8 @@ PictureFetch::PictureFetch(QObject *parent, const QString &settingsFile) : QObje
 {
     m_streamStall.setSingleShot(true);
     connect(&m_streamStall, &QTimer::timeout, this, &PictureFetch::streamStalled);
+    m_transferLimit.setSingleShot(true);
+    connect(&m_transferLimit, &QTimer::timeout, this, &PictureFetch::transferTooLong);
 }
 
 PictureFetch::~PictureFetch()
@@ -60,6 +62,8 @@ void PictureFetch::start(const QString &url, const QString &targetPath)
     m_untrusted = {};
     resetResponse();
 
+    if (m_transferLimitMs > 0)
+        m_transferLimit.start(m_transferLimitMs);
     QPointer<PictureFetch> self(this);
     Q_EMIT statusText(ConnectingText);
     if (!self || m_aborted)
@@ -83,6 +87,8 @@ void PictureFetch::resetResponse()
     m_stream.reset();
     m_firstFrameTaken = false;
     m_streamStall.stop();
+    m_sniffing = false;
+    m_sniffed = QByteArray();
 }
 
 void PictureFetch::sendRequest(const QString &url)
@@ -183,12 +189,44 @@ bool PictureFetch::onHeadEnd()
         return false;
     }
     m_verdict = Verdict::Body;
-    if (const std::optional<QByteArray> boundary = MultipartStreamParser::boundaryOf(m_head.contentType)) {
-        m_stream = std::make_unique<MultipartStreamParser>(*boundary, m_maxBodyBytes);
-        if (m_everyFrame)
-            m_streamStall.start(m_streamStallMs);
-    }
+    if (const std::optional<QByteArray> boundary = MultipartStreamParser::boundaryOf(m_head.contentType))
+        return startStream(*boundary);
+    m_sniffing = true;
     return true;
+}
+
+bool PictureFetch::startStream(const QByteArray &boundary)
+{
+    m_stream = std::make_unique<MultipartStreamParser>(boundary, m_maxBodyBytes);
+    if (m_stream->error() == MultipartStreamParser::Error::BoundaryTooLong) {
+        failAs(FailureKind::BadResponse, FetchFailure::boundaryTooLongText(MultipartStreamParser::MaxBoundaryLength));
+        return false;
+    }
+    m_streamStall.start(m_streamStallMs);
+    m_streamData.start();
+    m_partsSincePicture = false;
+    return true;
+}
+
+qint64 PictureFetch::streamSilenceMs() const
+{
+    return m_stream && m_streamData.isValid() ? m_streamData.elapsed() : -1;
+}
+
+// The start of a body whose type names no stream, held until it shows
+// whether it is one all the same.
+bool PictureFetch::onSniffedData(const char *data, qsizetype size)
+{
+    m_sniffed.append(data, size);
+    QByteArray boundary;
+    const MultipartStreamParser::Sniff found = MultipartStreamParser::sniff(m_sniffed, &boundary);
+    if (found == MultipartStreamParser::Sniff::NeedMore)
+        return true;
+    m_sniffing = false;
+    const QByteArray start = std::exchange(m_sniffed, QByteArray());
+    if (found == MultipartStreamParser::Sniff::NoStream)
+        return onPlainData(start.constData(), start.size());
+    return startStream(boundary) && onStreamData(start.constData(), start.size());
 }
 
 bool PictureFetch::onBodyData(const char *data, qsizetype size)
@@ -199,6 +237,13 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
         return false;
     if (m_stream)
         return onStreamData(data, size);
+    if (m_sniffing)
+        return onSniffedData(data, size);
+    return onPlainData(data, size);
+}
+
+bool PictureFetch::onPlainData(const char *data, qsizetype size)
+{
     if (size > m_maxBodyBytes - m_received) {
         failAs(FailureKind::TooLarge, FetchFailure::tooLargeText(m_maxBodyBytes));
         m_removeFile = true;
@@ -231,8 +276,8 @@ bool PictureFetch::onBodyData(const char *data, qsizetype size)
 
 bool PictureFetch::onStreamData(const char *data, qsizetype size)
 {
-    if (m_everyFrame)
-        m_streamStall.start(m_streamStallMs);
+    // Any byte shows the server is there; only a picture shows the stream works.
+    m_streamData.start();
     while (size > 0) {
         const qsizetype took = m_stream->feed(data, size);
         data += took;
@@ -247,14 +292,20 @@ bool PictureFetch::onStreamData(const char *data, qsizetype size)
         case MultipartStreamParser::Error::HeaderTooLarge:
             failAs(FailureKind::BadResponse, FetchFailure::headerTooLargeText());
             return false;
+        case MultipartStreamParser::Error::BoundaryTooLong: // refused before its first byte
+            return false;
         }
         if (!m_stream->hasPart())
             continue;
         const MultipartStreamParser::Part part = m_stream->takePart();
         // Some cameras send a text part now and then; only pictures count.
         const QByteArray type = part.header("Content-Type").trimmed().toLower();
-        if (part.body.isEmpty() || (!type.isEmpty() && !type.startsWith("image/")))
+        if (part.body.isEmpty() || (!type.isEmpty() && !type.startsWith("image/"))) {
+            m_partsSincePicture = true;
             continue;
+        }
+        m_streamStall.start(m_streamStallMs);
+        m_partsSincePicture = false;
         if (!m_everyFrame) {
             if (m_file && m_file->write(part.body) != part.body.size()) {
                 fail(QStringLiteral("Cannot write the picture file: %1").arg(m_file->errorString()));
@@ -281,7 +332,23 @@ void PictureFetch::streamStalled()
     if (m_driver)
         m_driver->cancel(m_transfer);
     m_transfer = 0;
-    failAs(FailureKind::TimedOut, FetchFailure::noDataText(m_streamStallMs));
+    // Parts that were no picture, or one begun that never ended: the server
+    // sent, but nothing to show.
+    const bool sent = m_partsSincePicture || (m_stream && m_stream->partBytes() > 0);
+    failAs(FailureKind::TimedOut,
+           sent ? FetchFailure::noPictureText(m_streamStallMs) : FetchFailure::noDataText(m_streamStallMs));
+    endLater(false);
+}
+
+void PictureFetch::transferTooLong()
+{
+    if (!isRunning() || m_failed)
+        return;
+    if (m_transfer && m_driver)
+        m_driver->cancel(m_transfer);
+    m_transfer = 0;
+    failAs(FailureKind::TimedOut, FetchFailure::transferTooLongText(m_transferLimitMs));
+    m_removeFile = true; // a part of a picture is none
     endLater(false);
 }
 
@@ -293,6 +360,15 @@ void PictureFetch::onFinished(const CurlMultiDriver::Result &result)
         return;
 
     m_streamStall.stop();
+    if (m_sniffing && !m_sniffed.isEmpty() && result.kind == Kind::Ok) {
+        // A body shorter than it takes to tell a stream.
+        m_sniffing = false;
+        const QByteArray start = std::exchange(m_sniffed, QByteArray());
+        QPointer<PictureFetch> self(this);
+        onPlainData(start.constData(), start.size()); // a failure or an abort in it sets m_failed
+        if (!self)
+            return;
+    }
     switch (result.kind) {
     case Kind::Ok:
         if (m_verdict == Verdict::Challenge) // libcurl did not take the challenge up
@@ -406,6 +482,7 @@ void PictureFetch::end(bool success)
 {
     m_endQueued = false;
     m_streamStall.stop();
+    m_transferLimit.stop();
     m_stream.reset();
     if (m_file) {
         if (m_removeFile)

@@ -8,6 +8,7 @@
 #include "ResponseHead.h"
 #include "SettingsFile.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -99,10 +100,20 @@ public:
     // body: written to the file, then the transfer ends as a successful one.
     // With every frame on, the connection stays open and each picture comes
     // as frameArrived (no progress texts, nothing written to the file); the
-    // stream's end, a part beyond the size cap, or a silence of the stream
-    // stall time end the download as failed.
+    // stream's end, a part beyond the size cap, or the stream stall time
+    // without a whole picture end the download as failed. The stall time
+    // counts from the last picture (the reply's head for the first), in
+    // both modes: bytes that never make a picture keep nothing alive. A
+    // body of another type that begins with a boundary line and part
+    // headers is read as a stream too.
     void setStreamEveryFrame(bool everyFrame) { m_everyFrame = everyFrame; }
     void setStreamStallTimeout(int ms) { m_streamStallMs = ms; }
+    // Milliseconds since the stream last sent a byte (its head, before any);
+    // -1 when no stream is being read.
+    qint64 streamSilenceMs() const;
+    // A whole download, from start to its end, takes at most this long, or
+    // it fails (transferTooLongText); 0, the default: no such limit.
+    void setTransferLimit(int ms) { m_transferLimitMs = ms; }
     // The most bytes a stream held for its parts at any time since the last
     // start: the part being read and one waiting, never the stream.
     qint64 peakStreamBytes() const { return m_streamPeak; }
@@ -156,8 +167,12 @@ private:
     bool onHeaderLine(const QByteArray &line) override;
     bool onHeadEnd();
     bool onBodyData(const char *data, qsizetype size) override;
+    bool onPlainData(const char *data, qsizetype size);
+    bool onSniffedData(const char *data, qsizetype size);
+    bool startStream(const QByteArray &boundary);
     bool onStreamData(const char *data, qsizetype size);
     void streamStalled();
+    void transferTooLong();
     void onFinished(const CurlMultiDriver::Result &result) override;
     void fail(const QString &failureText);
     void failAs(FailureKind kind, const QString &failureText);
@@ -202,7 +217,13 @@ private:
     bool m_firstFrameTaken = false;
     qint64 m_streamPeak = 0;
     int m_streamStallMs = DefaultStreamStallTimeoutMs;
-    QTimer m_streamStall;
+    QTimer m_streamStall;             // runs from the last picture
+    QElapsedTimer m_streamData;       // since the stream's last byte
+    bool m_partsSincePicture = false; // parts that were no picture came since the last one
+    bool m_sniffing = false;          // the body's start may yet show it is a stream
+    QByteArray m_sniffed;
+    int m_transferLimitMs = 0;
+    QTimer m_transferLimit;
     // Logins and certificates.
     bool m_digestLogin = false;    // the request answers a Digest challenge
     bool m_hasCredentials = false; // the address carries a user name

@@ -2,6 +2,7 @@
 
 #include "FormWidgets.h"
 #include "StatusLabel.h"
+#include "ViewerTexts.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -29,6 +30,8 @@ void StatusLine::show(const QString &text)
     // Most texts of a cycle repeat the one on display: nothing to lay out then.
     if (text == m_status->text())
         return;
+    // A long failure text is cut, its countdown never.
+    m_status->setCut(ViewerTexts::retryTailLength(text));
     m_status->setText(text);
     placeTexts();
 }
@@ -86,4 +89,6 @@ void StatusLine::placeTexts()
     m_age->setGeometry(right - ageWidth, top, ageWidth, 13);
     m_age->setVisible(!shown.isEmpty());
     m_status->setGeometry(Left, top, qMax(0, (shown.isEmpty() ? m_width : right - ageWidth - Gap) - Left), 13);
+    // A text cut to fit is there whole when the mouse rests on it.
+    m_status->setToolTip(m_status->shownText() == m_status->text() ? QString() : m_status->text());
 }

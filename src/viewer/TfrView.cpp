@@ -63,6 +63,11 @@ TfrView::TfrView(CatalogTable *table, const QString &settingsFile)
     m_ageTimer = named(new QTimer(this), "AgeTimer");
     m_ageTimer->setInterval(1000);
     connect(m_ageTimer, &QTimer::timeout, this, &TfrView::showPictureAge);
+    connect(m_ageTimer, &QTimer::timeout, this, [this] {
+        if (const qint64 silent = m_http->streamSilenceMs();
+            m_cycle.streaming() && silent >= StreamRules::SilenceShownMs)
+            showStatus(ViewerTexts::streamSilent(silent / 1000));
+    });
     m_clock.start();
 
     m_http = named(new PictureFetch(this, m_settingsFile), "Http");
@@ -300,9 +305,8 @@ void TfrView::streamFrameArrived(const QByteArray &jpeg)
         return;
     if (!m_cycle.streaming()) {
         // The first picture of the connection: the countdown rests while
-        // the stream runs. A stream is one transfer that may last for hours:
-        // holding its host's place that long would starve the queued work.
-        m_hostPlace.release();
+        // the stream runs. The stream keeps its host's place: the scheduler
+        // lets queued work run beside claims however many there are.
         m_cycle.streamStarted(currentUpdateSeconds());
         m_timer->stop();
         m_streamFramesShown = 0;

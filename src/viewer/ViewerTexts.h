@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -31,6 +32,15 @@ inline QString retryWait(const QString &failureStatus, int seconds)
     return QStringLiteral("%1 (next try in %2 s)").arg(failureStatus, QString::number(seconds));
 }
 
+// How many characters at the end of a status text are retryWait's countdown,
+// which the status line never cuts; 0 for any other text.
+inline qsizetype retryTailLength(const QString &status)
+{
+    static const QRegularExpression tail(QStringLiteral(" \\(next try in \\d+ s\\)$"));
+    const QRegularExpressionMatch match = tail.match(status);
+    return match.hasMatch() ? match.capturedLength() : 0;
+}
+
 // The status line while a stream's pictures arrive, with the rate of those
 // shown once it is known.
 inline QString streaming(std::optional<double> framesPerSecond = std::nullopt)
@@ -38,6 +48,12 @@ inline QString streaming(std::optional<double> framesPerSecond = std::nullopt)
     if (!framesPerSecond)
         return QStringLiteral("Streaming");
     return QStringLiteral("Streaming, %1 frames/s").arg(*framesPerSecond, 0, 'f', 1);
+}
+
+// A stream that has sent nothing for a while, before its stall time ends it.
+inline QString streamSilent(qint64 seconds)
+{
+    return QStringLiteral("No data from the server for %1 s").arg(seconds);
 }
 
 inline QString updateCanceled()

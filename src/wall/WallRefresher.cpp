@@ -1,11 +1,13 @@
 #include "WallRefresher.h"
 
+#include "CamletJudge.h"
 #include "DownloadScheduler.h"
 #include "PictureDecodeWorker.h"
 #include "PictureFetch.h"
 #include "PrivateTempFolder.h"
 #include "RefreshRules.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,17 +22,50 @@ WallRefresher::WallRefresher(DownloadScheduler *scheduler, int lane, const QStri
     m_clock.start();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &WallRefresher::wake);
-    connect(m_decoder, &PictureDecodeWorker::decoded, this, [this](const PictureDecodeWorker::DecodedPicture &outcome) {
-        for (size_t i = 0; i < m_tiles.size(); ++i) {
-            Tile &tile = m_tiles[i];
-            if (tile.inFlight && tile.ticket == outcome.ticket) {
-                if (outcome.ok())
-                    tile.picture = outcome.picture.image;
-                finish(int(i), outcome.ok(), outcome.ok() ? QString() : outcome.readError + outcome.picture.error);
-                return;
-            }
+    connect(m_decoder, &PictureDecodeWorker::decoded, this, &WallRefresher::decoded);
+}
+
+void WallRefresher::decoded(const PictureDecodeWorker::DecodedPicture &outcome)
+{
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile &tile = m_tiles[i];
+        const int index = int(i);
+        if (tile.redecode != 0 && tile.redecode == outcome.ticket) {
+            tile.redecode = 0;
+            if (outcome.ok())
+                tile.picture = outcome.picture.image;
+            Q_EMIT tileChanged(index);
+            wake(); // a download held back meanwhile may be due
+            return;
         }
-    });
+        if (tile.inFlight && tile.ticket == outcome.ticket) {
+            if (outcome.ok()) {
+                tile.picture = outcome.picture.image;
+                QFile::remove(shownFileOf(index));
+                QFile::rename(fileOf(index), shownFileOf(index));
+            } else {
+                QFile::remove(fileOf(index));
+            }
+            finish(index, outcome.ok(), outcome.ok() ? QString() : outcome.readError + outcome.picture.error);
+            return;
+        }
+    }
+}
+
+void WallRefresher::setTileSize(QSize pictureSize)
+{
+    m_cover = pictureSize;
+    if (!m_folder)
+        return;
+    for (size_t i = 0; i < m_tiles.size(); ++i) {
+        Tile &tile = m_tiles[i];
+        // A download on its way is decoded at the new size anyway.
+        if (tile.picture.isNull() || tile.inFlight || tile.redecode != 0)
+            continue;
+        const QSize fitted = tile.picture.size().scaled(pictureSize, Qt::KeepAspectRatio);
+        if (fitted.width() > tile.picture.width() || fitted.height() > tile.picture.height())
+            tile.redecode = m_decoder->decodeCovering(shownFileOf(int(i)), PictureFetch::DefaultMaxBodyBytes, m_cover);
+    }
 }
 
 WallRefresher::~WallRefresher()
@@ -102,7 +137,8 @@ void WallRefresher::wake()
 {
     for (size_t i = 0; i < m_tiles.size(); ++i) {
         const Tile &tile = m_tiles[i];
-        if (!tile.inFlight && shown(tile) && tile.due.hasExpired())
+        // Not while its kept picture is read again: the download would write over it.
+        if (!tile.inFlight && tile.redecode == 0 && shown(tile) && tile.due.hasExpired())
             queue(int(i));
     }
     rearm();
@@ -113,7 +149,7 @@ void WallRefresher::rearm()
     qint64 next = -1;
     for (const Tile &tile : m_tiles) {
         // Hidden tiles need no timer: showing one wakes the wall.
-        if (tile.inFlight || !shown(tile))
+        if (tile.inFlight || !shown(tile) || tile.due.isForever())
             continue;
         const qint64 left = tile.due.remainingTime();
         if (next < 0 || left < next)
@@ -176,12 +212,13 @@ void WallRefresher::begin(int index)
         if (m_scheduler)
             m_scheduler->release(ended.host, m_lane);
         if (!success) {
-            finish(index, false, PictureFetch::statusTextFor(failureText));
+            finish(index, false, PictureFetch::statusTextFor(failureText), fetch->statusCode(), fetch->retryAfter());
             return;
         }
         ended.ticket = m_decoder->decodeCovering(fileOf(index), PictureFetch::DefaultMaxBodyBytes, m_cover);
-        QFile::remove(fileOf(index));
     });
+    // The same bound as for the wait: no server keeps a place of the walls longer.
+    fetch->setTransferLimit(waitLimitMs(tile.intervalSeconds, m_shortestWaitMs));
     try {
         fetch->start(tile.url, fileOf(index));
     } catch (const std::exception &error) {
@@ -192,7 +229,8 @@ void WallRefresher::begin(int index)
     }
 }
 
-void WallRefresher::finish(int index, bool success, const QString &failureText)
+void WallRefresher::finish(int index, bool success, const QString &failureText, int statusCode,
+                           const QByteArray &retryAfter)
 {
     Tile &tile = m_tiles[size_t(index)];
     tile.inFlight = false;
@@ -204,7 +242,17 @@ void WallRefresher::finish(int index, bool success, const QString &failureText)
     } else {
         ++tile.failures;
         tile.failureText = failureText.isEmpty() ? QStringLiteral("Download failed") : failureText;
-        tile.due.setRemainingTime(qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000);
+        qint64 waitMs = qint64(RefreshRules::retryDelaySeconds(tile.failures, WallMaxRetrySeconds)) * 1000;
+        const auto asked = CamletJudge::pauseAskedMs(statusCode, retryAfter, QDateTime::currentDateTimeUtc());
+        if (asked && m_scheduler) {
+            m_scheduler->holdHost(tile.host, int(qMin<qint64>(*asked, std::numeric_limits<int>::max())));
+            waitMs = qMax(waitMs, *asked);
+        }
+        tile.stopped = statusCode == 401 || statusCode == 403;
+        if (tile.stopped)
+            tile.due = QDeadlineTimer(QDeadlineTimer::Forever);
+        else
+            tile.due.setRemainingTime(waitMs);
     }
     Q_EMIT tileChanged(index);
     rearm();
@@ -213,4 +261,9 @@ void WallRefresher::finish(int index, bool success, const QString &failureText)
 QString WallRefresher::fileOf(int index) const
 {
     return m_folder->filePath(QStringLiteral("tile-%1.jpg").arg(index));
+}
+
+QString WallRefresher::shownFileOf(int index) const
+{
+    return m_folder->filePath(QStringLiteral("tile-%1-shown.jpg").arg(index));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PictureDecodeWorker.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class DownloadScheduler;
-class PictureDecodeWorker;
 class QTemporaryDir;
 class QTimer;
 
@@ -26,8 +27,13 @@ class QTimer;
 // of view) starts nothing; one that came due meanwhile starts as soon as it
 // is shown again. A tile that cannot get a place on its host for a long
 // while (viewers' transfers hold them) fails as a download would, and tries
-// again after its back-off. Pictures are decoded on the decoding thread only as large
-// as the tile needs, and a tile keeps that one picture and nothing more.
+// again after its back-off; so does a download that has not ended within
+// the same limit (a server that trickles, or streams no picture), so no
+// server holds a place of the walls for longer. A host that answers 429 or
+// 503 with Retry-After is left alone as long as it asks, as the check does;
+// a 401 or 403 is never tried again (a wrong password stays wrong), as a
+// viewer stops on one. Pictures are decoded on the decoding thread only as large
+// as the tile needs; a tile keeps that one picture and, on disk, its bytes.
 class WallRefresher final : public QObject
 {
     Q_OBJECT
@@ -59,7 +65,10 @@ public:
     void setWallHidden(bool hidden);
     bool isWallHidden() const { return m_wallHidden; }
     // The picture size a tile shows; later pictures are decoded to cover it.
-    void setTileSize(QSize pictureSize) { m_cover = pictureSize; }
+    // A picture that would be shown larger than it was decoded (F11, a
+    // resize) is decoded again at once from the bytes its tile keeps, not at
+    // its next download.
+    void setTileSize(QSize pictureSize);
 
     struct Tile
     {
@@ -73,8 +82,10 @@ public:
         QDeadlineTimer due;      // the next try
         bool visible = true;
         bool inFlight = false;   // queued, downloading or decoding
+        bool stopped = false;    // refused (401, 403): no more tries
         bool holdsPlace = false; // downloading: holds a place of the scheduler
         quint64 ticket = 0;      // of its picture at the decoding thread
+        quint64 redecode = 0;    // of its picture decoded again at a new size
         quint64 queued = 0;      // its work waiting in the scheduler, 0 when none
     };
     const Tile &tile(int index) const { return m_tiles.at(size_t(index)); }
@@ -84,7 +95,8 @@ public:
     // How long a tile refreshed every intervalSeconds waits for its host's
     // place: twice its interval, or shortestMs when that is longer.
     static int waitLimitMs(qint32 intervalSeconds, int shortestMs = ShortestWaitMs);
-    // For tests: a shorter floor than ShortestWaitMs.
+    // For tests: a shorter floor than ShortestWaitMs, for the wait for a
+    // place and for the whole transfer alike.
     void setShortestWaitMs(int ms) { m_shortestWaitMs = ms; }
 
     // Downloads begun since the start (for tests and the benchmark).
@@ -99,9 +111,14 @@ private:
     void rearm();
     void queue(int index);
     void begin(int index);
-    void finish(int index, bool success, const QString &failureText);
+    // statusCode and retryAfter: of the answer that failed, when one came.
+    void finish(int index, bool success, const QString &failureText, int statusCode = 0,
+                const QByteArray &retryAfter = {});
     bool shown(const Tile &tile) const { return tile.visible && !m_wallHidden; }
     QString fileOf(int index) const;
+    // The bytes of the picture on show, kept for a decode at another size.
+    QString shownFileOf(int index) const;
+    void decoded(const PictureDecodeWorker::DecodedPicture &outcome);
 
     QPointer<DownloadScheduler> m_scheduler;
     int m_lane;

@@ -73,6 +73,18 @@ int StatusLabel::textWidth(const QString &text) const
     return Texts::kept(text) ? m_texts->laidOut(text).width : m_texts->metrics.horizontalAdvance(text);
 }
 
+QString StatusLabel::shownText() const
+{
+    const QString &whole = text();
+    const int room = contentsRect().width();
+    if (m_keepTail < 0 || textWidth(whole) <= room)
+        return whole;
+    const QString tail = whole.right(qMin(m_keepTail, whole.size()));
+    const QString head = whole.left(whole.size() - tail.size());
+    const int headRoom = qMax(0, room - m_texts->metrics.horizontalAdvance(tail));
+    return m_texts->metrics.elidedText(head, Qt::ElideRight, headRoom) + tail;
+}
+
 void StatusLabel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange)
@@ -84,6 +96,13 @@ void StatusLabel::paintEvent(QPaintEvent *event)
 {
     if (text().isEmpty())
         return;
+    if (m_keepTail >= 0 && textWidth(text()) > contentsRect().width()) {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        painter.drawText(contentsRect(), int(QStyle::visualAlignment(layoutDirection(), alignment())), shownText());
+        return;
+    }
     if (!Texts::kept(text())) {
         QLabel::paintEvent(event);
         return;

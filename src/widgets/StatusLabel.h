@@ -17,6 +17,13 @@ public:
     // The width of text in the label's font, as QFontMetrics gives it.
     int textWidth(const QString &text) const;
 
+    // A text wider than the label is clipped as a QLabel clips it, unless
+    // this is set: then it is cut with an ellipsis before its last keepTail
+    // characters, which are never cut (a countdown behind a failure's text).
+    void setCut(qsizetype keepTail) { m_keepTail = keepTail; }
+    // What the label draws of its text at its present width.
+    QString shownText() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -25,4 +32,5 @@ private:
     struct Texts;
     // The layouts for the label's font, shared with every label of that font.
     Texts *m_texts;
+    qsizetype m_keepTail = -1;
 };

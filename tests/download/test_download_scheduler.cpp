@@ -136,7 +136,7 @@ TEST(DownloadScheduler, queuedWorkThatWaitsTooLongLeavesTheQueueAndItsOwnerIsTol
         bool cancelled; // its owner takes it back while it waits
         bool expires;
     } cases[] = {
-        {"both places claimed by viewers", Busy::Claims, 300, false, true},
+        {"a viewer's claim and a running transfer", Busy::Claims, 300, false, true},
         {"the host asked for a long pause", Busy::Held, 300, false, true},
         {"a place comes free in time", Busy::Claims, 1500, false, false},
         {"the pause ends in time", Busy::Held, 1500, false, false},
@@ -149,7 +149,8 @@ TEST(DownloadScheduler, queuedWorkThatWaitsTooLongLeavesTheQueueAndItsOwnerIsTol
         const QString host = QStringLiteral("a");
         if (c.busy == Busy::Claims) {
             scheduler.claim(host);
-            scheduler.claim(host);
+            scheduler.enqueue({.host = host, .start = [] {}}); // runs and keeps its place
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 2; }, 5000));
         } else if (c.busy == Busy::Held) {
             scheduler.holdHost(host, c.expires ? 60'000 : 200);
         }
@@ -201,6 +202,30 @@ TEST(DownloadScheduler, queuedWorkThatWaitsTooLongLeavesTheQueueAndItsOwnerIsTol
         EXPECT_EQ(waited, -1);
         EXPECT_EQ(started, !c.cancelled);
     }
+}
+
+// Claims count toward their host but never take its last place from queued
+// work: a host watched by two streams still runs one queued transfer at a
+// time beside them, and a third claim changes nothing.
+TEST(DownloadScheduler, claimsAloneNeverHoldQueuedWorkBack)
+{
+    DownloadScheduler scheduler;
+    const QString host = QStringLiteral("a");
+    scheduler.claim(host);
+    scheduler.claim(host);
+    QStringList started;
+    for (const char *name : {"first", "second"})
+        scheduler.enqueue({.host = host, .start = [&started, name] { started << QString::fromLatin1(name); }});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 1; }, 5000));
+    EXPECT_EQ(scheduler.runningOn(host), 3);
+    scheduler.claim(host);
+    // The second waits for the first: released, its place goes on.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(scheduler.queuedCount(), 1);
+    scheduler.release(host);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() == 2; }, 5000));
+    EXPECT_EQ(scheduler.runningOn(host), 4);
 }
 
 TEST(DownloadScheduler, theWaitIsToldInWholeSeconds)

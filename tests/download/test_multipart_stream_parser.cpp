@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "This is a preamble\r\n--frames are not it\r\n-\r\n--frame\r\nX-Note: a: b\r\n\r\n" + Jpeg2 +
                        "\r\n--frame\r\n\r\n\r\n--frame\r\n",
                    {Jpeg2, QByteArray()}},
+        StreamCase{"longestBoundaryAmongLinesThatNearlyMatchIt",
+                   "multipart/x-mixed-replace; boundary=" + QByteArray(70, 'b'),
+                   "--" + QByteArray(69, 'b') + "\r\n--" + QByteArray(70, 'b') + "\r\n\r\n--" + QByteArray(70, 'b') +
+                       "x\n--" + QByteArray(69, 'b') + "\n" + Jpeg2 + "\r\n--" + QByteArray(70, 'b') + "--",
+                   {"--" + QByteArray(70, 'b') + "x\n--" + QByteArray(69, 'b') + "\n" + Jpeg2}},
         StreamCase{"lengthThenJunkBeforeBoundary",
                    "multipart/x-mixed-replace; boundary=frame",
                    "--frame\r\nContent-Length: 13\r\n\r\n" + Jpeg2 + "\r\n\r\ntrailing junk\r\n--frame\r\n\r\n" +
@@ -143,6 +148,28 @@ TEST(MultipartLimits, aPartBeyondTheCapIsAnErrorWithOrWithoutItsLength)
 
     const Fed header = feedPieces("b", {"--b\r\nX: " + QByteArray(MultipartStreamParser::MaxHeaderBytes, 'h')});
     EXPECT_EQ(header.error, MultipartStreamParser::Error::HeaderTooLarge);
+}
+
+// A boundary longer than the standard's 70 characters is refused before any
+// byte is read: searched for, it would cost every line its length.
+TEST(MultipartLimits, aBoundaryBeyondSeventyCharactersIsRefused)
+{
+    const QByteArray body = "--" + QByteArray(70, 'b') + "\r\n\r\n" + Jpeg2 + "\r\n--" + QByteArray(70, 'b') + "--";
+    const Fed atMost = feedPieces(QByteArray(70, 'b'), {body});
+    EXPECT_EQ(atMost.bodies, QList<QByteArray>{Jpeg2});
+    EXPECT_TRUE(atMost.closed);
+    // Its dashes sent in the parameter count toward the length.
+    const QByteArray dashed = "--" + QByteArray(68, 'b');
+    EXPECT_EQ(feedPieces(dashed, {dashed + "\r\n\r\n" + Jpeg2 + "\r\n" + dashed + "--"}).bodies,
+              QList<QByteArray>{Jpeg2});
+
+    for (const QByteArray &boundary : {QByteArray(71, 'b'), "--" + QByteArray(69, 'b'), QByteArray(100'000, 'b')}) {
+        MultipartStreamParser parser(boundary, 1 << 20);
+        EXPECT_EQ(parser.error(), MultipartStreamParser::Error::BoundaryTooLong) << boundary.size();
+        const QByteArray stream = "--" + boundary + "\r\n\r\n" + Jpeg2 + "\r\n";
+        EXPECT_EQ(parser.feed(stream.constData(), stream.size()), 0);
+        EXPECT_FALSE(parser.hasPart());
+    }
 }
 
 TEST(MultipartLimits, heldBytesStayBoundedOverThousandsOfParts)

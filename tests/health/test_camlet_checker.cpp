@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -246,18 +247,22 @@ TEST_F(CamletCheckerTest, noHostGetsMoreThanItsShareAndAllTogetherStayWithinTheL
     EXPECT_EQ(server.peakTotal(), 5);
 }
 
-// Two downloads that never end (as two viewers' could) hold both places of a
-// host: its camlet is reported as out of time within the check's time-out,
-// without a request, while a camlet on another host is checked as usual.
+// Two downloads that never end (a viewer's and another queued one) hold both
+// places of a host: its camlet is reported as out of time within the check's
+// time-out, without a request, while a camlet on another host is checked as
+// usual. (Claims alone never hold queued work back.)
 TEST_F(CamletCheckerTest, aCamletWhoseHostStaysBusyRunsOutOfTimeInTheQueue)
 {
     server.setReply(TestHttpServer::Reply::picture(jpeg(60)));
     options.wholeTimeoutMs = 1000;
     const QString busy = server.urlOn(1, QStringLiteral("/busy.jpg"));
-    DownloadClaim first;
-    DownloadClaim second;
-    first.take(busy);
-    second.take(busy);
+    DownloadClaim viewer;
+    viewer.take(busy);
+    DownloadScheduler &shared = DownloadScheduler::shared();
+    const QString host = DownloadScheduler::hostOf(busy);
+    shared.enqueue({.host = host, .start = [] {}}); // runs and keeps its place
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shared.runningOn(host) == 2; }, 5000));
+    const auto freeHost = qScopeGuard([&] { shared.release(host); });
     QElapsedTimer clock;
     clock.start();
     const auto results = check(

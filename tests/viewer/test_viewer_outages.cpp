@@ -1,5 +1,6 @@
 #include "PictureArea.h"
 #include "PictureFetch.h"
+#include "StatusLabel.h"
 #include "ViewerTest.h"
 
 #include <QDir>
@@ -331,6 +332,27 @@ TEST_F(ViewerOutages, theAgeNeverCoversTheStatusText)
     EXPECT_LE(small->width(), 250);
     delete small;
     delete large;
+}
+
+// A failure text longer than the line is cut with an ellipsis; the countdown
+// behind it never is, and the whole text is the line's tool tip.
+TEST_F(ViewerOutages, aLongFailureTextIsCutBeforeItsCountdown)
+{
+    keepTrying(true);
+    const QByteArray reason = "Service Unavailable: the camera is being serviced by the municipal works department";
+    serve({picture(first), Reply::http(503, reason)});
+    QPointer<TfrView> v = open(60);
+    ASSERT_TRUE(waitFor([&] { return showsPicture(v); }));
+    trigger(v, "UpdateNow");
+    ASSERT_TRUE(waitFor([&] { return status(v).endsWith(QStringLiteral(" (next try in 2 s)")); }));
+    const auto *line = child<StatusLabel>(v, "Status");
+    EXPECT_EQ(line->text(), QString::fromLatin1(reason) + QStringLiteral(" (next try in 2 s)"));
+    const QString shown = line->shownText();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 (next try in 2 s)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Service"))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->contentsRect().width());
+    EXPECT_EQ(line->toolTip(), line->text());
+    delete v;
 }
 
 } // namespace

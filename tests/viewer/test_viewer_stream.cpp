@@ -7,6 +7,7 @@
 #include "ViewerTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -119,6 +120,33 @@ TEST_F(ViewerStream, aFastStreamShowsItsRateAndSavesOncePerInterval)
     EXPECT_LE(perSecond, 10.5); // decoded at most ten a second, whatever the stream's rate
     EXPECT_FALSE(counting(v));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1) << "one saved picture per 60 s interval";
+    delete v;
+}
+
+// A stream that falls silent says so after five seconds, counting on, rather
+// than the rate it had; a picture brings the rate back.
+TEST_F(ViewerStream, aSilentStreamSaysHowLongNothingCame)
+{
+    QPointer<TfrView> v;
+    bool silenceSeen = false;
+    Reply reply;
+    reply.then(StreamReply::head() + StreamReply::part(jpeg(160, 120, red), true))
+        .thenWhen([&] { return silenceSeen; }, StreamReply::part(jpeg(160, 120, blue), true));
+    reply.closeAtEnd = false;
+    server.setReply(reply);
+    QElapsedTimer clock;
+    clock.start();
+    v = open(60);
+    ASSERT_TRUE(waitFor([&] { return shows(v, red); }));
+    const qint64 redAt = clock.elapsed();
+    EXPECT_TRUE(status(v).startsWith(QStringLiteral("Streaming"))) << status(v).toStdString();
+    ASSERT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("No data from the server for ")); }));
+    EXPECT_GE(clock.elapsed() - redAt, 4500);
+    EXPECT_EQ(status(v), QStringLiteral("No data from the server for 5 s"));
+    ASSERT_TRUE(waitFor([&] { return status(v) == QStringLiteral("No data from the server for 6 s"); }));
+    silenceSeen = true;
+    ASSERT_TRUE(waitFor([&] { return shows(v, blue); }));
+    EXPECT_TRUE(waitFor([&] { return status(v).startsWith(QStringLiteral("Streaming")); }));
     delete v;
 }
 

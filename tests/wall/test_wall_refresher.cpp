@@ -211,15 +211,16 @@ TEST_F(WallRefresherTest, hiddenTilesStartNothingAndResumeAtOnceWhenShown)
     }
 }
 
-// Both places of a tile's host are held (two viewers' downloads that do not
-// end): the tile fails with the time it waited and backs off as after any
-// failure; once a place comes free it gets its picture.
+// Both places of a tile's host are held (a viewer's download and another
+// transfer, neither of which ends): the tile fails with the time it waited and
+// backs off as after any failure; once a place comes free it gets its picture.
 TEST_F(WallRefresherTest, aTileThatGetsNoPlaceOnItsHostFailsAndTriesAgain)
 {
     serve(0, jpeg(64, 48));
     const QString host = QStringLiteral("127.0.0.3");
     scheduler.claim(host);
-    scheduler.claim(host);
+    scheduler.enqueue({.host = host, .start = [] {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 2; }, 5000));
     WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
     refresher.setShortestWaitMs(1000);
     refresher.addTile(server.urlOn(3, QStringLiteral("/busy.jpg")), 1);
@@ -230,7 +231,7 @@ TEST_F(WallRefresherTest, aTileThatGetsNoPlaceOnItsHostFailsAndTriesAgain)
     EXPECT_GT(refresher.tile(0).due.remainingTime(), 1000); // the back-off after one failure: 2 s
     EXPECT_EQ(scheduler.queuedCount(), 0);
     EXPECT_EQ(server.requestCount(), 0);
-    scheduler.releaseClaim(host);
+    scheduler.release(host);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
     EXPECT_EQ(refresher.tile(0).failures, 0);
     EXPECT_EQ(server.requestCount(), 1);
@@ -243,7 +244,8 @@ TEST_F(WallRefresherTest, aWallThatGoesLeavesNoWorkInTheSharedQueue)
     serve(0, jpeg(64, 48));
     const QString host = QStringLiteral("127.0.0.4");
     scheduler.claim(host);
-    scheduler.claim(host);
+    scheduler.enqueue({.host = host, .start = [] {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 2; }, 5000));
     auto gone = std::make_unique<WallRefresher>(&scheduler, DownloadScheduler::DefaultLane, settings);
     for (int i = 0; i < 3; ++i)
         gone->addTile(server.urlOn(4, QStringLiteral("/gone%1.jpg").arg(i)), 1);
@@ -255,10 +257,114 @@ TEST_F(WallRefresherTest, aWallThatGoesLeavesNoWorkInTheSharedQueue)
     WallRefresher staying(&scheduler, DownloadScheduler::DefaultLane, settings);
     staying.addTile(server.urlOn(4, QStringLiteral("/staying.jpg")), 60);
     staying.start();
-    scheduler.releaseClaim(host);
+    scheduler.release(host);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !staying.tile(0).picture.isNull(); }, 10000));
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requestTimes("/staying.jpg").size(), 1);
+}
+
+// Eight tiles on servers that never finish a picture (a stream of text
+// parts, a picture a byte at a time) would hold every place the walls have:
+// each transfer ends at the tiles' limit as a failure and backs off, and the
+// good tiles of that wall and of a second one get their pictures meanwhile.
+TEST_F(WallRefresherTest, transfersWithoutEndFailAtTheLimitAndLeaveThePlacesToOthers)
+{
+    const QByteArray picture = jpeg(64, 48);
+    serve(0, [picture](const QByteArray &request) {
+        const QByteArray path = TestHttpServer::pathOf(request);
+        TestHttpServer::Reply reply;
+        reply.closeAtEnd = false;
+        if (path.startsWith("/text")) {
+            reply.then("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n--b\r\n");
+            for (int i = 0; i < 300; ++i)
+                reply.then("Content-Type: text/plain\r\n\r\nstill here\r\n--b\r\n", 100);
+        } else if (path.startsWith("/trickle")) {
+            reply.then("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 100000\r\n\r\n");
+            for (int i = 0; i < 600; ++i)
+                reply.then("x", 50);
+        } else {
+            return TestHttpServer::Reply::picture(picture);
+        }
+        return reply;
+    });
+    WallRefresher bad(&scheduler, DownloadScheduler::DefaultLane, settings);
+    WallRefresher other(&scheduler, DownloadScheduler::DefaultLane, settings);
+    for (WallRefresher *wall : {&bad, &other})
+        wall->setShortestWaitMs(1500);
+    // Two of each kind on each of four hosts: every place of the walls.
+    for (int i = 0; i < 8; ++i)
+        bad.addTile(server.urlOn(1 + i / 2, (i % 2 ? QStringLiteral("/text%1") : QStringLiteral("/trickle%1")).arg(i)),
+                    1);
+    const int good = bad.addTile(server.urlOn(5, QStringLiteral("/good.jpg")), 1);
+    other.addTile(server.urlOn(6, QStringLiteral("/other.jpg")), 1);
+    bad.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningCount() == 8; }, 10000));
+    other.start();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !bad.tile(good).picture.isNull() && !other.tile(0).picture.isNull(); }, 20000));
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bad.tile(i).failures >= 1; }, 10000)) << i;
+        EXPECT_EQ(bad.tile(i).failureText, QStringLiteral("The download took longer than 2 seconds")) << i;
+        EXPECT_TRUE(bad.tile(i).picture.isNull());
+    }
+    EXPECT_LE(server.peakTotal(), 8);
+}
+
+// A server that asks for a pause gets it, as from the check; one that refuses
+// the camlet (a password missing or wrong) is not asked again. A tile on
+// another host, refreshed every second, is the clock that shows nothing came.
+TEST_F(WallRefresherTest, tilesKeepToRetryAfterAndNeverRetryARefusal)
+{
+    const struct
+    {
+        int code;
+        QByteArray reason;
+        QByteArray retryAfter;
+        qint64 leastGapMs; // before the second request; -1: none comes
+    } cases[] = {
+        {429, "Too Many Requests", "3", 3000},  {503, "Service Unavailable", "3", 3000},
+        {503, "Service Unavailable", "", 2000}, // the back-off alone
+        {401, "Unauthorized", "", -1},          {403, "Forbidden", "", -1},
+    };
+    serve(0, [](const QByteArray &request) {
+        const QByteArray path = TestHttpServer::pathOf(request);
+        if (path.startsWith("/witness"))
+            return TestHttpServer::Reply::picture(jpeg(32, 24));
+        // "/code-reason-retryAfter"
+        const QList<QByteArray> parts = path.mid(1).split('-');
+        QList<QByteArray> headers{"Content-Length: 0"};
+        if (!parts[2].isEmpty())
+            headers << "Retry-After: " + parts[2];
+        return TestHttpServer::Reply::http(parts[0].toInt(), QByteArray(parts[1]).replace('_', ' '), headers);
+    });
+    int host = 1;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const QByteArray path =
+            "/" + QByteArray::number(c.code) + "-" + QByteArray(c.reason).replace(' ', '_') + "-" + c.retryAfter;
+        WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+        refresher.addTile(server.urlOn(host++, QString::fromLatin1(path)), 1);
+        const QByteArray witnessPath = "/witness" + path;
+        WallRefresher witness(&scheduler, DownloadScheduler::DefaultLane, settings);
+        witness.addTile(server.urlOn(host++, QString::fromLatin1(witnessPath)), 1);
+        refresher.start();
+        witness.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refresher.tile(0).failures == 1; }, 10000));
+        EXPECT_EQ(refresher.tile(0).failureText, QString::fromLatin1(c.reason));
+        EXPECT_EQ(refresher.tile(0).stopped, c.leastGapMs < 0);
+        if (c.leastGapMs >= 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes(path).size() == 2; }, 10000));
+            const QList<qint64> times = server.requestTimes(path);
+            EXPECT_GE(times[1] - times[0], c.leastGapMs);
+            continue;
+        }
+        // Four refreshes of the witness later, still the one request.
+        const qsizetype witnessed = server.requestTimes(witnessPath).size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestTimes(witnessPath).size() >= witnessed + 4; }, 15000));
+        EXPECT_EQ(server.requestTimes(path).size(), 1);
+        EXPECT_TRUE(refresher.tile(0).due.isForever());
+        EXPECT_FALSE(refresher.tile(0).inFlight);
+    }
 }
 
 TEST(WallRefresherRules, aTileWaitsForItsHostTwiceItsIntervalAndAtLeastAMinute)
@@ -268,6 +374,30 @@ TEST(WallRefresherRules, aTileWaitsForItsHostTwiceItsIntervalAndAtLeastAMinute)
         EXPECT_EQ(WallRefresher::waitLimitMs(interval), ms) << interval;
     EXPECT_EQ(WallRefresher::waitLimitMs(1, 1000), 2000);
     EXPECT_EQ(WallRefresher::waitLimitMs(2'000'000'000), std::numeric_limits<int>::max());
+}
+
+// A tile made larger shows its picture at the new size at once, decoded
+// again from the bytes it kept, without asking the server; made smaller, it
+// keeps the picture it has.
+TEST_F(WallRefresherTest, anEnlargedTileIsDecodedAgainFromItsKeptBytes)
+{
+    serve(0, jpeg(640, 480));
+    WallRefresher refresher(&scheduler, DownloadScheduler::DefaultLane, settings);
+    refresher.setTileSize(QSize(80, 60));
+    refresher.addTile(server.urlOn(1, QStringLiteral("/big.jpg")), 600);
+    refresher.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !refresher.tile(0).picture.isNull(); }, 10000));
+    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(80, 60));
+    int changes = 0;
+    QObject::connect(&refresher, &WallRefresher::tileChanged, [&] { ++changes; });
+    refresher.setTileSize(QSize(320, 240));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refresher.tile(0).picture.size() == QSize(320, 240); }, 5000));
+    EXPECT_EQ(changes, 1);
+    refresher.setTileSize(QSize(160, 120));
+    refresher.setTileSize(QSize(400, 240)); // its picture fits as decoded
+    EXPECT_EQ(refresher.tile(0).redecode, 0u);
+    EXPECT_EQ(refresher.tile(0).picture.size(), QSize(320, 240));
+    EXPECT_EQ(server.requestCount(), 1);
 }
 
 TEST_F(WallRefresherTest, aLargePictureIsKeptOnlyAsLargeAsItsTileShowsIt)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -115,11 +116,12 @@ TEST_F(SharedDownloadsTest, aViewerStartsAtOnceWhenTheWallsFillItsHost)
     scheduler.removeLane(walls);
 }
 
-// A stream is one transfer that lasts as long as the viewer is open: two
-// streaming viewers on a host hold no place of it once their first pictures
-// came, so a check of a camlet on that host ends within its time-out and a
-// wall tile there gets its picture while both streams go on.
-TEST_F(SharedDownloadsTest, twoStreamingViewersLeaveTheirHostToTheCheckAndTheWall)
+// A stream is one transfer that lasts as long as the viewer is open: each
+// counts toward its host as long as it runs, yet two of them never starve the
+// host's queued work. A check of a camlet there ends within its time-out, and
+// a wall tile refreshed every second waits at most its interval plus one
+// transfer's time (here the check's, answered after 300 ms) for each picture.
+TEST_F(SharedDownloadsTest, twoStreamingViewersCountTowardTheirHostButLeaveItToTheCheckAndTheWall)
 {
     TestHttpServer::Reply stream;
     stream.then(StreamReply::head() + StreamReply::part(picture(), true));
@@ -128,6 +130,7 @@ TEST_F(SharedDownloadsTest, twoStreamingViewersLeaveTheirHostToTheCheckAndTheWal
     pictures.setScript([&](const QByteArray &request) {
         return TestHttpServer::pathOf(request).startsWith("/stream") ? stream : TestHttpServer::Reply::picture(still);
     });
+    pictures.setAnswerDelay("/check.jpg", 300);
     const QString host = QStringLiteral("127.0.0.5");
     QPointer<TfrView> first = openViewerOn(pictures.urlOn(5, QStringLiteral("/stream1.cgi")));
     QPointer<TfrView> second = openViewerOn(pictures.urlOn(5, QStringLiteral("/stream2.cgi")));
@@ -137,12 +140,12 @@ TEST_F(SharedDownloadsTest, twoStreamingViewersLeaveTheirHostToTheCheckAndTheWal
             return pictures.answerTimes("/stream1.cgi").size() == 1 && pictures.answerTimes("/stream2.cgi").size() == 1;
         },
         10000));
-    // Their first pictures came: the claims went back with them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scheduler.runningOn(host) == 0; }, 10000));
+    // Their first pictures came; the streams still count, one each.
+    EXPECT_EQ(scheduler.runningOn(host), 2);
 
     const int walls = scheduler.addLane(WallRefresher::PerHost, WallRefresher::Total);
     WallRefresher wall(&scheduler, walls, settings);
-    wall.addTile(pictures.urlOn(5, QStringLiteral("/tile.jpg")), 60);
+    wall.addTile(pictures.urlOn(5, QStringLiteral("/tile.jpg")), 1);
     wall.start();
     QElapsedTimer clock;
     clock.start();
@@ -153,13 +156,21 @@ TEST_F(SharedDownloadsTest, twoStreamingViewersLeaveTheirHostToTheCheckAndTheWal
     EXPECT_LT(clock.elapsed(), 3000);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, CamletHealth::Status::Ok) << result->detail.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wall.tile(0).picture.isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.answerTimes("/tile.jpg").size() >= 5; }, 20000));
     EXPECT_TRUE(wall.tile(0).failureText.isEmpty());
-    // Both streams are still open: only the check's and the tile's
-    // connections ended.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.closedCount() == 2; }, 10000));
-    EXPECT_EQ(pictures.connectionCount(), 4);
+    // From the end of one picture to the next picture's request: the interval,
+    // plus at most one transfer beside the streams.
+    const QList<qint64> asked = pictures.requestTimes("/tile.jpg");
+    const QList<qint64> answered = pictures.answerTimes("/tile.jpg");
+    qint64 longest = 0;
+    for (qsizetype i = 1; i < qMin(asked.size(), answered.size() + 1); ++i)
+        longest = qMax(longest, asked[i] - answered[i - 1]);
+    RecordProperty("longestTileWaitMs", int(longest));
+    std::printf("longest wait of the tile beside two streams: %lld ms\n", static_cast<long long>(longest));
+    EXPECT_GE(longest, 1000);
+    EXPECT_LT(longest, 1000 + 300 + 700);
     EXPECT_TRUE(first && second);
+    EXPECT_EQ(pictures.peakPerPath().at("/tile.jpg"), 1);
     scheduler.removeLane(walls);
 }
 

@@ -60,4 +60,55 @@ TEST(StatusLabel, drawsAndMeasuresEachTextAsAPlainLabelDoes)
     }
 }
 
+// Set to keep its tail, a label cuts a text too wide for it with an
+// ellipsis before the tail and draws that as a plain label would; a text that
+// fits, or a label not set so, is drawn whole (clipped).
+TEST(StatusLabel, cutsAWideTextBeforeTheTailItKeeps)
+{
+    ensureTestApplication();
+    const QString tail = QStringLiteral(" (next try in 59 s)");
+    const QString failure = QStringLiteral("The server's reason phrase, long enough to fill any line");
+    const QFontMetrics metrics{QFont()};
+    const int tailWidth = metrics.horizontalAdvance(tail);
+    const struct
+    {
+        int width;
+        qsizetype keepTail;
+        bool cut;
+    } cases[] = {
+        {metrics.horizontalAdvance(failure + tail) + 2, tail.size(), false},
+        {tailWidth + 60, tail.size(), true},
+        {tailWidth + 2, tail.size(), true}, // room for the tail alone
+        {tailWidth + 60, 0, true},          // cut, nothing kept
+        {tailWidth + 60, -1, false},        // clipped as a QLabel clips
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " keeping " << c.keepTail);
+        StatusLabel status;
+        status.setCut(c.keepTail);
+        status.resize(c.width, 13);
+        status.setText(failure + tail);
+        const QString shown = status.shownText();
+        if (!c.cut) {
+            EXPECT_EQ(shown, failure + tail);
+            continue;
+        }
+        EXPECT_LE(metrics.horizontalAdvance(shown), c.width);
+        if (c.width < tailWidth + metrics.horizontalAdvance(QChar(0x2026))) {
+            EXPECT_EQ(shown, tail); // not even the ellipsis fits before it
+            continue;
+        }
+        if (c.keepTail > 0) {
+            EXPECT_TRUE(shown.endsWith(tail)) << shown.toStdString();
+        }
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(failure.startsWith(shown.left(shown.indexOf(QChar(0x2026))))) << shown.toStdString();
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.resize(status.size());
+        plain.setText(shown);
+        EXPECT_TRUE(drawn(status) == drawn(plain));
+    }
+}
+
 } // namespace

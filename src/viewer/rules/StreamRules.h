@@ -13,6 +13,9 @@ class StreamRules final
 public:
     StreamRules() = delete;
 
+    // A stream silent this long says so on the status line instead of its rate.
+    static constexpr qint64 SilenceShownMs = 5000;
+
     // At most this many pictures a second are decoded.
     static constexpr int MaxFramesPerSecond = 10;
     static constexpr qint64 MinDecodeSpacingMs = 1000 / MaxFramesPerSecond;

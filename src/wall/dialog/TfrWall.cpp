@@ -9,6 +9,7 @@
 #include "WallRefresher.h"
 #include "WallTexts.h"
 #include "WindowCoverage.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -102,9 +103,12 @@ void TfrWall::restorePlace()
         QList<QRect> screens;
         for (const QScreen *screen : QGuiApplication::screens())
             screens << screen->availableGeometry();
+        // The place is the frame's corner and the window's own size: move()
+        // puts the frame there, so a wall closed and opened again stays put.
         if (const auto fitted = WallPlaces::fitted(place->geometry, screens)) {
             resize(fitted->size());
             move(fitted->topLeft());
+            m_placeRestored = true;
         }
         if (place->fullScreen)
             setWindowState(windowState() | Qt::WindowFullScreen);
@@ -116,10 +120,15 @@ void TfrWall::savePlace()
     ErrorBox::guard([this] {
         Registry registry(m_settingsFile);
         Registry::Key key = registry.openKey(Settings::WallPlaces.keyPath(), true);
-        const QRect place = isFullScreen() || isMaximized() ? normalGeometry() : geometry();
-        key.write(Settings::WallPlaces,
-                  WallPlaces::with(key.read(Settings::WallPlaces), m_category,
-                                   WallPlaces::Place{place.isValid() ? place : QRect(pos(), size()), isFullScreen()}));
+        const bool framed = !isFullScreen() && !isMaximized();
+        if (framed && !WindowPlacement::frameMargins(this).isNull())
+            m_frame = WindowPlacement::frameMargins(this);
+        QRect client = framed ? geometry() : normalGeometry();
+        if (!client.isValid())
+            client = geometry();
+        const QRect place(client.topLeft() - QPoint(m_frame.left(), m_frame.top()), client.size());
+        key.write(Settings::WallPlaces, WallPlaces::with(key.read(Settings::WallPlaces), m_category,
+                                                         WallPlaces::Place{place, isFullScreen()}));
     });
 }
 
@@ -184,6 +193,15 @@ void TfrWall::hideEvent(QHideEvent *event)
     m_refresher->setWallHidden(true);
     m_ageTimer->stop();
     QWidget::hideEvent(event);
+}
+
+void TfrWall::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    // The frame of the normal window, for its place when it closes full screen.
+    if (const QMargins frame = WindowPlacement::frameMargins(this);
+        !frame.isNull() && !isFullScreen() && !isMaximized())
+        m_frame = frame;
 }
 
 void TfrWall::resizeEvent(QResizeEvent *event)

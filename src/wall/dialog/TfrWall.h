@@ -3,6 +3,7 @@
 #include "WallCamlet.h"
 
 #include <QList>
+#include <QMargins>
 #include <QWidget>
 
 class DownloadScheduler;
@@ -32,6 +33,8 @@ public:
 
     QString category() const { return m_category; }
     WallRefresher *refresher() const { return m_refresher; }
+    // Whether the wall opened where it was last closed; if not, its opener places it.
+    bool placeRestored() const { return m_placeRestored; }
 
 Q_SIGNALS:
     void viewRequested(qint64 id);
@@ -40,6 +43,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,4 +74,6 @@ private:
     WallRefresher *m_refresher;
     QTimer *m_ageTimer;
     WindowCoverage *m_coverage;
+    bool m_placeRestored = false;
+    QMargins m_frame; // the window manager's frame, as last seen around the normal window
 };

@@ -78,7 +78,11 @@ QString WallGrid::bandText(int index) const
 {
     const WallRefresher::Tile &tile = m_refresher->tile(index);
     QString state;
-    if (!tile.failureText.isEmpty()) {
+    if (!tile.failureText.isEmpty() && tile.inFlight) {
+        state = WallTexts::downloading();
+    } else if (tile.stopped) {
+        state = WallTexts::stopped();
+    } else if (!tile.failureText.isEmpty()) {
         const qint64 left = (tile.due.remainingTime() + 999) / 1000;
         state = WallTexts::retryIn(RefreshRules::duration(left));
     } else if (const qint64 age = m_refresher->pictureAgeSeconds(index); age >= 0) {
