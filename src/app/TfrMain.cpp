@@ -182,8 +182,7 @@ void TfrMain::FormCreate()
             return;
         }
         m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
-        // The windows' logins are this catalogue's; a keyring item whose
-        // camlet went while the keyring was away goes now.
+        // The logins are this catalogue's; items of camlets deleted meanwhile go.
         CamletLogins::setProgramCatalog(
             CatalogSchema::tableFile(m_places.catalogFolder, CatalogSchema::catalogTableName()));
         CamletLogins().removeOrphans();

@@ -329,9 +329,7 @@ void PictureFetch::streamStalled()
 {
     if (!isRunning() || !m_transfer || m_failed)
         return;
-    if (m_driver)
-        m_driver->cancel(m_transfer);
-    m_transfer = 0;
+    cancelTransfer();
     // Parts that were no picture, or one begun that never ended: the server
     // sent, but nothing to show.
     const bool sent = m_partsSincePicture || (m_stream && m_stream->partBytes() > 0);
@@ -344,9 +342,7 @@ void PictureFetch::transferTooLong()
 {
     if (!isRunning() || m_failed)
         return;
-    if (m_transfer && m_driver)
-        m_driver->cancel(m_transfer);
-    m_transfer = 0;
+    cancelTransfer();
     failAs(FailureKind::TimedOut, FetchFailure::transferTooLongText(m_transferLimitMs));
     m_removeFile = true; // a part of a picture is none
     endLater(false);
@@ -441,12 +437,6 @@ void PictureFetch::fail(const QString &failureText)
         m_failureKind = FailureKind::Other;
 }
 
-void PictureFetch::failAs(FailureKind kind, const QString &failureText)
-{
-    m_failureKind = kind;
-    fail(failureText);
-}
-
 void PictureFetch::abort()
 {
     if (!isRunning() || m_aborted)
@@ -457,10 +447,15 @@ void PictureFetch::abort()
     m_failureText = FetchFailure::abortedText();
     if (m_ending)
         return; // the document end is running; its caller reports the abort
+    cancelTransfer();
+    endLater(false);
+}
+
+void PictureFetch::cancelTransfer()
+{
     if (m_transfer && m_driver)
         m_driver->cancel(m_transfer);
     m_transfer = 0;
-    endLater(false);
 }
 
 void PictureFetch::endLater(bool success)

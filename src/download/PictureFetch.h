@@ -173,9 +173,15 @@ private:
     bool onStreamData(const char *data, qsizetype size);
     void streamStalled();
     void transferTooLong();
+    // Stops the transfer in the driver; the fetch ends through its caller.
+    void cancelTransfer();
     void onFinished(const CurlMultiDriver::Result &result) override;
     void fail(const QString &failureText);
-    void failAs(FailureKind kind, const QString &failureText);
+    void failAs(FailureKind kind, const QString &failureText)
+    {
+        m_failureKind = kind;
+        fail(failureText);
+    }
     void failAs(const FetchFailure &failure) { failAs(failure.kind, failure.text); }
     void end(bool success);
     void endLater(bool success);

@@ -110,7 +110,6 @@ void TfrView::FormCreate(CatalogTable *table)
     m_closeRequested = false;
     m_ui.UpdateNow->setEnabled(false);
 
-    // The login's password is kept in the keyring, apart from the address.
     m_camUrl = CamletLogins().requestAddress(table->currentId(), table->fieldAsString(QStringLiteral("PictureURL")));
     m_camName = table->fieldAsString(QStringLiteral("Name"));
     m_table = table;
@@ -305,8 +304,7 @@ void TfrView::streamFrameArrived(const QByteArray &jpeg)
         return;
     if (!m_cycle.streaming()) {
         // The first picture of the connection: the countdown rests while
-        // the stream runs. The stream keeps its host's place: the scheduler
-        // lets queued work run beside claims however many there are.
+        // the stream runs, keeping its host's place (queued work runs beside).
         m_cycle.streamStarted(currentUpdateSeconds());
         m_timer->stop();
         m_streamFramesShown = 0;
