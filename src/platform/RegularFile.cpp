@@ -45,7 +45,7 @@ struct Failures
     }
     QString cannot(const char *what, int error) const
     {
-        return QStringLiteral("Cannot %1 %2: %3").arg(QLatin1String(what), shown, systemText(error));
+        return QStringLiteral("Cannot %1 %2: %3").arg(QLatin1String(what), shown, RegularFile::systemText(error));
     }
 };
 
