@@ -181,6 +181,8 @@ void TfrMain::FormCreate()
         m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
     });
     m_list->loadCheckResults(m_places.catalogFolder);
+    if (m_table->isOpen())
+        m_list->followCatalogFile(m_places.catalogFolder);
 }
 
 void TfrMain::WriteDefaultSettings()

@@ -7,6 +7,7 @@
 #include "CatalogSchema.h"
 #include "CatalogValues.h"
 #include "SqliteDatabase.h"
+#include "SqliteStatement.h"
 
 #include <QMetaMethod>
 
@@ -63,6 +64,35 @@ void CatalogTable::open(const QString &folder, const QString &table)
     // Read when first needed and announced by the first filter setting.
     m_view.clear();
     m_view.expect(-1, 0);
+    m_seenCounter = m_db->fileChangeCounter();
+    m_seenDataVersion = dataVersion();
+}
+
+qint64 CatalogTable::dataVersion() const
+{
+    return translated([&] {
+        SqliteStatement query(*m_db, "PRAGMA data_version");
+        query.step();
+        return query.integer(0);
+    });
+}
+
+bool CatalogTable::followOtherWriters()
+{
+    if (!m_db || m_state != State::Browse)
+        return false;
+    // The counter moves with every commit, this connection's too; only the
+    // data version tells another's apart, and it costs a statement.
+    const std::optional<quint32> counter = m_db->fileChangeCounter();
+    if (counter && counter == m_seenCounter)
+        return false;
+    m_seenCounter = counter;
+    const qint64 version = dataVersion();
+    if (version == m_seenDataVersion)
+        return false;
+    m_seenDataVersion = version;
+    afterWrite(-1);
+    return true;
 }
 
 void CatalogTable::close()
