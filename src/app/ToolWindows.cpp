@@ -73,7 +73,8 @@ void ToolWindows::showCheck(const QString &category)
         connect(m_check, &TfrCheck::deleteRequested, this, &ToolWindows::deleteRequested);
         connect(m_check, &TfrCheck::moveRequested, this, &ToolWindows::moveRequested);
         connect(m_check, &TfrCheck::resultsChanged, this, &ToolWindows::resultsChanged);
-    } else if (!m_check->isVisible()) {
+    } else {
+        // Open or not, the window checks the category on show next.
         m_check->setCategory(category);
     }
     m_check->show();
