@@ -7,9 +7,9 @@
 #include "CatalogSchema.h"
 #include "CatalogValues.h"
 #include "SqliteDatabase.h"
-#include "SqliteStatement.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -65,16 +65,7 @@ void CatalogTable::open(const QString &folder, const QString &table)
     m_view.clear();
     m_view.expect(-1, 0);
     m_seenCounter = m_db->fileChangeCounter();
-    m_seenDataVersion = dataVersion();
-}
-
-qint64 CatalogTable::dataVersion() const
-{
-    return translated([&] {
-        SqliteStatement query(*m_db, "PRAGMA data_version");
-        query.step();
-        return query.integer(0);
-    });
+    m_seenDataVersion = translated([&] { return m_db->dataVersion(); });
 }
 
 bool CatalogTable::followOtherWriters()
@@ -86,8 +77,19 @@ bool CatalogTable::followOtherWriters()
     const std::optional<quint32> counter = m_db->fileChangeCounter();
     if (counter && counter == m_seenCounter)
         return false;
+    // The window never waits for another program's lock here: a catalogue
+    // held is looked at again next time.
+    qint64 version = 0;
+    {
+        m_db->setBusyTimeout(0);
+        const auto restore = qScopeGuard([this] { m_db->setBusyTimeout(SqliteDatabase::DefaultBusyTimeoutMs); });
+        try {
+            version = m_db->dataVersion();
+        } catch (const SqliteError &) {
+            return false;
+        }
+    }
     m_seenCounter = counter;
-    const qint64 version = dataVersion();
     if (version == m_seenDataVersion)
         return false;
     m_seenDataVersion = version;

@@ -152,7 +152,6 @@ private:
     void afterWrite(qint64 keepId);
     void viewChanged();
     void loadCurrent() const;
-    qint64 dataVersion() const;
     void setPosition(int pos);
     void notifyData();
     void announceData();
