@@ -68,7 +68,7 @@ TEST_F(CatalogFollowed, rowsAnImportBesideTheWindowAddsAndDeletedRowsShowInItsLi
 {
     start();
     window->resize(640, 480);
-    QTRY_COMPARE(listed().size(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 80; }, 10000)) << listed().size();
     scrollToMiddle();
 
     {
@@ -80,7 +80,7 @@ TEST_F(CatalogFollowed, rowsAnImportBesideTheWindowAddsAndDeletedRowsShowInItsLi
                    "http://cams.example/w.jpg,Windmill,1,World\n");
     }
     ASSERT_EQ(run({QStringLiteral("--import"), dir.filePath(QStringLiteral("list.csv"))}), 0) << err.constData();
-    QTRY_COMPARE(listed().size(), 82);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 82; }, 10000)) << listed().size();
     EXPECT_TRUE(listed().contains(QStringLiteral("Aardvark")));
     EXPECT_TRUE(listed().contains(QStringLiteral("Zebra")));
     EXPECT_FALSE(listed().contains(QStringLiteral("Windmill"))) << "another category's row in the list";
@@ -89,7 +89,7 @@ TEST_F(CatalogFollowed, rowsAnImportBesideTheWindowAddsAndDeletedRowsShowInItsLi
 
     // A row gone from the file leaves the list as well.
     catalogFile().remove(QStringLiteral("Cam 02"));
-    QTRY_COMPARE(listed().size(), 81);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 81; }, 10000)) << listed().size();
     EXPECT_FALSE(listed().contains(QStringLiteral("Cam 02")));
     EXPECT_EQ(currentName(), QStringLiteral("Cam 40"));
 }
@@ -98,7 +98,7 @@ TEST_F(CatalogFollowed, resultsOfACheckBesideTheWindowShowBesideTheNames)
 {
     start();
     window->resize(640, 480);
-    QTRY_COMPARE(listed().size(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().size() == 80; }, 10000)) << listed().size();
     scrollToMiddle();
     ASSERT_EQ(model()->columnCount(), CamletListModel::CheckColumn) << "a check column before any check";
 
@@ -107,7 +107,8 @@ TEST_F(CatalogFollowed, resultsOfACheckBesideTheWindowShowBesideTheNames)
                    QStringLiteral("16")}),
               1)
         << err.constData();
-    QTRY_COMPARE(model()->columnCount(), CamletListModel::CheckColumn + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model()->columnCount() == CamletListModel::CheckColumn + 1; }, 10000))
+        << model()->columnCount();
     for (int row : {0, 40, 79})
         EXPECT_EQ(model()->index(row, CamletListModel::CheckColumn).data().toString(), QStringLiteral("\u2718"));
     expectPlaceKept();
