@@ -17,7 +17,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
+
 #include <utility>
 
 CategoryList::CategoryList(CatalogTable *table, MainUi &ui, QWidget *window)
@@ -140,4 +143,31 @@ void CategoryList::loadCheckResults(const QString &catalogFolder)
     } catch (const CatalogError &) {
         m_model->setCheckResults({});
     }
+}
+
+void CategoryList::followCatalogFile(const QString &catalogFolder)
+{
+    m_followedFolder = catalogFolder;
+    // Looking costs a read of the file's header; SQLite offers no signal
+    // for another process's commit.
+    auto *timer = new QTimer(this);
+    timer->setInterval(FollowIntervalMs);
+    connect(timer, &QTimer::timeout, this, [this] { ErrorBox::guard([this] { followOtherWriters(); }); });
+    timer->start();
+}
+
+void CategoryList::followOtherWriters()
+{
+    // The list is read again whole: where the user had scrolled to stays.
+    QScrollBar *scroll = m_ui.Camlets->verticalScrollBar();
+    const int position = scroll->value();
+    if (!m_table->followOtherWriters())
+        return;
+    loadCheckResults(m_followedFolder);
+    refreshCommandState();
+    // The whole row, also a check column that came with the results.
+    if (const QModelIndex current = m_ui.Camlets->currentIndex(); current.isValid())
+        m_ui.Camlets->selectionModel()->select(current,
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scroll->setValue(position);
 }

@@ -19,6 +19,9 @@ class CategoryList final : public QObject
     Q_DISABLE_COPY_MOVE(CategoryList)
 
 public:
+    // How often the catalogue file is looked at for other programs' commits.
+    static constexpr int FollowIntervalMs = 1000;
+
     // ui: the main window's widgets, window: the main window, parent of this.
     CategoryList(CatalogTable *table, MainUi &ui, QWidget *window);
 
@@ -40,9 +43,14 @@ public:
     void moveRows(const QList<qint64> &ids, const QString &caption);
     // The check's sign beside each name, from the results kept in the folder.
     void loadCheckResults(const QString &catalogFolder);
+    // From now on, what other programs commit to the catalogue (a check or an
+    // import run beside the window) reaches the list within a second, which
+    // keeps its current row and scroll position.
+    void followCatalogFile(const QString &catalogFolder);
 
 private:
     void showCurrentRow();
+    void followOtherWriters();
 
     CatalogTable *m_table;
     MainUi &m_ui;
@@ -51,4 +59,5 @@ private:
     int m_shownView = -1;
     // A new category view is on its way to the list: its first row becomes current.
     bool m_firstRowOnReload = false;
+    QString m_followedFolder;
 };

@@ -188,6 +188,8 @@ void TfrMain::FormCreate()
         CamletLogins().removeOrphans();
     });
     m_list->loadCheckResults(m_places.catalogFolder);
+    if (m_table->isOpen())
+        m_list->followCatalogFile(m_places.catalogFolder);
 }
 
 void TfrMain::WriteDefaultSettings()

@@ -78,7 +78,8 @@ void ToolWindows::showCheck(const QString &category)
         // Centred on the main window and inside the screen's free area,
         // wherever the main window stands on a small screen.
         WindowPlacement::centreOn(m_check, m_owner);
-    } else if (!m_check->isVisible()) {
+    } else {
+        // Open or not, the window checks the category on show next.
         m_check->setCategory(category);
     }
     m_check->show();

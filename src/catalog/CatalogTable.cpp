@@ -9,6 +9,7 @@
 #include "SqliteDatabase.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -63,6 +64,37 @@ void CatalogTable::open(const QString &folder, const QString &table)
     // Read when first needed and announced by the first filter setting.
     m_view.clear();
     m_view.expect(-1, 0);
+    m_seenCounter = m_db->fileChangeCounter();
+    m_seenDataVersion = translated([&] { return m_db->dataVersion(); });
+}
+
+bool CatalogTable::followOtherWriters()
+{
+    if (!m_db || m_state != State::Browse)
+        return false;
+    // The counter moves with every commit, this connection's too; only the
+    // data version tells another's apart, and it costs a statement.
+    const std::optional<quint32> counter = m_db->fileChangeCounter();
+    if (counter && counter == m_seenCounter)
+        return false;
+    // The window never waits for another program's lock here: a catalogue
+    // held is looked at again next time.
+    qint64 version = 0;
+    {
+        m_db->setBusyTimeout(0);
+        const auto restore = qScopeGuard([this] { m_db->setBusyTimeout(SqliteDatabase::DefaultBusyTimeoutMs); });
+        try {
+            version = m_db->dataVersion();
+        } catch (const SqliteError &) {
+            return false;
+        }
+    }
+    m_seenCounter = counter;
+    if (version == m_seenDataVersion)
+        return false;
+    m_seenDataVersion = version;
+    afterWrite(-1);
+    return true;
 }
 
 void CatalogTable::close()

@@ -87,6 +87,12 @@ public:
     void deleteRows(const QList<qint64> &ids);
     void moveRows(const QList<qint64> &ids, const QString &category);
 
+    // Another connection (a command run beside the window, a check) committed
+    // to the file since the last look: the view is read again, staying on the
+    // current row, and announced. An edit in progress is left alone; the next
+    // look after it sees the change. Returns whether the file had changed.
+    bool followOtherWriters();
+
     // Searches the whole table, ignoring the filter.
     QVariant lookup(const QString &keyField, const QVariant &keyValue, const QString &resultField) const;
 
@@ -179,6 +185,11 @@ private:
     mutable QVariantList m_current; // the current row's values, read on demand
     mutable qint64 m_currentLoadedId = -1;
     CatalogRowEdit m_edit;
+
+    // What the last look at other connections' commits saw: the header's
+    // counter (cheap, read first) and the connection's data version.
+    std::optional<quint32> m_seenCounter;
+    qint64 m_seenDataVersion = -1;
 
     int m_disableCount = 0;
     bool m_pendingData = false;

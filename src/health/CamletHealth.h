@@ -12,6 +12,8 @@
 namespace CamletHealth {
 
 enum class Status { Ok, NotJpeg, HttpError, Unreachable, Timeout, TlsError, TooLarge, Unchanged };
+inline constexpr Status AllStatuses[] = {Status::Ok,      Status::NotJpeg,  Status::HttpError, Status::Unreachable,
+                                         Status::Timeout, Status::TlsError, Status::TooLarge,  Status::Unchanged};
 
 // "ok", "not-jpeg", "http-error", ...: what the command line prints and the
 // catalogue keeps.
@@ -29,6 +31,7 @@ struct Camlet
     qint64 id = 0;
     QString name;
     QString url;
+    QString category; // as stored
 };
 
 // What the last check kept of a camlet's picture: its hash and since when

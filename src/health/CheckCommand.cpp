@@ -1,7 +1,7 @@
 #include "CheckCommand.h"
-#include "CamletCount.h"
 
 #include "CatalogError.h"
+#include "CheckWindowRules.h"
 #include "DisplayAddress.h"
 #include "HealthRecorder.h"
 #include "HealthStore.h"
@@ -62,16 +62,7 @@ int CheckCommand::run(const QString &catalogFolder, const QString &category, con
     const QString storeFailure = kept.error();
 
     const int ok = counts[CamletHealth::Status::Ok];
-    QStringList parts;
-    for (const auto &[status, count] : counts) {
-        if (count > 0)
-            parts << QStringLiteral("%1 %2").arg(count).arg(CamletHealth::word(status));
-    }
-    err << QStringLiteral("%1 checked in %2 s: %3")
-               .arg(camletCount(camlets.size()))
-               .arg(double(checker.elapsedMs()) / 1000.0, 0, 'f', 1)
-               .arg(parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", ")))
-        << Qt::endl;
+    err << CheckWindowRules::summary(int(camlets.size()), checker.elapsedMs(), counts) << Qt::endl;
     if (!storeFailure.isEmpty()) {
         err << "glimmerscope: the results could not be kept: " << storeFailure << Qt::endl;
         return CatalogFailed;

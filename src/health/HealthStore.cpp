@@ -125,14 +125,15 @@ std::vector<CamletHealth::Camlet> HealthStore::camlets(const std::optional<QStri
         }
     }
     return translated([&] {
-        SqliteStatement q(*m_db, QStringLiteral("SELECT \"ID\", \"Name\", \"PictureURL\" FROM \"%1\"%2 ORDER BY \"ID\"")
-                                     .arg(CatalogSchema::catalogTableName(), where));
+        SqliteStatement q(
+            *m_db, QStringLiteral("SELECT \"ID\", \"Name\", \"PictureURL\", \"Category\" FROM \"%1\"%2 ORDER BY \"ID\"")
+                       .arg(CatalogSchema::catalogTableName(), where));
         if (!value.isEmpty())
             q.bind(1, value);
         std::vector<CamletHealth::Camlet> list;
         const CamletLogins logins(m_file);
         while (q.step()) // the login's password from the keyring, as the viewer sends it
-            list.push_back({q.integer(0), q.text(1), logins.requestAddress(q.integer(0), q.text(2))});
+            list.push_back({q.integer(0), q.text(1), logins.requestAddress(q.integer(0), q.text(2)), q.text(3)});
         return list;
     });
 }

@@ -16,7 +16,7 @@ SqliteDatabase::SqliteDatabase(const QString &path, Mode mode)
     }
     sqlite3_extended_result_codes(m_db, 0);
     // Another process may be writing the same file: wait for it rather than fail.
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, DefaultBusyTimeoutMs);
 }
 
 void SqliteDatabase::setBusyTimeout(int ms)
@@ -51,6 +51,19 @@ std::optional<quint32> SqliteDatabase::fileChangeCounter() const
     if (header[0] != 1 || header[1] != 1)
         return std::nullopt;
     return quint32(header[6]) << 24 | quint32(header[7]) << 16 | quint32(header[8]) << 8 | quint32(header[9]);
+}
+
+qint64 SqliteDatabase::dataVersion() const
+{
+    sqlite3_stmt *query = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &query, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(query);
+    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(query, 0) : 0;
+    sqlite3_finalize(query);
+    if (rc != SQLITE_ROW)
+        raise(rc);
+    return version;
 }
 
 qint64 SqliteDatabase::lastInsertRowId() const

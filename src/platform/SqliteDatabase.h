@@ -25,7 +25,8 @@ public:
     void exec(const char *sql);
     qint64 lastInsertRowId() const;
     // How long a statement waits for another connection's lock before it
-    // fails as busy; 5 s unless set.
+    // fails as busy; DefaultBusyTimeoutMs unless set.
+    static constexpr int DefaultBusyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
     int changes() const;
     sqlite3 *handle() const { return m_db; }
@@ -36,6 +37,8 @@ public:
     // file in write-ahead-log mode (where commits leave it alone), an empty
     // file, or when the read fails.
     std::optional<quint32> fileChangeCounter() const;
+    // PRAGMA data_version: moves when another connection commits to the file.
+    qint64 dataVersion() const;
 
     [[noreturn]] void raise(int code) const;
 

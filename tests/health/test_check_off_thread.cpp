@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextStream>
@@ -151,6 +152,8 @@ TEST_F(CheckOffThread, deleteAndMoveOfFiveHundredRowsAreOneChangeEach)
     start();
     TfrCheck *check = openCheck();
     ASSERT_NE(check, nullptr);
+    // Of the whole catalogue, so that moved rows stay in the table for the delete.
+    in<QRadioButton>(check, "rbWhole")->setChecked(true);
     QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished(check); }, 60000));
     ASSERT_EQ(results(check)->rowCount(), 500);

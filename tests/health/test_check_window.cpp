@@ -3,6 +3,7 @@
 #include "ConfirmBox.h"
 #include "ErrorBox.h"
 #include "HealthStore.h"
+#include "HelpSystem.h"
 #include "JpegEncoder.h"
 #include "ScopedSeam.h"
 #include "TestHttpServer.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,7 +98,10 @@ TEST_F(CheckWindow, aCheckListsItsResultsTheListShowsThemAndFailuresCanBeDeleted
     ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
     EXPECT_EQ(in<QPushButton>(check, "bCancel")->text(), QStringLiteral("Close"));
     EXPECT_EQ(in<QProgressBar>(check, "Progress")->value(), 2);
-    EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().startsWith(QStringLiteral("2 / 2, ")));
+    // The end counts the statuses as the command line does.
+    EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().startsWith(QStringLiteral("2 camlets checked in ")));
+    EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().endsWith(QStringLiteral(" s: 1 ok, 1 http-error")))
+        << in<QLabel>(check, "lProgress")->text().toStdString();
     EXPECT_EQ(shownResults(check), (QStringList{QStringLiteral("Gone"), QStringLiteral("Harbour")}));
     auto *results = in<QTableView>(check, "Results")->model();
     EXPECT_EQ(results->index(1, 1).data().toString(), QStringLiteral("ok"));
@@ -230,6 +235,85 @@ TEST_F(CheckWindow, aDoubleClickOpensTheCamletsViewerAndCancelStopsACheck)
     EXPECT_TRUE(in<QLabel>(check, "lProgress")->text().endsWith(QStringLiteral("Cancelled")));
     QTest::mouseClick(in<QPushButton>(check, "bCancel"), Qt::LeftButton);
     EXPECT_FALSE(check->isVisible());
+}
+
+// The window as someone who keeps it open uses it: it follows the category
+// on show, checks the whole catalogue with a category column, keeps moved
+// rows where they still belong and opens its help.
+TEST_F(CheckWindow, anOpenWindowFollowsTheCategoryOnShowAndTheWholeCatalogueShowsCategories)
+{
+    const QByteArray page = "<!DOCTYPE html><html><body>Camera offline</body></html>";
+    const QByteArray picture = JpegEncoder::encode(40, 30, {}, [](int, int, JSAMPLE *p) { p[0] = p[1] = p[2] = 90; });
+    server.setScript([=](const QByteArray &request) {
+        if (request.startsWith("GET /harbour.jpg "))
+            return TestHttpServer::Reply::http(200, "OK", {"Content-Type: image/jpeg"}, picture);
+        return TestHttpServer::Reply::http(200, "OK", {"Content-Type: text/html"}, page);
+    });
+    QList<int> help;
+    ScopedSeam<HelpSystem::Handler> helpViewer{&HelpSystem::setHandler,
+                                               [&](const QString &, int context) { help << context; }};
+    start();
+    TfrCheck *check = openCheck();
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(in<QRadioButton>(check, "rbCategory")->text(), QStringLiteral("This category (World)"));
+    // Ctrl+K with the window open and another category on show.
+    categoryButton("bSpace")->click();
+    triggerAction("CheckCamlets");
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_EQ(in<QRadioButton>(check, "rbCategory")->text(), QStringLiteral("This category (Space)"));
+
+    QTest::mouseClick(in<QPushButton>(check, "bHelp"), Qt::LeftButton);
+    check->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(check));
+    QTest::keyClick(in<QTableView>(check, "Results"), Qt::Key_F1);
+    EXPECT_EQ(help, (QList<int>{TfrCheck::HelpContext, TfrCheck::HelpContext}));
+
+    auto *table = in<QTableView>(check, "Results");
+    const int categoryColumn = 6;
+    ASSERT_EQ(table->model()->headerData(categoryColumn, Qt::Horizontal).toString(), QStringLiteral("Category"));
+    EXPECT_EQ(table->horizontalHeader()->visualIndex(categoryColumn), 1); // beside the name
+    EXPECT_TRUE(table->isColumnHidden(categoryColumn));
+
+    in<QRadioButton>(check, "rbWhole")->setChecked(true);
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
+    EXPECT_FALSE(table->isColumnHidden(categoryColumn));
+    auto *results = table->model();
+    const int gone = int(shownResults(check).indexOf(QStringLiteral("Gone")));
+    ASSERT_GE(gone, 0);
+    EXPECT_EQ(results->index(gone, 1).data().toString(), QStringLiteral("not-jpeg"));
+    EXPECT_EQ(results->index(gone, 3).data().toString(), QString()); // no "0 × 0"
+    EXPECT_EQ(results->index(gone, categoryColumn).data().toString(), QStringLiteral("World"));
+    // Said as a person would; what the decoder said stays in the tool tip.
+    EXPECT_EQ(results->index(gone, 5).data().toString(), QStringLiteral("The server sent a web page, not a picture"));
+    EXPECT_TRUE(results->index(gone, 5)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(QStringLiteral("Not a JPEG file: starts with 0x3c 0x21")));
+
+    // Moved within the whole catalogue, a row stays and names its new category.
+    selectResult(check, QStringLiteral("Gone"));
+    in<QComboBox>(check, "cbMoveTo")->setCurrentText(QStringLiteral("Animals"));
+    QTest::mouseClick(in<QPushButton>(check, "bMove"), Qt::LeftButton);
+    EXPECT_EQ(stored(QStringLiteral("Gone")).value(CamletRecord::Category), QStringLiteral("Animals"));
+    EXPECT_EQ(shownResults(check).size(), 2);
+    EXPECT_EQ(
+        results->index(int(shownResults(check).indexOf(QStringLiteral("Gone"))), categoryColumn).data().toString(),
+        QStringLiteral("Animals"));
+
+    // Checked by category, moved rows leave the table.
+    categoryButton("bWorld")->click();
+    triggerAction("CheckCamlets");
+    in<QRadioButton>(check, "rbCategory")->setChecked(true);
+    QTest::mouseClick(in<QPushButton>(check, "bStart"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return in<QPushButton>(check, "bStart")->isEnabled(); }, 30000));
+    EXPECT_TRUE(table->isColumnHidden(categoryColumn));
+    ASSERT_EQ(shownResults(check), QStringList{QStringLiteral("Harbour")});
+    selectResult(check, QStringLiteral("Harbour"));
+    in<QComboBox>(check, "cbMoveTo")->setCurrentText(QStringLiteral("Space"));
+    QTest::mouseClick(in<QPushButton>(check, "bMove"), Qt::LeftButton);
+    EXPECT_TRUE(shownResults(check).isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -33,6 +33,14 @@ inline QString failedOnly()
 {
     return QStringLiteral("Only the ones that failed");
 }
+inline QString unchangedOnly()
+{
+    return QStringLiteral("Only the unchanged ones");
+}
+inline QString help()
+{
+    return QStringLiteral("&Help");
+}
 inline QString deleteSelected()
 {
     return QStringLiteral("&Delete selected");
@@ -61,16 +69,12 @@ inline QString resultsNotKept(const QString &reason)
                           "again every second.")
         .arg(reason);
 }
-inline QString pictureSize(int width, int height)
-{
-    return QStringLiteral("%1 \u00d7 %2").arg(width).arg(height);
-}
-
-// The table's columns, in order.
+// The table's columns, in the model's order (the category shows after the
+// name, and only for a check of the whole catalogue).
 inline QStringList columns()
 {
-    return {QStringLiteral("Name"),    QStringLiteral("Status"), QStringLiteral("Time (ms)"),
-            QStringLiteral("Picture"), QStringLiteral("Bytes"),  QStringLiteral("Detail")};
+    return {QStringLiteral("Name"),  QStringLiteral("Status"), QStringLiteral("Time (ms)"), QStringLiteral("Picture"),
+            QStringLiteral("Bytes"), QStringLiteral("Detail"), QStringLiteral("Category")};
 }
 
 } // namespace CheckTexts

@@ -3,8 +3,8 @@
 #include "CamletChecker.h"
 #include "CatalogError.h"
 #include "Categories.h"
-#include "CheckProgress.h"
 #include "CheckTexts.h"
+#include "CheckWindowRules.h"
 #include "ConfirmBox.h"
 #include "DisplayAddress.h"
 #include "DisplayText.h"
@@ -12,7 +12,9 @@
 #include "FormWidgets.h"
 #include "HealthRecorder.h"
 #include "HealthStore.h"
+#include "HelpSystem.h"
 #include "MessageBanner.h"
+#include "PictureFailureText.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,18 +25,21 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-enum Column { NameColumn, StatusColumn, TimeColumn, PictureColumn, BytesColumn, DetailColumn };
+enum Column { NameColumn, StatusColumn, TimeColumn, PictureColumn, BytesColumn, DetailColumn, CategoryColumn };
 constexpr int IdRole = Qt::UserRole + 1;
-constexpr int FailedRole = Qt::UserRole + 2;
+constexpr int StatusRole = Qt::UserRole + 2;
 
 // Numbers sort as numbers: the sort role holds the value, the display its text.
 QStandardItem *item(const QString &text, const QVariant &sortValue = {})
@@ -89,6 +94,8 @@ void CheckUi::setupUi(QWidget *window)
 
     auto *actions = new QHBoxLayout;
     cbFailedOnly = named(new QCheckBox(CheckTexts::failedOnly(), window), "cbFailedOnly");
+    cbUnchangedOnly = named(new QCheckBox(CheckTexts::unchangedOnly(), window), "cbUnchangedOnly");
+    bHelp = named(new QPushButton(CheckTexts::help(), window), "bHelp");
     bDelete = named(new QPushButton(CheckTexts::deleteSelected(), window), "bDelete");
     bMove = named(new QPushButton(CheckTexts::moveTo(), window), "bMove");
     cbMoveTo = named(new QComboBox(window), "cbMoveTo");
@@ -97,10 +104,12 @@ void CheckUi::setupUi(QWidget *window)
             cbMoveTo->addItem(QLatin1String(c.caption));
     }
     actions->addWidget(cbFailedOnly);
+    actions->addWidget(cbUnchangedOnly);
     actions->addStretch();
     actions->addWidget(bDelete);
     actions->addWidget(bMove);
     actions->addWidget(cbMoveTo);
+    actions->addWidget(bHelp);
     layout->addLayout(actions);
 }
 
@@ -117,7 +126,7 @@ TfrCheck::TfrCheck(const QString &catalogFolder, const QString &category, QWidge
     m_model->setHorizontalHeaderLabels(CheckTexts::columns());
     m_filter->setSourceModel(m_model);
     m_filter->setSortRole(Qt::UserRole);
-    m_filter->setFilterRole(FailedRole);
+    m_filter->setFilterRole(StatusRole);
     m_filter->setFilterKeyColumn(NameColumn);
     m_ui.Results->setModel(m_filter);
     m_ui.Results->sortByColumn(NameColumn, Qt::AscendingOrder);
@@ -126,6 +135,11 @@ TfrCheck::TfrCheck(const QString &catalogFolder, const QString &category, QWidge
     for (const auto &[column, width] :
          {std::pair{StatusColumn, 90}, {TimeColumn, 70}, {PictureColumn, 80}, {BytesColumn, 80}})
         m_ui.Results->setColumnWidth(column, width);
+    // After the name, where it is read with it; last in the model, so that
+    // the detail keeps its place there.
+    m_ui.Results->horizontalHeader()->moveSection(CategoryColumn, StatusColumn);
+    m_ui.Results->setColumnWidth(CategoryColumn, 90);
+    showCategoryColumn(false);
 
     m_tick->setInterval(1000);
     connect(m_tick, &QTimer::timeout, this, &TfrCheck::showProgress);
@@ -133,7 +147,12 @@ TfrCheck::TfrCheck(const QString &catalogFolder, const QString &category, QWidge
     connect(m_ui.bCancel, &QPushButton::clicked, this, &TfrCheck::bCancelClick);
     connect(m_ui.bDelete, &QPushButton::clicked, this, &TfrCheck::bDeleteClick);
     connect(m_ui.bMove, &QPushButton::clicked, this, &TfrCheck::bMoveClick);
-    connect(m_ui.cbFailedOnly, &QCheckBox::toggled, this, &TfrCheck::cbFailedOnlyClick);
+    connect(m_ui.cbFailedOnly, &QCheckBox::toggled, this, &TfrCheck::filterClick);
+    connect(m_ui.cbUnchangedOnly, &QCheckBox::toggled, this, &TfrCheck::filterClick);
+    connect(m_ui.bHelp, &QPushButton::clicked, this, [] { HelpSystem::showContext(HelpContext); });
+    // F1 opens the same page as the Help button.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [] { HelpSystem::showContext(HelpContext); });
     connect(m_ui.Results, &QTableView::doubleClicked, this, &TfrCheck::ResultsDblClick);
 }
 
@@ -142,7 +161,13 @@ TfrCheck::~TfrCheck() = default;
 void TfrCheck::setCategory(const QString &category)
 {
     m_category = category;
-    m_ui.rbCategory->setText(CheckTexts::thisCategory(category));
+    if (!m_checker || !m_checker->isRunning())
+        m_ui.rbCategory->setText(CheckTexts::thisCategory(category));
+}
+
+void TfrCheck::showCategoryColumn(bool shown)
+{
+    m_ui.Results->setColumnHidden(CategoryColumn, !shown);
 }
 
 void TfrCheck::setSettingsFile(const QString &file)
@@ -169,8 +194,9 @@ void TfrCheck::bStartClick()
             ErrorBox::show(problem);
             return;
         }
-        const auto camlets =
-            m_store->camlets(m_ui.rbWhole->isChecked() ? std::nullopt : std::optional<QString>(m_category));
+        const std::optional<QString> scope =
+            m_ui.rbWhole->isChecked() ? std::nullopt : std::optional<QString>(m_category);
+        const auto camlets = m_store->camlets(scope);
         CamletChecker::Options options;
         options.settingsFile = m_settingsFile;
         options.connectTimeoutMs = m_connectMs;
@@ -188,6 +214,19 @@ void TfrCheck::bStartClick()
         connect(m_checker.get(), &CamletChecker::resultReady, this, &TfrCheck::addResult);
         connect(m_checker.get(), &CamletChecker::finished, this, &TfrCheck::checkEnded);
         m_model->removeRows(0, m_model->rowCount());
+        m_checked = scope;
+        showCategoryColumn(!scope);
+        m_pace = {};
+        m_pace.perHost = options.perHost;
+        m_pace.parallel = options.parallel;
+        m_hostOf.clear();
+        for (const CamletHealth::Camlet &camlet : camlets) {
+            const QString host = QUrl(camlet.url).host();
+            m_hostOf[camlet.id] = host;
+            ++m_pace.waitingPerHost[host];
+        }
+        m_counts.clear();
+        m_sinceAnswer.start();
         m_ui.Progress->setRange(0, std::max(1, int(camlets.size())));
         m_ui.Progress->setValue(0);
         m_ui.Progress->setTextVisible(true);
@@ -203,22 +242,35 @@ void TfrCheck::bStartClick()
 
 void TfrCheck::addResult(const CamletHealth::Result &r)
 {
-    const bool failed = !CamletHealth::deliveredPicture(r.status) || r.status == CamletHealth::Status::Unchanged;
     // The name comes from the catalogue and the detail quotes the server:
     // shown as the list shows names, never taken over as they are.
     QList<QStandardItem *> row{
         item(DisplayText::forDisplay(r.camlet.name)),
         item(CamletHealth::word(r.status)),
         item(QString::number(r.elapsedMs), r.elapsedMs),
-        item(r.size.isValid() ? CheckTexts::pictureSize(r.size.width(), r.size.height()) : QString(),
-             qint64(r.size.width()) * r.size.height()),
+        item(CheckWindowRules::pictureSize(r.size), qint64(r.size.width()) * r.size.height()),
         item(r.bytes >= 0 ? QString::number(r.bytes) : QString(), r.bytes),
-        item(DisplayText::forDisplay(DisplayText::address(r.detail))),
+        item(DisplayText::forDisplay(DisplayText::address(PictureFailureText::inWords(r.detail)))),
+        item(DisplayText::forDisplay(CheckWindowRules::categoryCaption(r.camlet.category))),
     };
+    // The technical text stays at hand; escaped into rich text of its own,
+    // so that a server's words show as written.
+    const QString technical = DisplayText::forDisplay(DisplayText::address(r.detail));
+    if (row[DetailColumn]->text() != technical)
+        row[DetailColumn]->setToolTip(
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(technical.toHtmlEscaped()));
     row[NameColumn]->setData(r.camlet.id, IdRole);
-    // The filter keeps rows whose role matches; "1" marks a failure.
-    row[NameColumn]->setData(failed ? QStringLiteral("1") : QStringLiteral("0"), FailedRole);
+    // The filter matches the status's word against the ones it shows.
+    row[NameColumn]->setData(CamletHealth::word(r.status), StatusRole);
     m_model->appendRow(row);
+    ++m_counts[r.status];
+    if (const auto host = m_hostOf.find(r.camlet.id); host != m_hostOf.end()) {
+        if (--m_pace.waitingPerHost[host->second] <= 0)
+            m_pace.waitingPerHost.erase(host->second);
+    }
+    m_pace.answeredMs += r.elapsedMs;
+    ++m_pace.answered;
+    m_sinceAnswer.start();
     m_recorder->add(r);
     showProgress();
 }
@@ -228,7 +280,9 @@ void TfrCheck::showProgress()
     if (!m_checker)
         return;
     m_ui.Progress->setValue(m_checker->done());
-    m_ui.lProgress->setText(CheckProgress::text(m_checker->done(), m_checker->total(), m_checker->elapsedMs()));
+    m_pace.sinceLastAnswerMs = m_sinceAnswer.isValid() ? m_sinceAnswer.elapsed() : 0;
+    m_ui.lProgress->setText(CheckWindowRules::progress(m_checker->done(), m_checker->total(), m_checker->elapsedMs(),
+                                                       CheckWindowRules::leftMs(m_pace)));
 }
 
 void TfrCheck::checkEnded(bool cancelled)
@@ -239,10 +293,14 @@ void TfrCheck::checkEnded(bool cancelled)
         m_ui.lProgress->setText(m_ui.lProgress->text() + QStringLiteral(" - ") + CheckTexts::cancelled());
     else if (m_checker && m_checker->total() == 0)
         m_ui.lProgress->setText(CheckTexts::nothingToCheck());
+    else if (m_checker)
+        m_ui.lProgress->setText(CheckWindowRules::summary(m_checker->total(), m_checker->elapsedMs(), m_counts));
     m_ui.bCancel->setText(CheckTexts::close());
     m_ui.bStart->setEnabled(true);
     m_ui.rbCategory->setEnabled(true);
     m_ui.rbWhole->setEnabled(true);
+    // A category chosen in the main window while the check ran.
+    m_ui.rbCategory->setText(CheckTexts::thisCategory(m_category));
     // What could not be stored yet stays waiting; the list hears of it when
     // it is.
     if (m_recorder->flush() && m_recorder->stored() > 0)
@@ -306,13 +364,31 @@ void TfrCheck::bDeleteClick()
 void TfrCheck::bMoveClick()
 {
     const QList<qint64> ids = selectedIds();
-    if (!ids.isEmpty())
-        Q_EMIT moveRequested(ids, m_ui.cbMoveTo->currentText());
+    if (ids.isEmpty())
+        return;
+    const QString to = m_ui.cbMoveTo->currentText();
+    Q_EMIT moveRequested(ids, to);
+    if (CheckWindowRules::movedRowsLeave(m_checked, to))
+        removeRows(ids);
+    else
+        showCategory(ids, to);
 }
 
-void TfrCheck::cbFailedOnlyClick()
+void TfrCheck::showCategory(const QList<qint64> &ids, const QString &caption)
 {
-    m_filter->setFilterFixedString(m_ui.cbFailedOnly->isChecked() ? QStringLiteral("1") : QString());
+    const QSet<qint64> moved(ids.begin(), ids.end());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (moved.contains(m_model->item(row, NameColumn)->data(IdRole).toLongLong())) {
+            m_model->item(row, CategoryColumn)->setText(caption);
+            m_model->item(row, CategoryColumn)->setData(caption, Qt::UserRole);
+        }
+    }
+}
+
+void TfrCheck::filterClick()
+{
+    const CheckWindowRules::Filter filter{m_ui.cbFailedOnly->isChecked(), m_ui.cbUnchangedOnly->isChecked()};
+    m_filter->setFilterRegularExpression(QRegularExpression(CheckWindowRules::shownPattern(filter)));
 }
 
 void TfrCheck::ResultsDblClick(const QModelIndex &index)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "CamletHealth.h"
+#include "CheckWindowRules.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 class CamletChecker;
 class HealthRecorder;
@@ -29,8 +33,8 @@ struct CheckUi
     QLabel *lProgress;
     MessageBanner *Message;
     QTableView *Results;
-    QCheckBox *cbFailedOnly;
-    QPushButton *bDelete, *bMove;
+    QCheckBox *cbFailedOnly, *cbUnchangedOnly;
+    QPushButton *bDelete, *bMove, *bHelp;
     QComboBox *cbMoveTo;
 
     void setupUi(QWidget *window);
@@ -47,11 +51,15 @@ class TfrCheck final : public QWidget
     Q_DISABLE_COPY_MOVE(TfrCheck)
 
 public:
+    // The page of the help that the Help button and F1 open.
+    static constexpr int HelpContext = 31;
+
     // category: the caption of the category on show.
     TfrCheck(const QString &catalogFolder, const QString &category, QWidget *parent = nullptr);
     ~TfrCheck() override;
 
-    // Which category the "this category" choice names.
+    // Which category the "this category" choice names; a check that runs
+    // keeps its own, and the choice follows when it ends.
     void setCategory(const QString &category);
     // Limits and timeouts of the next check (tests shorten them).
     void setSettingsFile(const QString &file);
@@ -73,7 +81,7 @@ private Q_SLOTS:
     void bCancelClick();
     void bDeleteClick();
     void bMoveClick();
-    void cbFailedOnlyClick();
+    void filterClick();
     void ResultsDblClick(const QModelIndex &index);
 
 private:
@@ -83,10 +91,20 @@ private:
     void resultsKept();
     QList<qint64> selectedIds() const;
     void removeRows(const QList<qint64> &ids);
+    void showCategory(const QList<qint64> &ids, const QString &caption);
+    void showCategoryColumn(bool shown);
 
     CheckUi m_ui{};
     QString m_catalogFolder;
     QString m_category;
+    // The scope of the results on show: a category's caption, or none for
+    // the whole catalogue.
+    std::optional<QString> m_checked;
+    // What the time left is estimated from.
+    CheckWindowRules::Pace m_pace;
+    std::map<qint64, QString> m_hostOf;
+    QElapsedTimer m_sinceAnswer;
+    std::map<CamletHealth::Status, int> m_counts;
     QString m_settingsFile;
     int m_connectMs = 15'000, m_stallMs = 30'000, m_wholeMs = 60'000, m_retryPauseMs = 2'000;
     QStandardItemModel *m_model;

@@ -1,5 +1,6 @@
 #include "WallGrid.h"
 
+#include "PictureFailureText.h"
 #include "RefreshRules.h"
 #include "WallRefresher.h"
 #include "WallTexts.h"
@@ -132,7 +133,8 @@ void WallGrid::paintTile(QPainter &painter, int index)
         // The last good picture stays, dimmed, under the reason it is old.
         painter.fillRect(room, QColor(0, 0, 0, 170));
         painter.setPen(QColor(255, 200, 120));
-        painter.drawText(room.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, tile.failureText);
+        painter.drawText(room.adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
+                         PictureFailureText::inWords(tile.failureText));
     }
 
     painter.fillRect(band, QColor(40, 40, 40));
