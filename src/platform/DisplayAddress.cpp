@@ -1,15 +1,8 @@
 #include "DisplayAddress.h"
 
+#include "DisplayText.h"
+
 #include <iterator>
-
-namespace {
-
-bool isControl(char16_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-} // namespace
 
 QString DisplayText::address(const QString &text)
 {
@@ -21,7 +14,7 @@ QString DisplayText::address(const QString &text)
         qsizetype end = start;
         while (end < shown.size()) {
             const QChar c = shown.at(end);
-            if (c == u'/' || c == u'?' || c == u'#' || isControl(c.unicode()))
+            if (c == u'/' || c == u'?' || c == u'#' || DisplayText::isControl(c.unicode()))
                 break;
             ++end;
         }

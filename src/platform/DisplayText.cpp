@@ -9,11 +9,6 @@ bool isBidiControl(char16_t c)
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool isControl(char16_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
 bool isLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -39,7 +34,7 @@ QString cleaned(const QString &text, bool keepLines, int maxLength)
             shown += keepLines ? u'\n' : u' ';
         } else if (c == u'\t') {
             shown += u' ';
-        } else if (!isControl(c) && !isBidiControl(c)) {
+        } else if (!DisplayText::isControl(c) && !isBidiControl(c)) {
             shown += QChar(c);
         }
     }

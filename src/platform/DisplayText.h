@@ -13,6 +13,12 @@ namespace DisplayText {
 // shows more, and laying out a megabyte in one line stalls the window.
 inline constexpr int MaxLength = 2000;
 
+// A C0 or C1 control character: never shown as it is.
+inline constexpr bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
 // For one line (a list cell, a title, a quoted name): C0 and C1 controls and
 // DEL are dropped, line breaks and tabs become one space each, and the
 // embedding, override and isolate controls of the bidirectional algorithm
