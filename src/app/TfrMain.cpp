@@ -182,10 +182,7 @@ void TfrMain::FormCreate()
             return;
         }
         m_table->open(m_places.catalogFolder, CatalogSchema::catalogTableName());
-        // The logins are this catalogue's; items of camlets deleted meanwhile go.
-        CamletLogins::setProgramCatalog(
-            CatalogSchema::tableFile(m_places.catalogFolder, CatalogSchema::catalogTableName()));
-        CamletLogins().removeOrphans();
+        CamletLogins::adoptProgramCatalog(m_places.catalogFolder);
     });
     m_list->loadCheckResults(m_places.catalogFolder);
     if (m_table->isOpen())

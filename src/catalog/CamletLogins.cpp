@@ -95,6 +95,12 @@ void CamletLogins::setProgramCatalog(const QString &catalogFile)
     programCatalogFile() = catalogFile.isEmpty() ? QString() : QFileInfo(catalogFile).absoluteFilePath();
 }
 
+void CamletLogins::adoptProgramCatalog(const QString &catalogFolder)
+{
+    setProgramCatalog(CatalogSchema::tableFile(catalogFolder, CatalogSchema::catalogTableName()));
+    CamletLogins().removeOrphans();
+}
+
 QString CamletLogins::programCatalog()
 {
     return programCatalogFile();

@@ -48,6 +48,10 @@ public:
     // the windows' logins are that catalogue's.
     static void setProgramCatalog(const QString &catalogFile);
     static QString programCatalog();
+    // The program's start: the catalogue in catalogFolder is the program's,
+    // and keyring items of camlets it no longer holds (deleted while the
+    // keyring was away) go. Throws as removeOrphans does.
+    static void adoptProgramCatalog(const QString &catalogFolder);
     ~CamletLogins();
     CamletLogins(const CamletLogins &) = delete;
     CamletLogins &operator=(const CamletLogins &) = delete;
